@@ -1,0 +1,34 @@
+#include "app/CEditorApp.h"
+
+#include <clocale>
+
+#include "app/Globals.h"
+#include "platform/PromptService.h"
+#include "ui/CMainDialog.h"
+#include "util/FileHelpers.h"
+
+const char* const CEditorApp::kMissingSettingsText =
+    "Language or report file not found. Please reinstal the program.";
+const char* const CEditorApp::kMissingSettingsCaption = "Program stoped";
+
+BOOL CEditorApp::InitInstance() {
+    // Qt has set every locale category from the environment: only dates and times follow the
+    // user, so that numbers are always written and read with "." as the decimal point.
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_TIME, "");
+
+    CaptureWorkingDirectory();
+    g_languageFile = g_appDirectory + "/language/russian.ini";
+    g_colorFile = g_appDirectory + "/color/color.ini";
+    if (!FileExists(g_languageFile) || !FileExists(g_colorFile)) {
+        AfxMessageBox(nullptr, kMissingSettingsText, kMissingSettingsCaption, MB_OK | MB_ICONERROR);
+        SetExitCode(1);
+        return FALSE;
+    }
+
+    CMainDialog mainDialog;
+    m_pMainWnd = &mainDialog;
+    mainDialog.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

@@ -1,0 +1,5 @@
+#include "platform/CNotSupportedException.h"
+
+std::string CNotSupportedException::GetErrorMessage() const {
+    return "An unsupported operation was attempted.";
+}

@@ -1,0 +1,71 @@
+#include "platform/CRichEditCtrl.h"
+
+#include "platform/RichEditWidget.h"
+#include "platform/WindowStyles.h"
+
+CRichEditCtrl::CRichEditCtrl() = default;
+CRichEditCtrl::~CRichEditCtrl() = default;
+
+QWidget* CRichEditCtrl::CreateWidget(QWidget* parent, DWORD style) {
+    auto* widget = new RichEditWidget(parent);
+    widget->setVerticalScrollBarPolicy((style & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
+    widget->setHorizontalScrollBarPolicy((style & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
+                                                                   : Qt::ScrollBarAlwaysOff);
+    widget->setFrameShape((style & WS_BORDER) != 0 ? QFrame::StyledPanel : QFrame::NoFrame);
+    return widget;
+}
+
+bool CRichEditCtrl::IsRichEditWidget(const QWidget* widget) {
+    return dynamic_cast<const RichEditWidget*>(widget) != nullptr;
+}
+
+CString CRichEditCtrl::TextOfWidget(QWidget* widget) {
+    return static_cast<RichEditWidget*>(widget)->Text();
+}
+
+void CRichEditCtrl::SetTextOfWidget(QWidget* widget, const CString& text) {
+    static_cast<RichEditWidget*>(widget)->SetText(text);
+}
+
+BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    QWidget* parentWidget = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
+    QWidget* widget = CreateWidget(parentWidget, style);
+    if (parentWidget == nullptr) {
+        m_ownWidget.reset(widget);
+    }
+    widget->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    Attach(widget, parent, static_cast<int>(id));
+    return TRUE;
+}
+
+void CRichEditCtrl::Attach(QWidget* widget, CWnd* parent, int id) {
+    CWnd::Attach(widget, parent, id);
+    Widget()->SetChangeListener([this] {
+        if (m_parent != nullptr) {
+            m_parent->SendCommand(static_cast<UINT>(m_controlId), EN_CHANGE);
+        }
+    });
+}
+
+CString CRichEditCtrl::GetWindowText() const {
+    return Widget()->Text();
+}
+
+void CRichEditCtrl::SetWindowText(const CString& text) {
+    Widget()->SetText(text);
+}
+
+DWORD CRichEditCtrl::GetEventMask() const {
+    return Widget()->EventMask();
+}
+
+DWORD CRichEditCtrl::SetEventMask(DWORD mask) {
+    DWORD previous = Widget()->EventMask();
+    Widget()->SetEventMask(mask);
+    return previous;
+}
+
+RichEditWidget* CRichEditCtrl::Widget() const {
+    return static_cast<RichEditWidget*>(m_hWnd);
+}

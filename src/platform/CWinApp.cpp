@@ -1,0 +1,48 @@
+#include "platform/CWinApp.h"
+
+#include <QApplication>
+
+namespace {
+CWinApp* g_application = nullptr;
+}
+
+CWinApp::CWinApp() {
+    g_application = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_application == this) {
+        g_application = nullptr;
+    }
+}
+
+int CWinApp::Run(int argc, char** argv) {
+    m_argc = argc;
+    if (QApplication::instance() == nullptr) {
+        m_qtApplication = std::make_unique<QApplication>(m_argc, argv);
+    }
+    InitInstance();
+    return m_exitCode;
+}
+
+BOOL CWinApp::InitInstance() {
+    return FALSE;
+}
+
+BOOL CWinApp::OnCmdMsg(UINT id) {
+    if (id == ID_HELP) {
+        OnHelp();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CWinApp::OnHelp() {}
+
+CWinApp* AfxGetApp() {
+    return g_application;
+}
+
+CWnd* AfxGetMainWnd() {
+    return g_application != nullptr ? g_application->m_pMainWnd : nullptr;
+}

@@ -1,0 +1,92 @@
+#include "platform/QtPromptService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include "platform/CWinApp.h"
+#include "platform/CWnd.h"
+
+namespace {
+
+QWidget* OwnerWidget(CWnd* owner) {
+    if (owner != nullptr && owner->GetSafeHwnd() != nullptr) {
+        return owner->GetSafeHwnd();
+    }
+    CWnd* main = AfxGetMainWnd();
+    return main != nullptr ? main->GetSafeHwnd() : nullptr;
+}
+
+QMessageBox::Icon IconOf(UINT style) {
+    switch (style & MB_ICONMASK) {
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int QtPromptService::ShowMessage(CWnd* owner, const std::string& text, const std::string& caption,
+                                 UINT style) {
+    QMessageBox box(IconOf(style), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, OwnerWidget(owner));
+    box.setTextFormat(Qt::PlainText);
+    switch (style & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            box.setDefaultButton(box.addButton(QMessageBox::Ok));
+            box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+            break;
+        case MB_YESNO:
+            box.addButton(QMessageBox::Yes);
+            box.addButton(QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        default:
+            box.setDefaultButton(box.addButton(QMessageBox::Ok));
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            return IDOK;
+    }
+}
+
+std::optional<std::string> QtPromptService::ChooseFile(CWnd* owner,
+                                                       const std::vector<FileFilter>& filters,
+                                                       const std::string& title) {
+    QStringList nameFilters;
+    for (const FileFilter& filter : filters) {
+        // Qt reads the patterns from the last parentheses of a filter; a description that already
+        // ends with them is used as it stands.
+        QString description = QString::fromStdString(filter.description);
+        QString patterns = QString::fromStdString(filter.pattern).replace(';', ' ');
+        QString suffix = "(" + patterns + ")";
+        nameFilters << (description.endsWith(suffix) ? description : description + " " + suffix);
+    }
+    QFileDialog dialog(OwnerWidget(owner), QString::fromStdString(title));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters(nameFilters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front().toStdString();
+}

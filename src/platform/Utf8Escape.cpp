@@ -1,0 +1,133 @@
+#include "platform/Utf8Escape.h"
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::size_t Utf8Escape::SequenceLength(const unsigned char* bytes, std::size_t available) {
+    unsigned char lead = bytes[0];
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        minimum = 0x80;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        minimum = 0x800;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        minimum = 0x10000;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (length > available) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!IsContinuation(bytes[i])) {
+            return 0;
+        }
+        code = (code << 6) | (bytes[i] & 0x3F);
+    }
+    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (code < minimum || code > 0x10FFFF || surrogate) {
+        return 0;
+    }
+    return length;
+}
+
+QString Utf8Escape::Decode(const std::string& bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Runs of ASCII are by far the most common: copy them in one go.
+        std::size_t asciiEnd = i;
+        while (asciiEnd < size && data[asciiEnd] < 0x80) {
+            ++asciiEnd;
+        }
+        if (asciiEnd > i) {
+            text.append(QLatin1StringView(reinterpret_cast<const char*>(data + i),
+                                          static_cast<qsizetype>(asciiEnd - i)));
+            i = asciiEnd;
+            continue;
+        }
+        std::size_t length = SequenceLength(data + i, size - i);
+        if (length == 0) {
+            text.append(QChar(static_cast<char16_t>(kEscapeBase + data[i])));
+            ++i;
+        } else {
+            text.append(QString::fromUtf8(reinterpret_cast<const char*>(data + i),
+                                          static_cast<qsizetype>(length)));
+            i += length;
+        }
+    }
+    return text;
+}
+
+std::string Utf8Escape::Encode(const QString& text) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype size = text.size();
+    auto put = [&bytes](unsigned value) { bytes.push_back(static_cast<char>(value)); };
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t unit = units[i];
+        if (unit < 0x80) {
+            put(unit);
+        } else if (unit < 0x800) {
+            put(0xC0 | (unit >> 6));
+            put(0x80 | (unit & 0x3F));
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 &&
+                   units[i + 1] <= 0xDFFF) {
+            char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+            put(0xF0 | (code >> 18));
+            put(0x80 | ((code >> 12) & 0x3F));
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
+        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+            put(unit - kEscapeBase);
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // A lone surrogate that no decoding made has no UTF-8 form.
+            bytes += "\xEF\xBF\xBD";
+        } else {
+            put(0xE0 | (unit >> 12));
+            put(0x80 | ((unit >> 6) & 0x3F));
+            put(0x80 | (unit & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+int Utf8Escape::DecodedLength(const char* bytes, std::size_t count) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    int units = 0;
+    std::size_t i = 0;
+    while (i < count) {
+        std::size_t length = SequenceLength(data + i, count - i);
+        if (length == 0) {
+            ++units;
+            ++i;
+        } else {
+            units += length == 4 ? 2 : 1;
+            i += length;
+        }
+    }
+    return units;
+}

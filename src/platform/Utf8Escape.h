@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+// Converts between the program's byte strings and Qt text without losing bytes: valid UTF-8 is
+// decoded as such, and every byte that is not part of a valid UTF-8 sequence becomes the lone
+// code unit U+DC00 + byte, which encoding turns back into that byte. A file in another encoding,
+// or one holding binary bytes, therefore comes back unchanged.
+class Utf8Escape {
+  public:
+    static QString Decode(const std::string& bytes);
+    static std::string Encode(const QString& text);
+    // Number of UTF-16 code units that Decode makes of the bytes [0, count).
+    static int DecodedLength(const char* bytes, std::size_t count);
+    // Length in bytes of the valid UTF-8 sequence starting at `bytes`, or 0 when it is not valid.
+    static std::size_t SequenceLength(const unsigned char* bytes, std::size_t available);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// An initialisation file read the way the Windows profile reader reads one: section and key names
+// compared without regard to case, spaces around names and values trimmed, the first matching
+// section and, within it, the first matching key win, a value wrapped in matching quotes loses
+// them, and lines that begin with ";" are comments.
+class ProfileFile {
+  public:
+    // Answers the value, or nothing when the section or the key is not there or the file cannot be
+    // read.
+    static std::optional<std::string> Lookup(const std::string& path, const std::string& section,
+                                             const std::string& key);
+    // The same on a file's text.
+    static std::optional<std::string> LookupInText(const std::string& text,
+                                                   const std::string& section,
+                                                   const std::string& key);
+};
