@@ -1,8 +1,10 @@
 #include "util/ProfileFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <string_view>
 
 namespace {
@@ -43,12 +45,21 @@ std::string_view Unquote(std::string_view value) {
 
 std::optional<std::string> ProfileFile::Lookup(const std::string& path, const std::string& section,
                                                const std::string& key) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Like the profile reader, a file that cannot be read has no sections.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    std::string text;
+    char chunk[1 << 14];
+    ssize_t count = 0;
+    while ((count = ::read(fd, chunk, sizeof chunk)) > 0 || (count < 0 && errno == EINTR)) {
+        if (count > 0) {
+            text.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+    ::close(fd);
+    if (count < 0) {
         return std::nullopt;
     }
     return LookupInText(text, section, key);
