@@ -28,6 +28,7 @@ class CWinApp {
     void OnHelp();
 
     void SetExitCode(int code) { m_exitCode = code; }
+    int ExitCode() const { return m_exitCode; }
 
     CWnd* m_pMainWnd = nullptr;
 

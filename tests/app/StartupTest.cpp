@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "app/CEditorApp.h"
+#include "app/Globals.h"
+#include "tests/support/ScriptedPromptService.h"
+
+namespace {
+
+// Runs start-up in a working directory of its own, prepared by the test.
+class StartupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_previous = QDir::currentPath().toStdString();
+        ASSERT_EQ(::chdir(m_dir.path().toUtf8().constData()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir(m_previous.c_str()), 0); }
+
+    void Make(const QString& relativePath, bool asFolder = false) {
+        QDir root(m_dir.path());
+        QString folder = QFileInfo(relativePath).path();
+        ASSERT_TRUE(root.mkpath(asFolder ? relativePath : folder));
+        if (!asFolder) {
+            QFile file(root.filePath(relativePath));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    // Runs start-up; when the main window opens, closes it as the system close does.
+    int RunStartup() {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->windowTitle().startsWith("Quillmar")) {
+                    window->close();
+                }
+            }
+        });
+        closer.start(10);
+        CEditorApp application;
+        char name[] = "quillmar";
+        char* argv[] = {name, nullptr};
+        return application.Run(1, argv);
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_previous;
+    ScopedPrompts m_prompts;
+};
+
+TEST_F(StartupTest, MissingSettingsFileStopsWithTheFailureBox) {
+    struct Case {
+        const char* name;
+        bool language;
+        bool color;
+    } cases[] = {{"both missing", false, false},
+                 {"language missing", false, true},
+                 {"color missing", true, false}};
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_EQ(::chdir(dir.path().toUtf8().constData()), 0);
+        if (c.language) {
+            QDir().mkpath("language");
+            QFile("language/russian.ini").open(QIODevice::WriteOnly);
+        }
+        if (c.color) {
+            QDir().mkpath("color");
+            QFile("color/color.ini").open(QIODevice::WriteOnly);
+        }
+        m_prompts->messages.clear();
+        EXPECT_EQ(RunStartup(), 1) << c.name;
+        ASSERT_EQ(m_prompts->messages.size(), 1u) << c.name;
+        EXPECT_EQ(m_prompts->messages[0].text,
+                  "Language or report file not found. Please reinstal the program.");
+        EXPECT_EQ(m_prompts->messages[0].caption, "Program stoped");
+        EXPECT_EQ(m_prompts->messages[0].style, MB_OK | MB_ICONERROR);
+    }
+}
+
+TEST_F(StartupTest, BuildsBothPathsWithOneSeparator) {
+    RunStartup();
+    std::string directory = QDir::current().canonicalPath().toStdString();
+    EXPECT_EQ(g_appDirectory, directory);
+    EXPECT_EQ(g_languageFile, directory + "/language/russian.ini");
+    EXPECT_EQ(g_colorFile, directory + "/color/color.ini");
+}
+
+TEST_F(StartupTest, FoldersNamedLikeTheSettingsFilesAndEmptyFilesAreAccepted) {
+    Make("language/russian.ini", true);
+    Make("color/color.ini");
+    EXPECT_EQ(RunStartup(), 0);
+    EXPECT_TRUE(m_prompts->messages.empty());
+}
+
+TEST_F(StartupTest, OnlyDatesAndTimesFollowTheUsersLocale) {
+    const char* previousAll = std::getenv("LC_ALL");
+    std::string saved = previousAll != nullptr ? previousAll : "";
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    RunStartup();
+    std::string time = std::setlocale(LC_TIME, nullptr);
+    std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::string collate = std::setlocale(LC_COLLATE, nullptr);
+    if (previousAll != nullptr) {
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_TIME, "");
+    EXPECT_EQ(time, "de_DE.UTF-8");
+    EXPECT_EQ(numeric, "C");
+    EXPECT_EQ(collate, "C");
+}
+
+}  // namespace
