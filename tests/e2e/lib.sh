@@ -1,0 +1,88 @@
+# Shared steps of the end-to-end tests: a private X server with a window manager, the program
+# started in a working directory of the test's own, and waiting for windows and for the exit.
+set -euo pipefail
+
+QUILLMAR_BIN=$1
+SOURCE_DIR=$2
+WORK=$(mktemp -d)
+PIDS=()
+
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_display() {
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  PIDS+=($!)
+  local number=""
+  for _ in $(seq 100); do
+    read -r -t 0.1 number <&"$displayfd" && break || true
+  done
+  [ -n "$number" ] || fail "Xvfb did not start"
+  export DISPLAY=":$number"
+  # A window mapped while openbox is still starting up can stay unmapped: wait until it is done.
+  openbox --startup "touch $WORK/openbox-ready" >"$WORK/openbox.log" 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 100); do
+    [ -e "$WORK/openbox-ready" ] && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+}
+
+# prepare_settings DIR: the folder layout the program needs, with the shipped settings.
+prepare_settings() {
+  mkdir -p "$1/language" "$1/color"
+  cp "$SOURCE_DIR/res/settings/language/russian.ini" "$1/language/"
+  cp "$SOURCE_DIR/res/settings/color/color.ini" "$1/color/"
+}
+
+# start_program DIR: runs the program with DIR as its working directory; sets PROGRAM_PID.
+start_program() {
+  (cd "$1" && exec "$QUILLMAR_BIN") >"$WORK/program.log" 2>&1 &
+  PROGRAM_PID=$!
+  PIDS+=("$PROGRAM_PID")
+}
+
+# wait_for_window NAME: the id of a visible window whose name is exactly NAME.
+wait_for_window() {
+  local id
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$" 2>/dev/null | head -n 1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  cat "$WORK/program.log" >&2 || true
+  fail "no window named \"$1\""
+}
+
+# wait_for_exit: sets EXIT_STATUS to the program's exit status, failing if it does not end within
+# 15 s. (Not to be called in a subshell: only this shell can wait for the program.)
+wait_for_exit() {
+  for _ in $(seq 150); do
+    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
+      EXIT_STATUS=0
+      wait "$PROGRAM_PID" || EXIT_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end"
+}
+
+# press WINDOW KEYS...: activates the window and types the keys into it.
+press() {
+  local window=$1
+  shift
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
+  sleep 0.2
+  xdotool key --clearmodifiers "$@"
+}
