@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "platform/CDataExchange.h"
+#include "platform/CListBox.h"
 #include "platform/CRichEditCtrl.h"
 #include "platform/CWinApp.h"
 #include "platform/CommandDispatcher.h"
@@ -63,9 +64,17 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* parent)
     : m_template(dialogTemplate), m_parentWindow(parent) {}
 
 CDialog::~CDialog() {
-    // The window owns the control widgets; the control objects must not outlive it in use.
-    m_controls.clear();
+    m_window.reset();
+}
+
+void CDialog::ForgetWindow(DialogWindow* window) {
+    if (m_window.get() == window) {
+        // Deleted by its owner's window: it is gone already.
+        static_cast<void>(m_window.release());
+    }
     m_hWnd = nullptr;
+    m_client = nullptr;
+    m_controls.clear();
 }
 
 bool CDialog::CreateWindowFromTemplate(CWnd* owner, bool modal) {
@@ -107,7 +116,7 @@ void CDialog::CreateControls() {
                 break;
             case ControlKind::ListBox: {
                 auto* list = new QListWidget(m_client);
-                list->setSortingEnabled((control.style & LBS_SORT) != 0);
+                CListBox::SetSorted(list, (control.style & LBS_SORT) != 0);
                 list->setVerticalScrollBarPolicy((control.style & WS_VSCROLL) != 0
                                                      ? Qt::ScrollBarAsNeeded
                                                      : Qt::ScrollBarAlwaysOff);
@@ -266,12 +275,6 @@ void CDialog::SetIcon(HICON icon, BOOL) {
     }
 }
 
-LRESULT CDialog::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    CommandDispatcher::Run([&] { result = WindowProc(message, wParam, lParam); });
-    return result;
-}
-
 void CDialog::SendCommand(UINT id, UINT notifyCode) {
     CommandDispatcher::Run([&] { RouteCommand(id, notifyCode); });
 }
@@ -368,8 +371,4 @@ BOOL CDialog::OnCommand(UINT id, UINT notifyCode) {
         return TRUE;
     }
     return FALSE;
-}
-
-LRESULT CDialog::WindowProc(UINT, WPARAM, LPARAM) {
-    return 0;
 }

@@ -41,8 +41,6 @@ class CDialog : public CWnd {
     void SetMenu(const MenuTemplate& menu);
     void SetIcon(HICON icon, BOOL bigIcon);
 
-    // Delivers a message to WindowProc, synchronously, through the dispatcher.
-    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     void SendCommand(UINT id, UINT notifyCode = 0) override;
 
     QWidget* GetDlgItem(int id) const;
@@ -66,12 +64,11 @@ class CDialog : public CWnd {
     virtual void OnShowWindow(BOOL show, UINT status);
     // Answers whether the dialog handled the command or notification.
     virtual BOOL OnCommand(UINT id, UINT notifyCode);
-    // Private messages sent with SendMessage.
-    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
   private:
     friend class DialogWindow;
     bool CreateWindowFromTemplate(CWnd* owner, bool modal);
+    void ForgetWindow(DialogWindow* window);
     void CreateControls();
     void RouteCommand(UINT id, UINT notifyCode);
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "platform/CommandDispatcher.h"
+
 CWnd::CWnd() = default;
 CWnd::~CWnd() = default;
 
@@ -109,4 +111,14 @@ void CWnd::Attach(QWidget* widget, CWnd* parent, int id) {
     m_hWnd = widget;
     m_parent = parent;
     m_controlId = id;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    CommandDispatcher::Run([&] { result = WindowProc(message, wParam, lParam); });
+    return result;
+}
+
+LRESULT CWnd::WindowProc(UINT, WPARAM, LPARAM) {
+    return 0;
 }

@@ -32,6 +32,8 @@ class CWnd {
 
     // Runs the window's command routing for a command or control notification.
     virtual void SendCommand(UINT id, UINT notifyCode = 0);
+    // Delivers a private message to WindowProc, synchronously, through the dispatcher.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // Binds this object to control `id` of the parent dialog, whose window owns the widget.
     virtual void Attach(QWidget* widget, CWnd* parent, int id);
@@ -39,6 +41,8 @@ class CWnd {
     CWnd* GetParent() const { return m_parent; }
 
   protected:
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+
     QWidget* m_hWnd = nullptr;
     CWnd* m_parent = nullptr;
     int m_controlId = 0;

@@ -14,6 +14,12 @@ DialogWindow::DialogWindow(CDialog& owner, QWidget* parent, Qt::WindowFlags flag
     installEventFilter(this);
 }
 
+// A window owned by another one is deleted with its owner's window, which may happen before the
+// dialog object that made it goes: the dialog must then forget it.
+DialogWindow::~DialogWindow() {
+    m_owner.ForgetWindow(this);
+}
+
 QMenuBar* DialogWindow::CreateMenuBar() {
     if (m_menuBar == nullptr) {
         m_menuBar = new QMenuBar(this);

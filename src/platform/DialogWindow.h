@@ -10,6 +10,7 @@ class QMenuBar;
 class DialogWindow : public QDialog {
   public:
     DialogWindow(CDialog& owner, QWidget* parent, Qt::WindowFlags flags);
+    ~DialogWindow() override;
 
     QWidget* Client() const { return m_client; }
     QMenuBar* MenuBar() const { return m_menuBar; }
