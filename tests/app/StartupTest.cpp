@@ -86,8 +86,18 @@ TEST_F(StartupTest, MissingSettingsFileStopsWithTheFailureBox) {
     }
 }
 
-TEST_F(StartupTest, BuildsBothPathsWithOneSeparator) {
-    RunStartup();
+TEST_F(StartupTest, FindsTheSettingsInALongDirectoryWithSpacesAndNonAsciiLetters) {
+    QString deep = m_dir.path();
+    while (deep.size() < 300) {
+        deep += "/Папка с настройками";
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_EQ(::chdir(deep.toUtf8().constData()), 0);
+    Make(QDir(m_dir.path()).relativeFilePath(deep) + "/language/russian.ini");
+    Make(QDir(m_dir.path()).relativeFilePath(deep) + "/color/color.ini");
+
+    EXPECT_EQ(RunStartup(), 0);
+    EXPECT_TRUE(m_prompts->messages.empty());
     std::string directory = QDir::current().canonicalPath().toStdString();
     EXPECT_EQ(g_appDirectory, directory);
     EXPECT_EQ(g_languageFile, directory + "/language/russian.ini");
