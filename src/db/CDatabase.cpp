@@ -176,6 +176,14 @@ BOOL CDatabase::BeginTrans() {
                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
     Check(rc, SQL_HANDLE_DBC, m_connection.Get());
     m_bTransactionPending = true;
+    // The SQLite driver begins its transaction only when a statement is prepared or run, and its
+    // positioned updates and deletes do neither: a statement prepared here (never run) makes the
+    // transaction begin before them.
+    OdbcHandle probe;
+    if (SQL_SUCCEEDED(probe.Allocate(SQL_HANDLE_STMT, m_connection.Get()))) {
+        SQLCHAR text[] = "SELECT 1";
+        SQLPrepare(probe.Get(), text, SQL_NTS);
+    }
     return TRUE;
 }
 

@@ -12,6 +12,11 @@
 
 namespace fs = std::filesystem;
 
+IsolatedOdbc& IsolatedOdbc::Shared() {
+    static IsolatedOdbc instance;
+    return instance;
+}
+
 IsolatedOdbc::IsolatedOdbc() {
     std::string pattern = (fs::temp_directory_path() / "quillmar-odbc-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -56,6 +61,10 @@ void IsolatedOdbc::Set(const char* name, const std::string& value) {
 
 std::string IsolatedOdbc::PathOf(const std::string& name) const {
     return (fs::path(m_folder) / name).string();
+}
+
+std::string IsolatedOdbc::NewPath(const std::string& extension) {
+    return PathOf("file" + std::to_string(++m_files) + extension);
 }
 
 std::string IsolatedOdbc::CopyAccessFile(const std::string& name) const {

@@ -2,18 +2,19 @@
 
 #include <string>
 
-// An ODBC configuration of the process's own, in a temporary folder, for as long as the object
-// lives: ODBCSYSINI names the folder, whose odbcinst.ini registers the Access driver name (the MDB
-// Tools driver) and "SQLite3" (the SQLite ODBC driver); ODBCINI names an empty user odbc.ini in
-// the same folder. The user's own ODBC configuration is never read or written. The earlier
-// environment is put back and the folder removed on destruction. Free of test-framework code, so
-// that the benchmarks use it too.
+// An ODBC configuration of the process's own, in a temporary folder: ODBCSYSINI names the folder,
+// whose odbcinst.ini registers the Access driver name (the MDB Tools driver) and "SQLite3" (the
+// SQLite ODBC driver); ODBCINI names an empty user odbc.ini in the same folder. The user's own ODBC
+// configuration is never read or written. unixODBC reads where its configuration lies once per
+// process, so a process has one instance, Shared(), that lives until the process ends; it then puts
+// the earlier environment back and removes the folder. Free of test-framework code, so that the
+// benchmarks use it too.
 class IsolatedOdbc {
   public:
     static constexpr const char* kAccessDriver = "Microsoft Access Driver (*.mdb)";
     static constexpr const char* kSqliteDriver = "SQLite3";
 
-    IsolatedOdbc();
+    static IsolatedOdbc& Shared();
     ~IsolatedOdbc();
     IsolatedOdbc(const IsolatedOdbc&) = delete;
     IsolatedOdbc& operator=(const IsolatedOdbc&) = delete;
@@ -21,6 +22,8 @@ class IsolatedOdbc {
     const std::string& Folder() const { return m_folder; }
     // A path for a file in the folder.
     std::string PathOf(const std::string& name) const;
+    // A path in the folder that no earlier call answered, ending in the extension.
+    std::string NewPath(const std::string& extension);
     // The user data source file (ODBCINI).
     std::string UserIniPath() const { return PathOf("odbc.ini"); }
     // Copies a file of the shared Access test data into the folder; answers the copy's path.
@@ -32,6 +35,7 @@ class IsolatedOdbc {
     static std::string DriverPath(const std::string& library);
 
   private:
+    IsolatedOdbc();
     struct Saved {
         std::string name;
         bool wasSet;
@@ -42,4 +46,5 @@ class IsolatedOdbc {
     std::string m_folder;
     Saved m_saved[3];
     int m_savedCount = 0;
+    int m_files = 0;
 };
