@@ -209,29 +209,17 @@ void CRecordset::Execute() {
     std::string text = StatementText();
     std::vector<SQLCHAR> sql(text.begin(), text.end());
     sql.push_back(0);
+    // The MDB Tools driver describes a prepared statement's result only after running it, so a
+    // statement that returns no rows is known only once it has run.
+    SQLRETURN rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
+    while (rc == SQL_STILL_EXECUTING) {
+        rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
+    }
+    CheckStatement(rc);
     SQLSMALLINT columns = 0;
-    if ((m_dwOptions & executeDirect) != 0) {
-        SQLRETURN rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-        while (rc == SQL_STILL_EXECUTING) {
-            rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-        }
-        CheckStatement(rc);
-        CheckStatement(SQLNumResultCols(statement, &columns));
-        if (columns <= 0) {
-            Fail(CDBException::kNoResultSet, "The statement ran but returned no result set.");
-        }
-    } else {
-        CheckStatement(SQLPrepare(statement, sql.data(), SQL_NTS));
-        // A statement without result columns is refused before it runs, so that Open never
-        // changes the database.
-        if (SQL_SUCCEEDED(SQLNumResultCols(statement, &columns)) && columns <= 0) {
-            Fail(CDBException::kNoResultSet, "The statement returns no result set.");
-        }
-        SQLRETURN rc = SQLExecute(statement);
-        while (rc == SQL_STILL_EXECUTING) {
-            rc = SQLExecute(statement);
-        }
-        CheckStatement(rc);
+    CheckStatement(SQLNumResultCols(statement, &columns));
+    if (columns <= 0) {
+        Fail(CDBException::kNoResultSet, "The statement ran but returned no result set.");
     }
     if (m_cursor == Cursor::scrollable) {
         // A driver may give a cheaper cursor than the one asked for: scroll in the cache then.

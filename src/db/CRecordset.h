@@ -35,8 +35,7 @@ class CRecordset {
         none = 0,
         readOnly = 0x0004,
         appendOnly = 0x0008,
-        // The statement runs with SQLExecDirect and is not prepared first; a statement that
-        // returns no rows has then already run when Open refuses it.
+        // Statements always run with SQLExecDirect; the option is kept for callers that ask.
         executeDirect = 0x2000,
     };
     enum EditMode { noMode = 0, edit = 1, addnew = 2 };
@@ -48,8 +47,8 @@ class CRecordset {
 
     // Runs the statement (the SQL text, or GetDefaultSQL's when none is given, with the sort
     // text as ORDER BY), binds the fields and fetches the first record. A recordset that is open
-    // is closed first. Failures throw CDBException and leave the recordset closed; a statement
-    // that returns no result set is refused before it runs.
+    // is closed first. Failures throw CDBException and leave the recordset closed, also for a
+    // statement that ran but returned no result set.
     virtual BOOL Open(UINT openType = AFX_DB_USE_DEFAULT_TYPE, const char* sql = nullptr,
                       DWORD options = none);
     virtual void Close();
