@@ -264,7 +264,8 @@ void CRecordset::AllocRowset() {
     DoFieldExchange(&exchange);
     if (static_cast<int>(m_fields.size()) != m_nFields || m_fields.size() > m_fieldInfo.size()) {
         const std::string text = "The recordset binds " + std::to_string(m_fields.size()) +
-                                 " fields to a result of " + std::to_string(m_fieldInfo.size()) +
+                                 " fields (" + std::to_string(m_nFields) +
+                                 " declared) to a result of " + std::to_string(m_fieldInfo.size()) +
                                  " columns.";
         throw CDBException(CDBException::kFieldMismatch, text);
     }
