@@ -659,7 +659,13 @@ void CRecordset::ReadField(BoundField& field) {
             if (indicator == static_cast<SQLLEN>(sizeof(double))) {
                 double value = 0;
                 std::memcpy(&value, scratch, sizeof value);
-                *static_cast<float*>(field.value) = static_cast<float>(value);
+                // Beyond the float range the value becomes an infinity (a plain conversion
+                // would be undefined there).
+                constexpr double kLimit = std::numeric_limits<float>::max();
+                constexpr float kInfinity = std::numeric_limits<float>::infinity();
+                *static_cast<float*>(field.value) = value > kLimit    ? kInfinity
+                                                    : value < -kLimit ? -kInfinity
+                                                                      : static_cast<float>(value);
             } else {
                 std::memcpy(field.value, scratch, sizeof(float));
             }

@@ -60,6 +60,18 @@ long long LeadingInteger(const char* text) {
                                  std::numeric_limits<std::int32_t>::max());
 }
 
+// A double as the nearest float; beyond the float range, an infinity (a plain conversion would be
+// undefined there).
+float NarrowToFloat(double value) {
+    if (value > std::numeric_limits<float>::max()) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (value < -std::numeric_limits<float>::max()) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
 template <typename Number>
 void AppendNumber(CString& out, Number value) {
     char buffer[29];
@@ -248,7 +260,7 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
             break;
         case kFieldSingle:
             *static_cast<float*>(value) =
-                empty ? kPseudoNullSingle : static_cast<float>(LeadingDouble(input.c_str()));
+                empty ? kPseudoNullSingle : NarrowToFloat(LeadingDouble(input.c_str()));
             break;
         case kFieldDouble:
             *static_cast<double*>(value) = empty ? kPseudoNullDouble : LeadingDouble(input.c_str());
