@@ -16,7 +16,8 @@ class CDBException : public CException {
     static constexpr SQLRETURN kForwardOnly = 1002;
     static constexpr SQLRETURN kNoData = 1003;
     static constexpr SQLRETURN kReadOnly = 1004;
-    static constexpr SQLRETURN kNoRowsAffected = 1005;
+    // An update that changed more than one row. This layer never raises it: a positioned write
+    // finds its row by the table's primary key. Callers may still test for it.
     static constexpr SQLRETURN kMultipleRowsAffected = 1006;
     static constexpr SQLRETURN kFieldMismatch = 1007;
     static constexpr SQLRETURN kBadFetchType = 1008;

@@ -891,8 +891,9 @@ BOOL CRecordset::Update() {
         return FALSE;
     }
     if (m_nEditMode == edit) {
-        // The driver writes every column of the row, so an unchanged value goes back as it was
-        // read: a value that was cut on reading would be written back cut.
+        // The SQLite driver has no SQL_COLUMN_IGNORE: a positioned update writes every column, so
+        // an unchanged value goes back as it was read, and a value cut on reading would go back
+        // cut.
         for (const BoundField& field : m_fields) {
             if (!field.isDirty && field.wasCut) {
                 Fail(CDBException::kValueCut,
