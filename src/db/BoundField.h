@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+#include "db/FieldKind.h"
+#include "platform/WinTypes.h"
+
+// One entry of a recordset's bound field table: the field bound to result column `number`.
+struct BoundField {
+    void* value = nullptr;  // the value buffer, of the type the kind names
+    int number = 0;         // counted from 1
+    FieldKind kind = kFieldNone;
+    CString name;
+    std::size_t maxLength = 0;  // characters of text, bytes of binary; 0 when the kind has none
+    bool isNull = false;
+    bool isDirty = false;
+    bool wasCut = false;  // the value read was longer than maxLength and was cut
+};
+
+// Puts the NULL state into a field: the flag, and the pseudo-null value (or an empty value) in
+// its buffer.
+void SetNullValue(BoundField& field);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "db/Odbc.h"
+
+#include "platform/CException.h"
+#include "platform/WinTypes.h"
+
+// A database operation failed. Carries the ODBC return code (or one of the codes below for
+// failures found by this layer) and the text shown to the user: the driver's diagnostic records,
+// each with its SQLSTATE, one to a line.
+class CDBException : public CException {
+  public:
+    // Failures that this layer finds itself.
+    static constexpr SQLRETURN kNotOpen = 1000;
+    static constexpr SQLRETURN kNoResultSet = 1001;
+    static constexpr SQLRETURN kForwardOnly = 1002;
+    static constexpr SQLRETURN kNoData = 1003;
+    static constexpr SQLRETURN kReadOnly = 1004;
+    // An update that changed more than one row. This layer never raises it: a positioned write
+    // finds its row by the table's primary key. Callers may still test for it.
+    static constexpr SQLRETURN kMultipleRowsAffected = 1006;
+    static constexpr SQLRETURN kFieldMismatch = 1007;
+    static constexpr SQLRETURN kBadFetchType = 1008;
+    static constexpr SQLRETURN kValueCut = 1009;
+
+    CDBException(SQLRETURN retCode, CString errorText, CString stateNativeOrigin = CString());
+    ~CDBException() override;
+
+    CString GetErrorMessage() const override;
+
+    SQLRETURN m_nRetCode;
+    CString m_strError;
+    // "State:<SQLSTATE>,Native:<code>" of the first diagnostic record; empty for this layer's own
+    // failures.
+    CString m_strStateNativeOrigin;
+};

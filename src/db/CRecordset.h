@@ -1,0 +1,195 @@
+#pragma once
+
+#include "db/Odbc.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "db/BoundField.h"
+#include "db/CODBCFieldInfo.h"
+#include "db/OdbcHandle.h"
+#include "db/RowCache.h"
+#include "platform/WinTypes.h"
+
+class CDatabase;
+class CFieldExchange;
+
+// The result of one statement on a session, one record at a time. Subclasses name their fields
+// in DoFieldExchange (or bind them at run time in PreBindFields); each move reads the record's
+// values into those buffers.
+//
+// A snapshot scrolls on any driver: with the driver's static cursor where it offers scrolling,
+// otherwise through a client-side cache of the rows fetched so far, filled forward only as far as
+// a move needs. Nothing is fetched ahead of a move: opening fetches the first record only.
+//
+// Positions: the current record index counts from 0; before the first record it is -1, after
+// the last it equals the number of records.
+class CRecordset {
+  public:
+    enum OpenType : UINT { dynaset = 0, snapshot = 1, forwardOnly = 2, dynamic = 3 };
+    static constexpr UINT AFX_DB_USE_DEFAULT_TYPE = 0xFFFFFFFF;
+    enum OpenOptions : DWORD {
+        none = 0,
+        readOnly = 0x0004,
+        appendOnly = 0x0008,
+        // Statements always run with SQLExecDirect; the option is kept for callers that ask.
+        executeDirect = 0x2000,
+    };
+    enum EditMode { noMode = 0, edit = 1, addnew = 2 };
+
+    explicit CRecordset(CDatabase* database = nullptr);
+    virtual ~CRecordset();
+    CRecordset(const CRecordset&) = delete;
+    CRecordset& operator=(const CRecordset&) = delete;
+
+    // Runs the statement (the SQL text, or GetDefaultSQL's when none is given, with the sort
+    // text as ORDER BY), binds the fields and fetches the first record. A recordset that is open
+    // is closed first. Failures throw CDBException and leave the recordset closed, also for a
+    // statement that ran but returned no result set.
+    virtual BOOL Open(UINT openType = AFX_DB_USE_DEFAULT_TYPE, const char* sql = nullptr,
+                      DWORD options = none);
+    virtual void Close();
+    BOOL IsOpen() const { return static_cast<bool>(m_statement); }
+    // Runs the statement again, with the current sort text, and moves to its first record.
+    // A failure throws CDBException and closes the recordset.
+    virtual BOOL Requery();
+
+    // Fetch types: SQL_FETCH_NEXT and SQL_FETCH_PRIOR (rows is not used), SQL_FETCH_FIRST,
+    // SQL_FETCH_RELATIVE. Moving past the end or before the start of a non-empty set lands after
+    // the last or before the first record; moving further from there, moving back on a
+    // forward-only set, and any other fetch type throw CDBException. A pending edit is dropped.
+    virtual void Move(long rows, WORD fetchType = SQL_FETCH_RELATIVE);
+
+    BOOL IsBOF() const { return m_bBOF; }
+    BOOL IsEOF() const { return m_bEOF; }
+    // The current record was deleted through this recordset.
+    BOOL IsDeleted() const;
+    // The number of records seen so far.
+    long GetRecordCount() const { return m_lRecordCount; }
+    long GetCurrentRecordIndex() const { return m_lCurrentRecord; }
+    // The end of the result has been reached, so the record count is final.
+    BOOL IsWholeSetSeen() const { return m_bEOFSeen; }
+
+    // True only where the driver can change this result: a positioned update and delete (or an
+    // insert) through SQLSetPos on a result of one table that holds its primary key.
+    BOOL CanUpdate() const { return m_bUpdatable; }
+    BOOL CanAppend() const { return m_bAppendable; }
+    BOOL CanScroll() const { return m_cursor != Cursor::forwardOnly; }
+    BOOL CanTransact() const;
+
+    // Edit and AddNew throw CDBException when the set cannot be updated (appended to). Update
+    // writes the edited or new record: FALSE when no field was changed. Delete removes the
+    // current record, which then reads as deleted until the next requery.
+    virtual void Edit();
+    virtual void AddNew();
+    virtual BOOL Update();
+    virtual void Delete();
+    void CancelUpdate();
+    int GetEditMode() const { return m_nEditMode; }
+
+    // A null address means every field. Addresses that are not bound fields are passed over.
+    void SetFieldDirty(void* value, BOOL dirty = TRUE);
+    // Making a field NULL puts the pseudo-null value into its buffer and marks it changed.
+    void SetFieldNull(void* value, BOOL isNull = TRUE);
+    BOOL IsFieldNull(const void* value) const;
+    BOOL IsFieldDirty(const void* value) const;
+    BOOL IsFieldNullable(const void* value) const;
+
+    short GetODBCFieldCount() const { return static_cast<short>(m_fieldInfo.size()); }
+    // Throws CDBException for an index outside the result columns.
+    void GetODBCFieldInfo(short index, CODBCFieldInfo& info) const;
+    DWORD GetOptions() const { return m_dwOptions; }
+    UINT GetOpenType() const { return m_nOpenType; }
+    // The bound field table: the value address, number (from 1) and kind of each bound field.
+    const std::vector<BoundField>& GetBoundFields() const { return m_fields; }
+    SQLHSTMT GetHstmt() const { return m_statement.Get(); }
+    // Bytes held by the client-side row cache (0 when the driver's cursor scrolls).
+    std::size_t GetClientCacheBytes() const { return m_cache.MemoryBytes(); }
+
+    virtual CString GetDefaultConnect();
+    virtual CString GetDefaultSQL();
+    virtual void DoFieldExchange(CFieldExchange* pFX);
+    // Runs after the statement has executed and before the fields are bound.
+    virtual void PreBindFields();
+    // Throws CDBException for the return code with the diagnostics of the statement (this
+    // recordset's when none is given), passwords masked.
+    [[noreturn]] virtual void ThrowDBException(SQLRETURN rc, SQLHSTMT hstmt = SQL_NULL_HSTMT);
+    // Sets the statement's cursor type and concurrency before it runs.
+    virtual void OnSetOptions(SQLHSTMT hstmt);
+
+    CDatabase* m_pDatabase = nullptr;
+    CString m_strSort;
+    // The number of bound fields; the field exchange must bind exactly this many.
+    int m_nFields = 0;
+
+  protected:
+    // The steps of an open, for subclasses that run their own statement (SetState, AllocHstmt,
+    // OnSetOptions, AllocStatusArrays, run it, AllocAndCacheFieldInfo, AllocRowset, Move).
+    void SetState(UINT openType, const char* sql, DWORD options);
+    // FALSE when there is no open session or the statement cannot be allocated.
+    BOOL AllocHstmt();
+    void AllocStatusArrays();
+    void AllocAndCacheFieldInfo();
+    void AllocRowset();
+    BOOL Check(SQLRETURN rc) const;
+    // Forgets the bound field table (for subclasses that bind anew on each open).
+    void ClearBoundFields();
+
+    BOOL m_bBOF = TRUE;
+    BOOL m_bEOF = TRUE;
+    int m_nEditMode = noMode;
+
+  private:
+    friend class CFieldExchange;
+    enum class Cursor { forwardOnly, scrollable, cached };
+
+    void AddBoundField(const char* name, void* value, FieldKind kind, std::size_t maxLength);
+    BoundField* FindField(const void* value);
+    const BoundField* FindField(const void* value) const;
+    void RequireOpen() const;
+    [[noreturn]] void Fail(SQLRETURN code, const char* text) const;
+    void CheckStatement(SQLRETURN rc);
+    CString StatementText() const;
+    void Execute();
+    void DecideUpdatability();
+    void ResetPosition();
+    void MoveTo(long target);
+    bool FetchDriverRow(long index);
+    void ReadFields();
+    void ReadField(BoundField& field);
+    void ReadText(BoundField& field);
+    void ReadBytes(BoundField& field, std::size_t limit);
+    void SetBeforeFirst();
+    void SetAfterLast();
+    void RefreshCurrent();
+    void WriteThroughDriver(SQLUSMALLINT operation);
+
+    OdbcHandle m_statement;
+    CDatabase* m_pOpenDatabase = nullptr;  // the session the statement was allocated on
+    UINT m_nOpenType = snapshot;
+    DWORD m_dwOptions = none;
+    CString m_strSQL;
+    Cursor m_cursor = Cursor::forwardOnly;
+    bool m_bUpdatable = false;
+    bool m_bAppendable = false;
+
+    std::vector<CODBCFieldInfo> m_fieldInfo;
+    std::vector<BoundField> m_fields;
+    std::unordered_map<const void*, std::size_t> m_fieldIndex;
+    std::vector<SQLUSMALLINT> m_rowStatus;
+
+    long m_lCurrentRecord = -1;
+    long m_lRecordCount = 0;
+    long m_lDriverRow = -1;  // the row the driver's cursor stands on
+    bool m_bEOFSeen = false;
+
+    RowCache m_cache;
+    // Records changed or deleted through this recordset; the driver's static cursor keeps showing
+    // them as they were.
+    std::map<long, std::vector<std::uint8_t>> m_updatedRows;
+    std::set<long> m_deletedRows;
+    std::vector<char> m_readBuffer;
+};

@@ -1,0 +1,276 @@
+#include "db/RowCache.h"
+
+#include "db/Odbc.h"
+
+#include <cstring>
+
+#include "db/CByteArray.h"
+#include "db/CLongBinary.h"
+#include "platform/COleDateTime.h"
+
+namespace {
+
+// Bytes of a fixed-size kind's value; 0 for texts and binaries.
+std::size_t FixedSize(FieldKind kind) {
+    switch (kind) {
+        case kFieldByte:
+            return 1;
+        case kFieldBool:
+        case kFieldInt:
+        case kFieldLong:
+        case kFieldSingle:
+            return 4;
+        case kFieldDouble:
+        case kFieldOleDate:
+            return 8;
+        case kFieldTimestamp:
+            return sizeof(TIMESTAMP_STRUCT);
+        default:
+            return 0;
+    }
+}
+
+// The bytes of a variable-size value.
+void VariableBytes(const BoundField& field, const std::uint8_t*& data, std::size_t& size) {
+    switch (field.kind) {
+        case kFieldText: {
+            const auto& text = *static_cast<const CString*>(field.value);
+            data = reinterpret_cast<const std::uint8_t*>(text.data());
+            size = text.size();
+            break;
+        }
+        case kFieldBinary: {
+            const auto& bytes = *static_cast<const CByteArray*>(field.value);
+            data = bytes.data();
+            size = bytes.size();
+            break;
+        }
+        case kFieldLongBinary: {
+            const auto& block = *static_cast<const CLongBinary*>(field.value);
+            data = block.m_hData.data();
+            size = std::min<std::size_t>(block.m_dwDataLength, block.m_hData.size());
+            break;
+        }
+        default:
+            data = nullptr;
+            size = 0;
+    }
+}
+
+std::size_t VarintSize(std::size_t value) {
+    std::size_t bytes = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+std::uint8_t* WriteVarint(std::size_t value, std::uint8_t* out) {
+    while (value >= 0x80) {
+        *out++ = static_cast<std::uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    *out++ = static_cast<std::uint8_t>(value);
+    return out;
+}
+
+const std::uint8_t* ReadVarint(const std::uint8_t* in, std::size_t& value) {
+    value = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *in++;
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            return in;
+        }
+    }
+}
+
+void StoreFixed(BoundField& field, const std::uint8_t* in) {
+    if (field.kind == kFieldOleDate) {
+        auto& date = *static_cast<COleDateTime*>(field.value);
+        std::memcpy(&date.m_dt, in, sizeof date.m_dt);
+        date.SetStatus(COleDateTime::valid);
+    } else {
+        std::memcpy(field.value, in, FixedSize(field.kind));
+    }
+}
+
+void StoreVariable(BoundField& field, const std::uint8_t* in, std::size_t size) {
+    switch (field.kind) {
+        case kFieldText:
+            static_cast<CString*>(field.value)->assign(reinterpret_cast<const char*>(in), size);
+            break;
+        case kFieldBinary:
+            static_cast<CByteArray*>(field.value)->assign(in, in + size);
+            break;
+        case kFieldLongBinary: {
+            auto& block = *static_cast<CLongBinary*>(field.value);
+            block.m_hData.assign(in, in + size);
+            block.m_dwDataLength = size;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void RowCache::Reset(const std::vector<BoundField>& fields) {
+    m_kinds.clear();
+    for (const BoundField& field : fields) {
+        m_kinds.push_back(field.kind);
+    }
+    m_blocks.clear();
+    m_blockSizes.clear();
+    m_blockUsed.clear();
+    m_index.clear();
+    m_count = 0;
+}
+
+std::size_t RowCache::EncodedSize(const std::vector<BoundField>& fields) {
+    std::size_t size = (fields.size() + 7) / 8;
+    for (const BoundField& field : fields) {
+        if (field.isNull) {
+            continue;
+        }
+        const std::size_t fixed = FixedSize(field.kind);
+        if (fixed != 0) {
+            size += fixed;
+        } else {
+            const std::uint8_t* data = nullptr;
+            std::size_t length = 0;
+            VariableBytes(field, data, length);
+            size += VarintSize(length) + length;
+        }
+    }
+    return size;
+}
+
+std::uint8_t* RowCache::Write(const std::vector<BoundField>& fields, std::uint8_t* out) {
+    const std::size_t bitmapBytes = (fields.size() + 7) / 8;
+    std::memset(out, 0, bitmapBytes);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].isNull) {
+            out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (1u << (i % 8)));
+        }
+    }
+    out += bitmapBytes;
+    for (const BoundField& field : fields) {
+        if (field.isNull) {
+            continue;
+        }
+        const std::size_t fixed = FixedSize(field.kind);
+        if (field.kind == kFieldOleDate) {
+            const double date = static_cast<const COleDateTime*>(field.value)->m_dt;
+            std::memcpy(out, &date, sizeof date);
+            out += sizeof date;
+        } else if (fixed != 0) {
+            std::memcpy(out, field.value, fixed);
+            out += fixed;
+        } else {
+            const std::uint8_t* data = nullptr;
+            std::size_t length = 0;
+            VariableBytes(field, data, length);
+            out = WriteVarint(length, out);
+            if (length != 0) {
+                std::memcpy(out, data, length);
+            }
+            out += length;
+        }
+    }
+    return out;
+}
+
+void RowCache::Append(const std::vector<BoundField>& fields) {
+    const std::size_t size = EncodedSize(fields);
+    if (m_blocks.empty() || m_blockUsed.back() + size > m_blockSizes.back()) {
+        // A row larger than a block gets a block of its own.
+        const std::size_t blockSize = std::max(kBlockBytes, size);
+        m_blocks.push_back(std::make_unique<std::uint8_t[]>(blockSize));
+        m_blockSizes.push_back(blockSize);
+        m_blockUsed.push_back(0);
+    }
+    if (m_count % kIndexStep == 0) {
+        m_index.push_back(Place{static_cast<std::uint32_t>(m_blocks.size() - 1),
+                                static_cast<std::uint32_t>(m_blockUsed.back())});
+    }
+    Write(fields, m_blocks.back().get() + m_blockUsed.back());
+    m_blockUsed.back() += size;
+    ++m_count;
+}
+
+const std::uint8_t* RowCache::Skip(const std::uint8_t* row) const {
+    const std::uint8_t* bitmap = row;
+    const std::uint8_t* in = row + (m_kinds.size() + 7) / 8;
+    for (std::size_t i = 0; i < m_kinds.size(); ++i) {
+        if ((bitmap[i / 8] & (1u << (i % 8))) != 0) {
+            continue;
+        }
+        const std::size_t fixed = FixedSize(m_kinds[i]);
+        if (fixed != 0) {
+            in += fixed;
+        } else {
+            std::size_t length = 0;
+            in = ReadVarint(in, length);
+            in += length;
+        }
+    }
+    return in;
+}
+
+void RowCache::Load(long index, std::vector<BoundField>& fields) const {
+    const Place& place = m_index[static_cast<std::size_t>(index / kIndexStep)];
+    std::size_t block = place.block;
+    const std::uint8_t* row = m_blocks[block].get() + place.offset;
+    for (long skipped = index - index % kIndexStep; skipped < index; ++skipped) {
+        row = Skip(row);
+        // Rows never straddle blocks: a row that did not fit in a block's rest starts the next.
+        if (static_cast<std::size_t>(row - m_blocks[block].get()) == m_blockUsed[block] &&
+            block + 1 < m_blocks.size()) {
+            ++block;
+            row = m_blocks[block].get();
+        }
+    }
+    Decode(row, fields);
+}
+
+void RowCache::Encode(const std::vector<BoundField>& fields, std::vector<std::uint8_t>& out) {
+    out.resize(EncodedSize(fields));
+    Write(fields, out.data());
+}
+
+void RowCache::Decode(const std::uint8_t* row, std::vector<BoundField>& fields) {
+    const std::uint8_t* bitmap = row;
+    const std::uint8_t* in = row + (fields.size() + 7) / 8;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        BoundField& field = fields[i];
+        field.wasCut = false;
+        if ((bitmap[i / 8] & (1u << (i % 8))) != 0) {
+            SetNullValue(field);
+            continue;
+        }
+        field.isNull = false;
+        const std::size_t fixed = FixedSize(field.kind);
+        if (fixed != 0) {
+            StoreFixed(field, in);
+            in += fixed;
+        } else {
+            std::size_t length = 0;
+            in = ReadVarint(in, length);
+            StoreVariable(field, in, length);
+            in += length;
+        }
+    }
+}
+
+std::size_t RowCache::MemoryBytes() const {
+    std::size_t bytes = m_index.capacity() * sizeof(Place) +
+                        m_blocks.capacity() * sizeof(m_blocks[0]) +
+                        (m_blockSizes.capacity() + m_blockUsed.capacity()) * sizeof(std::size_t);
+    for (std::size_t size : m_blockSizes) {
+        bytes += size;
+    }
+    return bytes;
+}

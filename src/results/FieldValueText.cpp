@@ -1,0 +1,360 @@
+#include "results/FieldValueText.h"
+
+#include "db/Odbc.h"
+
+#include <strings.h>
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <new>
+
+#include "db/CByteArray.h"
+#include "db/CLongBinary.h"
+#include "db/CRecordset.h"
+#include "db/PseudoNull.h"
+#include "platform/CMemoryException.h"
+#include "platform/COleDateTime.h"
+
+namespace {
+
+const char* const kNotValidDate = "'%1' is not a valid date!";
+const char* const kOutOfRange = "Date '%1' out of range (it is either before 1970 or after 2037)!";
+const char* const kUnsupported = "Trying to store unsupported field type to data source";
+
+// The "C" locale, for reading numbers with "." whatever LC_NUMERIC says.
+class CLocale {
+  public:
+    CLocale() : m_locale(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {}
+    ~CLocale() {
+        if (m_locale != static_cast<locale_t>(nullptr)) {
+            freelocale(m_locale);
+        }
+    }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+    locale_t Get() const { return m_locale; }
+
+  private:
+    locale_t m_locale;
+};
+
+locale_t NumberLocale() {
+    static const CLocale locale;
+    return locale.Get();
+}
+
+// The text's leading floating-point number, as atof reads it in the "C" locale; 0 when none.
+double LeadingDouble(const char* text) {
+    return strtod_l(text, nullptr, NumberLocale());
+}
+
+// The text's leading decimal integer, as atol reads it, kept within 32 bits.
+long long LeadingInteger(const char* text) {
+    const long long value = strtoll_l(text, nullptr, 10, NumberLocale());
+    return std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+}
+
+// A double as the nearest float; beyond the float range, an infinity (a plain conversion would be
+// undefined there).
+float NarrowToFloat(double value) {
+    if (value > std::numeric_limits<float>::max()) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (value < -std::numeric_limits<float>::max()) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+template <typename Number>
+void AppendNumber(CString& out, Number value) {
+    char buffer[29];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.assign(buffer, result.ptr);
+}
+
+void AppendFloating(CString& out, double value, int precision) {
+    // Like printf's "%.<precision>g" in the "C" locale.
+    char buffer[29];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+    out.assign(buffer, result.ptr);
+}
+
+void FormatTm(CString& out, const std::tm& parts, const char* format) {
+    char buffer[256];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, format, &parts);
+    out.assign(buffer, length);
+}
+
+// A date and time by the timestamp rule: the date alone at midnight, the date and time when
+// there is a month, else the time alone.
+void FormatParts(CString& out, int year, int month, int day, int hour, int minute, int second) {
+    std::tm parts{};
+    const COleDateTime date(year, month, day, hour, minute, second);
+    if (!date.GetAsTm(parts)) {
+        parts.tm_year = year - 1900;
+        parts.tm_mon = month - 1;
+        parts.tm_mday = day;
+        parts.tm_hour = hour;
+        parts.tm_min = minute;
+        parts.tm_sec = second;
+    }
+    const char* format = hour == 0 && minute == 0 && second == 0 ? "%x" : month != 0 ? "%c" : "%X";
+    FormatTm(out, parts, format);
+}
+
+CString WithText(const char* message, const CString& text) {
+    CString result = message;
+    const std::size_t at = result.find("%1");
+    if (at != CString::npos) {
+        result.replace(at, 2, text);
+    }
+    return result;
+}
+
+void SetError(CString* errorText, const CString& message) {
+    if (errorText != nullptr) {
+        *errorText = message;
+    }
+}
+
+// Reads a date text in the user's locale, else as an OLE date number.
+COleDateTime ParseDate(const CString& text) {
+    COleDateTime date;
+    if (!date.ParseDateTime(text.c_str())) {
+        date = LeadingDouble(text.c_str());
+    }
+    return date;
+}
+
+bool IsPseudoNullTimestamp(const TIMESTAMP_STRUCT& stamp) {
+    return stamp.year == kPseudoNullTimestampPart && stamp.month == kPseudoNullTimestampPart &&
+           stamp.day == kPseudoNullTimestampPart && stamp.hour == kPseudoNullTimestampPart &&
+           stamp.minute == kPseudoNullTimestampPart && stamp.second == kPseudoNullTimestampPart &&
+           stamp.fraction == static_cast<SQLUINTEGER>(kPseudoNullTimestampPart);
+}
+
+}  // namespace
+
+int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind kind,
+                     BOOL longBinaryAsText) {
+    out.clear();
+    if (recordset != nullptr && recordset->IsFieldNull(value)) {
+        return 1;
+    }
+    switch (kind) {
+        case kFieldBool: {
+            const BOOL flag = *static_cast<const BOOL*>(value);
+            if (flag != kPseudoNullBool) {
+                out = flag != 0 ? "TRUE" : "FALSE";
+            }
+            break;
+        }
+        case kFieldByte: {
+            const BYTE number = *static_cast<const BYTE*>(value);
+            if (number != kPseudoNullByte) {
+                AppendNumber(out, static_cast<unsigned>(number));
+            }
+            break;
+        }
+        case kFieldInt: {
+            const int number = *static_cast<const int*>(value);
+            if (number != kPseudoNullInt) {
+                AppendNumber(out, number);
+            }
+            break;
+        }
+        case kFieldLong: {
+            const LONG number = *static_cast<const LONG*>(value);
+            if (number != kPseudoNullLong) {
+                AppendNumber(out, number);
+            }
+            break;
+        }
+        case kFieldSingle: {
+            const float number = *static_cast<const float*>(value);
+            if (number != kPseudoNullSingle) {
+                AppendFloating(out, static_cast<double>(number), 6);
+            }
+            break;
+        }
+        case kFieldDouble: {
+            const double number = *static_cast<const double*>(value);
+            if (number != kPseudoNullDouble) {
+                AppendFloating(out, number, 13);
+            }
+            break;
+        }
+        case kFieldDate: {
+            const std::time_t time = *static_cast<const std::time_t*>(value);
+            std::tm parts{};
+            if (time != 0 && localtime_r(&time, &parts) != nullptr) {
+                FormatParts(out, parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                            parts.tm_hour, parts.tm_min, parts.tm_sec);
+            }
+            break;
+        }
+        case kFieldBinary:
+            return 0;
+        case kFieldText:
+            out = *static_cast<const CString*>(value);
+            break;
+        case kFieldLongBinary: {
+            if (longBinaryAsText == FALSE) {
+                return 0;
+            }
+            const auto& block = *static_cast<const CLongBinary*>(value);
+            if (block.m_dwDataLength < 0x7FFFFFFF) {
+                const std::size_t length =
+                    std::min<std::size_t>(block.m_dwDataLength, block.m_hData.size());
+                out.assign(reinterpret_cast<const char*>(block.m_hData.data()), length);
+            }
+            break;
+        }
+        case kFieldTimestamp: {
+            const auto& stamp = *static_cast<const TIMESTAMP_STRUCT*>(value);
+            if (!IsPseudoNullTimestamp(stamp)) {
+                FormatParts(out, stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
+                            stamp.second);
+            }
+            break;
+        }
+        case kFieldOleDate:
+            out = static_cast<const COleDateTime*>(value)->Format(0, LANG_USER_DEFAULT);
+            break;
+        default:
+            return 0;
+    }
+    return 1;
+}
+
+int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, FieldKind kind,
+                    CString* errorText, BOOL longBinaryAsText) {
+    static const CString kEmpty;
+    const CString& input = text != nullptr ? *text : kEmpty;
+    const bool empty = input.empty();
+    bool markNull = empty;
+    switch (kind) {
+        case kFieldBool:
+            *static_cast<BOOL*>(value) =
+                empty ? kPseudoNullBool : (strcasecmp(input.c_str(), "TRUE") == 0 ? 1 : 0);
+            break;
+        case kFieldByte:
+            *static_cast<BYTE*>(value) =
+                empty ? kPseudoNullByte : static_cast<BYTE>(LeadingInteger(input.c_str()) & 0xFF);
+            break;
+        case kFieldInt:
+            *static_cast<int*>(value) =
+                empty ? kPseudoNullInt : static_cast<int>(LeadingInteger(input.c_str()));
+            break;
+        case kFieldLong:
+            *static_cast<LONG*>(value) =
+                empty ? kPseudoNullLong : static_cast<LONG>(LeadingInteger(input.c_str()));
+            break;
+        case kFieldSingle:
+            *static_cast<float*>(value) =
+                empty ? kPseudoNullSingle : NarrowToFloat(LeadingDouble(input.c_str()));
+            break;
+        case kFieldDouble:
+            *static_cast<double*>(value) = empty ? kPseudoNullDouble : LeadingDouble(input.c_str());
+            break;
+        case kFieldDate: {
+            if (empty) {
+                *static_cast<std::time_t*>(value) = 0;
+                break;
+            }
+            const COleDateTime date = ParseDate(input);
+            if (date.GetStatus() != COleDateTime::valid) {
+                SetError(errorText, WithText(kNotValidDate, input));
+                return 0;
+            }
+            std::tm parts{};
+            date.GetAsTm(parts);
+            parts.tm_isdst = -1;
+            const int year = parts.tm_year + 1900;
+            const std::time_t time = year < 1970 || year > 2037 ? -1 : std::mktime(&parts);
+            if (time == static_cast<std::time_t>(-1)) {
+                SetError(errorText, WithText(kOutOfRange, input));
+                return 0;
+            }
+            *static_cast<std::time_t*>(value) = time;
+            break;
+        }
+        case kFieldBinary:
+            SetError(errorText, kUnsupported);
+            return 0;
+        case kFieldText:
+            *static_cast<CString*>(value) = input;
+            break;
+        case kFieldLongBinary: {
+            if (longBinaryAsText == FALSE) {
+                SetError(errorText, kUnsupported);
+                return 0;
+            }
+            std::vector<BYTE> block;
+            try {
+                block.assign(input.begin(), input.end());
+            } catch (const std::bad_alloc&) {
+                throw CMemoryException();
+            }
+            auto& field = *static_cast<CLongBinary*>(value);
+            field.m_hData = std::move(block);
+            field.m_dwDataLength = input.size();
+            // A field that may not be NULL keeps an empty value.
+            markNull = empty && recordset != nullptr && recordset->IsFieldNullable(value);
+            break;
+        }
+        case kFieldTimestamp: {
+            auto& stamp = *static_cast<TIMESTAMP_STRUCT*>(value);
+            if (empty) {
+                stamp.year = stamp.month = stamp.day = kPseudoNullTimestampPart;
+                stamp.hour = stamp.minute = stamp.second = kPseudoNullTimestampPart;
+                stamp.fraction = kPseudoNullTimestampPart;
+                break;
+            }
+            const COleDateTime date = ParseDate(input);
+            if (date.GetStatus() != COleDateTime::valid) {
+                SetError(errorText, WithText(kNotValidDate, input));
+                return 0;
+            }
+            stamp.year = static_cast<SQLSMALLINT>(date.GetYear());
+            stamp.month = static_cast<SQLUSMALLINT>(date.GetMonth());
+            stamp.day = static_cast<SQLUSMALLINT>(date.GetDay());
+            stamp.hour = static_cast<SQLUSMALLINT>(date.GetHour());
+            stamp.minute = static_cast<SQLUSMALLINT>(date.GetMinute());
+            stamp.second = static_cast<SQLUSMALLINT>(date.GetSecond());
+            stamp.fraction = 0;
+            break;
+        }
+        case kFieldOleDate: {
+            COleDateTime date;
+            if (!date.ParseDateTime(input.c_str())) {
+                if (empty) {
+                    SetError(errorText, WithText(kNotValidDate, input));
+                    return 0;
+                }
+                date = LeadingDouble(input.c_str());
+            }
+            *static_cast<COleDateTime*>(value) = date;
+            break;
+        }
+        default:
+            return 0;
+    }
+    if (recordset != nullptr) {
+        if (markNull) {
+            recordset->SetFieldNull(value, TRUE);
+        } else {
+            recordset->SetFieldNull(value, FALSE);
+        }
+        recordset->SetFieldDirty(value, TRUE);
+    }
+    return 1;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "db/FieldKind.h"
+#include "platform/WinTypes.h"
+
+class CRecordset;
+
+// Conversion between a bound field's value buffer and the text of its grid cell. Numbers are
+// written and read with "." as the decimal point whatever the locale; dates and times follow
+// LC_TIME. The buffer of kind 8 is a std::time_t.
+
+// Puts the field's text into `out`: 1 when it holds the field's text (empty for NULL), 0 when
+// the kind has no text form (`out` is then empty).
+int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind kind,
+                     BOOL longBinaryAsText);
+
+// Stores the text (null or empty meaning an empty text) into the field, marking it NULL when
+// the text is empty and changed: 1 when stored, 0 when not. For a text that cannot be stored,
+// `errorText` (when given) receives the reason; the value is then left as it was.
+int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, FieldKind kind,
+                    CString* errorText, BOOL longBinaryAsText);

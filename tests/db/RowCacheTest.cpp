@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "db/RowCache.h"
+
+namespace {
+
+// Rows of a long, a text and a double, some NULL, with texts long enough that the rows fill
+// several blocks and rows between index entries lie in the next block.
+struct Row {
+    LONG number = 0;
+    CString text;
+    double amount = 0;
+    std::vector<BoundField> fields;
+
+    Row() {
+        fields.resize(3);
+        fields[0].value = &number;
+        fields[0].kind = kFieldLong;
+        fields[1].value = &text;
+        fields[1].kind = kFieldText;
+        fields[2].value = &amount;
+        fields[2].kind = kFieldDouble;
+    }
+    void Fill(long index) {
+        number = static_cast<LONG>(index * 3);
+        text = std::string(static_cast<std::size_t>(index % 97) * 7, 'a' + index % 26);
+        text += std::string("\0end", 4);
+        amount = index * 0.5;
+        fields[0].isNull = index % 5 == 0;
+        fields[1].isNull = index % 7 == 0;
+        fields[2].isNull = false;
+    }
+};
+
+TEST(RowCacheTest, GivesBackEveryRowAcrossBlocksAndIndexSteps) {
+    Row row;
+    RowCache cache;
+    cache.Reset(row.fields);
+    const long count = 3000;
+    std::size_t valueBytes = 0;
+    for (long i = 0; i < count; ++i) {
+        row.Fill(i);
+        cache.Append(row.fields);
+        valueBytes += 4 + row.text.size() + 8;
+    }
+    ASSERT_EQ(cache.Count(), count);
+    ASSERT_GT(cache.MemoryBytes(), 2u * 256 * 1024) << "the rows must span several blocks";
+
+    std::mt19937 random(7);
+    Row read;
+    Row expected;
+    for (int probe = 0; probe < 4000; ++probe) {
+        const long index = static_cast<long>(random() % count);
+        expected.Fill(index);
+        cache.Load(index, read.fields);
+        ASSERT_EQ(read.fields[0].isNull, expected.fields[0].isNull) << index;
+        ASSERT_EQ(read.fields[1].isNull, expected.fields[1].isNull) << index;
+        if (!expected.fields[0].isNull) {
+            ASSERT_EQ(read.number, expected.number) << index;
+        }
+        if (!expected.fields[1].isNull) {
+            ASSERT_EQ(read.text, expected.text) << index;
+        } else {
+            ASSERT_TRUE(read.text.empty());
+        }
+        ASSERT_EQ(read.amount, expected.amount) << index;
+    }
+    // Packed rows cost little beyond their values.
+    EXPECT_LT(static_cast<double>(cache.MemoryBytes()), 1.5 * static_cast<double>(valueBytes));
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "db/CDatabase.h"
+#include "db/CRecordset.h"
+#include "db/PseudoNull.h"
+#include "db/RecordFieldExchange.h"
+#include "results/FieldValueText.h"
+#include "tests/support/GeneratedLocale.h"
+#include "tests/support/IsolatedOdbc.h"
+#include "tests/support/SqlScript.h"
+
+namespace {
+
+// One field of every kind the exchange functions bind, over a SQLite row of values and a row of
+// NULLs.
+class KindsSet : public CRecordset {
+  public:
+    explicit KindsSet(CDatabase* database) : CRecordset(database) { m_nFields = 11; }
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Bool(pFX, "[b]", m_bool);
+        RFX_Byte(pFX, "[y]", m_byte);
+        RFX_Int(pFX, "[i]", m_int);
+        RFX_Long(pFX, "[l]", m_long);
+        RFX_Single(pFX, "[s]", m_single);
+        RFX_Double(pFX, "[d]", m_double);
+        RFX_Date(pFX, "[t]", m_stamp);
+        RFX_Text(pFX, "[x]", m_text, 100);
+        RFX_Binary(pFX, "[bin]", m_binary, 255);
+        RFX_LongBinary(pFX, "[lb]", m_longBinary);
+        RFX_Date(pFX, "[o]", m_ole);
+    }
+    // The buffer of a kind.
+    void* Of(FieldKind kind) {
+        switch (kind) {
+            case kFieldBool:
+                return &m_bool;
+            case kFieldByte:
+                return &m_byte;
+            case kFieldInt:
+                return &m_int;
+            case kFieldLong:
+                return &m_long;
+            case kFieldSingle:
+                return &m_single;
+            case kFieldDouble:
+                return &m_double;
+            case kFieldTimestamp:
+                return &m_stamp;
+            case kFieldText:
+                return &m_text;
+            case kFieldBinary:
+                return &m_binary;
+            case kFieldLongBinary:
+                return &m_longBinary;
+            default:
+                return &m_ole;
+        }
+    }
+
+    BOOL m_bool = 0;
+    BYTE m_byte = 0;
+    int m_int = 0;
+    LONG m_long = 0;
+    float m_single = 0;
+    double m_double = 0;
+    TIMESTAMP_STRUCT m_stamp{};
+    CString m_text;
+    CByteArray m_binary;
+    CLongBinary m_longBinary;
+    COleDateTime m_ole;
+};
+
+TIMESTAMP_STRUCT Stamp(int year, int month, int day, int hour, int minute, int second) {
+    TIMESTAMP_STRUCT stamp{};
+    stamp.year = static_cast<SQLSMALLINT>(year);
+    stamp.month = static_cast<SQLUSMALLINT>(month);
+    stamp.day = static_cast<SQLUSMALLINT>(day);
+    stamp.hour = static_cast<SQLUSMALLINT>(hour);
+    stamp.minute = static_cast<SQLUSMALLINT>(minute);
+    stamp.second = static_cast<SQLUSMALLINT>(second);
+    return stamp;
+}
+
+class FieldValueTextTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+        SqlScript::Run(
+            connect,
+            {"CREATE TABLE k(n INTEGER PRIMARY KEY, b BIT, y TINYINT, i SMALLINT, l INTEGER, "
+             "s REAL, d DOUBLE, t TIMESTAMP, x TEXT, bin BLOB, lb LONGVARBINARY, o TIMESTAMP)",
+             "INSERT INTO k VALUES (1, 1, 7, -5, 123456, 0.5, 0.25, '2003-05-01 12:30:00', "
+             "'text', x'0102', x'41420043', '2003-05-01 00:00:00')",
+             "INSERT INTO k (n) VALUES (2)"});
+        ASSERT_TRUE(m_database.OpenEx(connect.c_str()));
+        m_set.Open(CRecordset::snapshot,
+                   "SELECT b, y, i, l, s, d, t, x, bin, lb, o FROM k ORDER BY n");
+    }
+
+    CString Format(FieldKind kind, BOOL longBinaryAsText = TRUE) {
+        CString out = "stale";
+        m_answer = FormatFieldValue(out, &m_set, m_set.Of(kind), kind, longBinaryAsText);
+        return out;
+    }
+    int Parse(const char* text, FieldKind kind, CString* error = nullptr,
+              BOOL longBinaryAsText = TRUE) {
+        const CString input = text;
+        return ParseFieldValue(&input, &m_set, m_set.Of(kind), kind, error, longBinaryAsText);
+    }
+
+    IsolatedOdbc& m_odbc = IsolatedOdbc::Shared();
+    CDatabase m_database;
+    KindsSet m_set{&m_database};
+    int m_answer = -1;
+};
+
+TEST_F(FieldValueTextTest, TheExchangeFunctionsReadEveryKindAndFlagNulls) {
+    EXPECT_EQ(Format(kFieldBool), "TRUE");
+    EXPECT_EQ(Format(kFieldByte), "7");
+    EXPECT_EQ(Format(kFieldInt), "-5");
+    EXPECT_EQ(Format(kFieldLong), "123456");
+    EXPECT_EQ(Format(kFieldSingle), "0.5");
+    EXPECT_EQ(Format(kFieldDouble), "0.25");
+    EXPECT_EQ(Format(kFieldText), "text");
+    EXPECT_EQ(m_set.m_binary, (CByteArray{1, 2}));
+    // A long binary shows its raw bytes, a NUL among them.
+    EXPECT_EQ(Format(kFieldLongBinary), std::string("AB\0C", 4));
+    EXPECT_EQ(Format(kFieldLongBinary, FALSE), "");
+    EXPECT_EQ(m_answer, 0);
+    EXPECT_EQ(Format(kFieldBinary), "");
+    EXPECT_EQ(m_answer, 0);
+    EXPECT_EQ(m_set.m_ole.GetYear(), 2003);
+    EXPECT_EQ(m_set.m_ole.GetDay(), 1);
+
+    // The row of NULLs: each field flagged, each typed buffer holding its pseudo-null value.
+    m_set.Move(1, SQL_FETCH_NEXT);
+    for (FieldKind kind : {kFieldBool, kFieldByte, kFieldInt, kFieldLong, kFieldSingle,
+                           kFieldDouble, kFieldTimestamp, kFieldText, kFieldLongBinary}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(m_set.IsFieldNull(m_set.Of(kind)));
+        EXPECT_EQ(Format(kind), "");
+        EXPECT_EQ(m_answer, 1);
+    }
+    EXPECT_EQ(m_set.m_bool, kPseudoNullBool);
+    EXPECT_EQ(m_set.m_byte, kPseudoNullByte);
+    EXPECT_EQ(m_set.m_int, kPseudoNullInt);
+    EXPECT_EQ(m_set.m_long, kPseudoNullLong);
+    EXPECT_EQ(m_set.m_single, kPseudoNullSingle);
+    EXPECT_EQ(m_set.m_double, kPseudoNullDouble);
+    EXPECT_EQ(m_set.m_stamp.year, 99);
+    EXPECT_EQ(m_set.m_stamp.fraction, 99u);
+}
+
+TEST_F(FieldValueTextTest, AnEmptyTextStoresThePseudoNullAndThePseudoNullShowsEmpty) {
+    for (FieldKind kind : {kFieldBool, kFieldByte, kFieldInt, kFieldLong, kFieldSingle,
+                           kFieldDouble, kFieldTimestamp}) {
+        SCOPED_TRACE(kind);
+        m_set.SetFieldDirty(nullptr, FALSE);
+        ASSERT_EQ(Parse("", kind), 1);
+        EXPECT_TRUE(m_set.IsFieldNull(m_set.Of(kind)));
+        EXPECT_TRUE(m_set.IsFieldDirty(m_set.Of(kind)));
+        // Not flagged NULL, the pseudo-null value still shows as an empty cell.
+        m_set.SetFieldNull(m_set.Of(kind), FALSE);
+        EXPECT_EQ(Format(kind), "");
+        EXPECT_EQ(m_answer, 1);
+    }
+    EXPECT_EQ(m_set.m_bool, 2);
+    EXPECT_EQ(m_set.m_byte, 255);
+    EXPECT_EQ(m_set.m_int, 32484);
+    EXPECT_EQ(m_set.m_long, 0x4A4D4120);
+    EXPECT_EQ(m_set.m_single, -9.123e19f);
+    EXPECT_EQ(m_set.m_double, -9.123e19);
+    const TIMESTAMP_STRUCT& stamp = m_set.m_stamp;
+    EXPECT_EQ(std::vector<int>({stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
+                                stamp.second, static_cast<int>(stamp.fraction)}),
+              std::vector<int>(7, 99));
+}
+
+TEST_F(FieldValueTextTest, FormatsEveryKind) {
+    ScopedLocaleCategory time(LC_TIME, "C");
+    struct Case {
+        FieldKind kind;
+        std::function<void(KindsSet&)> set;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kFieldBool, [](KindsSet& s) { s.m_bool = 0; }, "FALSE"},
+        {kFieldBool, [](KindsSet& s) { s.m_bool = 5; }, "TRUE"},
+        {kFieldByte, [](KindsSet& s) { s.m_byte = 200; }, "200"},
+        {kFieldInt, [](KindsSet& s) { s.m_int = -32768; }, "-32768"},
+        {kFieldLong, [](KindsSet& s) { s.m_long = -2147483647; }, "-2147483647"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 0.1f; }, "0.1"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 1e-5f; }, "1e-05"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 1234567.0f; }, "1.23457e+06"},
+        {kFieldDouble, [](KindsSet& s) { s.m_double = 1.0 / 3; }, "0.3333333333333"},
+        {kFieldDouble, [](KindsSet& s) { s.m_double = 1e20; }, "1e+20"},
+        {kFieldDouble, [](KindsSet& s) { s.m_double = -2.5; }, "-2.5"},
+        {kFieldText, [](KindsSet& s) { s.m_text = std::string("a\0b", 3); },
+         "a"},  // compared with its size below
+        {kFieldTimestamp, [](KindsSet& s) { s.m_stamp = Stamp(2003, 5, 1, 0, 0, 0); }, "05/01/03"},
+        {kFieldTimestamp, [](KindsSet& s) { s.m_stamp = Stamp(2003, 5, 1, 12, 30, 0); },
+         "Thu May  1 12:30:00 2003"},
+        {kFieldTimestamp, [](KindsSet& s) { s.m_stamp = Stamp(0, 0, 0, 12, 30, 5); }, "12:30:05"},
+        {kFieldOleDate, [](KindsSet& s) { s.m_ole = 37742.5; }, "05/01/03 12:00:00"},
+        {kFieldOleDate, [](KindsSet& s) { s.m_ole = 37742.0; }, "05/01/03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        c.set(m_set);
+        m_set.SetFieldNull(m_set.Of(c.kind), FALSE);
+        const CString shown = Format(c.kind);
+        EXPECT_EQ(m_answer, 1);
+        if (c.kind == kFieldText) {
+            EXPECT_EQ(shown, std::string("a\0b", 3));
+        } else {
+            EXPECT_EQ(shown, c.text);
+        }
+    }
+    CString out = "stale";
+    EXPECT_EQ(FormatFieldValue(out, &m_set, &m_set.m_long, 5, TRUE), 0);
+    EXPECT_EQ(out, "");
+    std::time_t none = 0;
+    EXPECT_EQ(FormatFieldValue(out, nullptr, &none, kFieldDate, TRUE), 1);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(FieldValueTextTest, ParsesEveryKind) {
+    ScopedLocaleCategory time(LC_TIME, "C");
+    struct Case {
+        const char* text;
+        FieldKind kind;
+        const char* shown;  // the stored value's text
+    };
+    const Case cases[] = {
+        {"TrUe", kFieldBool, "TRUE"},
+        {"yes", kFieldBool, "FALSE"},
+        {"257", kFieldByte, "1"},
+        {"12abc", kFieldInt, "12"},
+        {"abc", kFieldInt, "0"},
+        {" -42", kFieldLong, "-42"},
+        {"99999999999", kFieldLong, "2147483647"},
+        {"2.5e3", kFieldSingle, "2500"},
+        {"0.1", kFieldDouble, "0.1"},
+        {"05/01/03", kFieldTimestamp, "05/01/03"},
+        {"05/01/03 12:30:00", kFieldTimestamp, "Thu May  1 12:30:00 2003"},
+        {"2003-05-01 12:30:00", kFieldTimestamp, "Thu May  1 12:30:00 2003"},
+        // Not a date text: the leading number is an OLE date, days since 30 December 1899.
+        {"37742.5", kFieldTimestamp, "Thu May  1 12:00:00 2003"},
+        {"abc", kFieldTimestamp, "12/30/99"},
+        {"37742.75", kFieldOleDate, "05/01/03 18:00:00"},
+        {"plain", kFieldText, "plain"},
+        {"AB", kFieldLongBinary, "AB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " as kind " + std::to_string(c.kind));
+        m_set.SetFieldDirty(nullptr, FALSE);
+        CString error;
+        ASSERT_EQ(Parse(c.text, c.kind, &error), 1);
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(m_set.IsFieldNull(m_set.Of(c.kind)));
+        EXPECT_TRUE(m_set.IsFieldDirty(m_set.Of(c.kind)));
+        EXPECT_EQ(Format(c.kind), c.shown);
+    }
+    EXPECT_EQ(m_set.m_stamp.fraction, 0u);
+    EXPECT_EQ(m_set.m_longBinary.m_dwDataLength, 2u);
+
+    // An empty text makes a long binary NULL (the column may be NULL).
+    ASSERT_EQ(Parse("", kFieldLongBinary), 1);
+    EXPECT_TRUE(m_set.IsFieldNull(&m_set.m_longBinary));
+    EXPECT_TRUE(m_set.m_longBinary.m_hData.empty());
+}
+
+TEST_F(FieldValueTextTest, RefusedTextsGiveTheirMessagesAndKeepTheValue) {
+    ScopedLocaleCategory time(LC_TIME, "C");
+    struct Case {
+        const char* text;
+        FieldKind kind;
+        BOOL longBinaryAsText;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"99999999", kFieldTimestamp, TRUE, "'99999999' is not a valid date!"},
+        {"-700000", kFieldOleDate, TRUE, ""},
+        {"x", kFieldBinary, TRUE, "Trying to store unsupported field type to data source"},
+        {"x", kFieldLongBinary, FALSE, "Trying to store unsupported field type to data source"},
+        {"", kFieldOleDate, TRUE, "'' is not a valid date!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.error[0] == '\0') {
+            // A number outside the OLE range still becomes the (invalid) date, as the fallback
+            // says; it is not refused.
+            EXPECT_EQ(Parse(c.text, c.kind, nullptr, c.longBinaryAsText), 1);
+            EXPECT_EQ(m_set.m_ole.GetStatus(), COleDateTime::invalid);
+            continue;
+        }
+        const TIMESTAMP_STRUCT before = m_set.m_stamp;
+        CString error;
+        EXPECT_EQ(Parse(c.text, c.kind, &error, c.longBinaryAsText), 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(std::memcmp(&before, &m_set.m_stamp, sizeof before), 0);
+        EXPECT_EQ(Parse(c.text, c.kind, nullptr, c.longBinaryAsText), 0) << "no holder is fine";
+    }
+    EXPECT_EQ(Parse("x", 5), 0);
+
+    // Kind 8, a time value: out of the 1970 to 2037 range is refused.
+    std::time_t moment = 0;
+    CString error;
+    const CString old = "1960-01-01";
+    EXPECT_EQ(ParseFieldValue(&old, nullptr, &moment, kFieldDate, &error, TRUE), 0);
+    EXPECT_EQ(error, "Date '1960-01-01' out of range (it is either before 1970 or after 2037)!");
+    EXPECT_EQ(moment, 0);
+    const CString may = "05/01/03 12:30:00";
+    ASSERT_EQ(ParseFieldValue(&may, nullptr, &moment, kFieldDate, &error, TRUE), 1);
+    CString shown;
+    FormatFieldValue(shown, nullptr, &moment, kFieldDate, TRUE);
+    EXPECT_EQ(shown, "Thu May  1 12:30:00 2003");
+}
+
+// Numbers keep "." under a comma-decimal LC_NUMERIC; dates follow a non-C LC_TIME.
+TEST_F(FieldValueTextTest, NumbersKeepThePointAndDatesFollowTheUsersLocale) {
+    GeneratedLocale german("de_DE", "UTF-8");
+    ScopedLocaleCategory numbers(LC_NUMERIC, german.Name());
+    ScopedLocaleCategory time(LC_TIME, german.Name());
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    ASSERT_STREQ(probe, "2,5") << "the locale really writes a comma";
+
+    m_set.m_double = 2.5;
+    m_set.SetFieldNull(&m_set.m_double, FALSE);
+    EXPECT_EQ(Format(kFieldDouble), "2.5");
+    m_set.m_single = 0.25f;
+    m_set.SetFieldNull(&m_set.m_single, FALSE);
+    EXPECT_EQ(Format(kFieldSingle), "0.25");
+    ASSERT_EQ(Parse("1.75", kFieldDouble), 1);
+    EXPECT_EQ(m_set.m_double, 1.75);
+
+    m_set.m_stamp = Stamp(2003, 5, 1, 0, 0, 0);
+    m_set.SetFieldNull(&m_set.m_stamp, FALSE);
+    EXPECT_EQ(Format(kFieldTimestamp), "01.05.2003");
+    ASSERT_EQ(Parse("24.12.2004 18:45:00", kFieldTimestamp), 1);
+    EXPECT_EQ(m_set.m_stamp.year, 2004);
+    EXPECT_EQ(m_set.m_stamp.month, 12);
+    EXPECT_EQ(m_set.m_stamp.day, 24);
+    EXPECT_EQ(m_set.m_stamp.hour, 18);
+    EXPECT_EQ(m_set.m_stamp.minute, 45);
+    // The German "%c" ends with the (empty) time zone name.
+    EXPECT_EQ(Format(kFieldTimestamp).rfind("Fr 24 Dez 2004 18:45:00", 0), 0u);
+}
+
+}  // namespace
