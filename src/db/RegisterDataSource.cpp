@@ -1,7 +1,8 @@
 #include "db/RegisterDataSource.h"
 
+#include "db/Odbc.h"
+
 #include <odbcinst.h>
-#include <sql.h>
 
 #include <string>
 

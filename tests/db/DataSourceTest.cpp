@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "db/CDatabase.h"
+#include "db/CTableCatalog.h"
+#include "db/RegisterDataSource.h"
+#include "tests/support/IsolatedOdbc.h"
+#include "tests/support/ScriptedPromptService.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST(DataSourceTest, RegistersTheUserDataSourceAndRewritesItOnEachCall) {
+    IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+    ScopedPrompts prompts;
+    std::filesystem::create_directories(odbc.PathOf("Папка с пробелами"));
+    std::string first = odbc.PathOf("Папка с пробелами/Борей; DBQ=x.mdb");
+    std::filesystem::copy_file(odbc.CopyAccessFile("nwind.mdb"), first,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string second = odbc.CopyAccessFile("empty.mdb");
+
+    ASSERT_TRUE(RegisterDataSource("dbTest", first));
+    std::string ini = ReadFile(odbc.UserIniPath());
+    EXPECT_NE(ini.find("[dbTest]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Driver=Microsoft Access Driver (*.mdb)"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("DBQ=" + first + "\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Database=" + first + "\n"), std::string::npos) << ini;
+
+    CDatabase database;
+    ASSERT_TRUE(database.OpenEx("DSN=dbTest;UID=admin;PWD="));
+    CTableCatalog catalog(&database);
+    ASSERT_TRUE(catalog.OpenTableList(nullptr, nullptr, nullptr, "'TABLE'", CRecordset::snapshot));
+    EXPECT_GT(catalog.GetRecordCount(), 0);
+    database.Close();
+    EXPECT_FALSE(catalog.IsOpen()) << "closing the session closes its catalog";
+
+    ASSERT_TRUE(RegisterDataSource("dbTest", second));
+    ini = ReadFile(odbc.UserIniPath());
+    EXPECT_EQ(ini.find(first), std::string::npos) << "the earlier path stayed: " << ini;
+    EXPECT_NE(ini.find("Database=" + second + "\n"), std::string::npos) << ini;
+    EXPECT_TRUE(prompts->messages.empty());
+}
+
+TEST(DataSourceTest, RefusesAMissingFileOrALineBreakAndChangesNothing) {
+    IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+    ScopedPrompts prompts;
+    std::string kept = odbc.CopyAccessFile("testV1997.mdb");
+    ASSERT_TRUE(RegisterDataSource("dbTest", kept));
+    std::string before = ReadFile(odbc.UserIniPath());
+
+    EXPECT_FALSE(RegisterDataSource("dbTest", odbc.PathOf("missing.mdb")));
+    ASSERT_EQ(prompts->messages.size(), 1u);
+    EXPECT_EQ(prompts->messages[0].text,
+              "Не найден файл базы.\nЗапустите программу установки\nи переустановите программу.");
+    EXPECT_EQ(prompts->messages[0].caption, "Выполнение программы не возможно.");
+    EXPECT_EQ(prompts->messages[0].style, MB_OK | MB_ICONEXCLAMATION);
+
+    std::string withLineBreak = odbc.PathOf("two\nlines.mdb");
+    std::filesystem::copy_file(kept, withLineBreak);
+    EXPECT_FALSE(RegisterDataSource("dbTest", withLineBreak));
+    EXPECT_EQ(prompts->messages.size(), 2u);
+    EXPECT_EQ(ReadFile(odbc.UserIniPath()), before);
+}
+
+TEST(DataSourceTest, CatalogListsEveryEntryOfTheDriverAndEmptyCatalogsAreBothEnds) {
+    IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+    CDatabase database;
+    ASSERT_TRUE(
+        database.OpenEx(IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb")).c_str()));
+    CTableCatalog catalog(&database);
+    ASSERT_TRUE(catalog.OpenTableList(nullptr, nullptr, nullptr, "'TABLE'", CRecordset::snapshot));
+    bool sawView = false;
+    bool sawSystemTable = false;
+    for (catalog.Move(1, SQL_FETCH_FIRST); !catalog.IsEOF(); catalog.Move(1, SQL_FETCH_NEXT)) {
+        sawView = sawView || catalog.m_tableType == "VIEW";
+        sawSystemTable = sawSystemTable || catalog.m_tableType == "SYSTEM TABLE";
+    }
+    // The driver ignores the type filter: the caller has to pass over what is not a table.
+    EXPECT_TRUE(sawView && sawSystemTable);
+
+    CDatabase sqlite;
+    ASSERT_TRUE(sqlite.OpenEx(IsolatedOdbc::SqliteConnect(odbc.NewPath(".db")).c_str()));
+    CTableCatalog empty(&sqlite);
+    ASSERT_TRUE(empty.OpenTableList(nullptr, nullptr, nullptr, "'TABLE'", CRecordset::snapshot));
+    EXPECT_EQ(empty.GetRecordCount(), 0);
+    EXPECT_TRUE(empty.IsBOF());
+    EXPECT_TRUE(empty.IsEOF());
+
+    CDatabase closed;
+    CTableCatalog none(&closed);
+    EXPECT_FALSE(none.OpenTableList(nullptr, nullptr, nullptr, "'TABLE'", CRecordset::snapshot));
+}
+
+}  // namespace
