@@ -56,6 +56,10 @@ void CRichEditCtrl::SetWindowText(const CString& text) {
     Widget()->SetText(text);
 }
 
+long CRichEditCtrl::GetTextLength() const {
+    return Widget()->TextLength();
+}
+
 DWORD CRichEditCtrl::GetEventMask() const {
     return Widget()->EventMask();
 }
@@ -64,6 +68,74 @@ DWORD CRichEditCtrl::SetEventMask(DWORD mask) {
     DWORD previous = Widget()->EventMask();
     Widget()->SetEventMask(mask);
     return previous;
+}
+
+void CRichEditCtrl::SetSel(long start, long end) {
+    Widget()->SetSelection(static_cast<int>(start), static_cast<int>(end));
+}
+
+void CRichEditCtrl::GetSel(long& start, long& end) const {
+    int selectionStart = 0;
+    int selectionEnd = 0;
+    Widget()->GetSelection(&selectionStart, &selectionEnd);
+    start = selectionStart;
+    end = selectionEnd;
+}
+
+void CRichEditCtrl::SetSel(const CHARRANGE& range) {
+    SetSel(range.cpMin, range.cpMax);
+}
+
+void CRichEditCtrl::GetSel(CHARRANGE& range) const {
+    long start = 0;
+    long end = 0;
+    GetSel(start, end);
+    range.cpMin = static_cast<LONG>(start);
+    range.cpMax = static_cast<LONG>(end);
+}
+
+CString CRichEditCtrl::GetSelText() const {
+    return Widget()->SelectedText();
+}
+
+void CRichEditCtrl::ReplaceSel(const char* text, BOOL canUndo) {
+    Widget()->ReplaceSelection(text != nullptr ? text : "", canUndo != FALSE);
+}
+
+BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& format) {
+    Widget()->SetSelectionFormat(format);
+    return TRUE;
+}
+
+DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& format) const {
+    return Widget()->GetSelectionFormat(&format);
+}
+
+int CRichEditCtrl::LineIndex(int line) const {
+    return Widget()->LineIndex(line);
+}
+
+int CRichEditCtrl::LineLength(int position) const {
+    return Widget()->LineLength(position);
+}
+
+int CRichEditCtrl::GetLineCount() const {
+    return Widget()->LineCount();
+}
+
+void CRichEditCtrl::SetRedraw(BOOL redraw) {
+    Widget()->SetRedraw(redraw != FALSE);
+}
+
+BOOL CRichEditCtrl::RedrawWindow(UINT flags) {
+    if ((flags & RDW_INVALIDATE) != 0) {
+        Widget()->Redraw((flags & RDW_UPDATENOW) != 0);
+    }
+    return TRUE;
+}
+
+void CRichEditCtrl::UpdateWindow() {
+    Widget()->Flush();
 }
 
 RichEditWidget* CRichEditCtrl::Widget() const {
