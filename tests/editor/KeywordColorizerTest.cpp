@@ -58,257 +58,120 @@ struct Case {
     long end = -1;
 };
 
-// The patterns are written piece by piece under the text's pieces.
+// Each pattern stands under its text; a line break is one position.
+// clang-format off
 const Case kCases[] = {
-    {"keywords match case-sensitively",
-     {{"select"}},
+    {"keywords match case-sensitively", {{"select"}},
      "SELECT select",
-     "......"
-     "."
-     "KKKKKK"},
-    {"a keyword needs delimiters on both sides",
-     {{"select"}},
+     ".......KKKKKK"},
+    {"a keyword needs delimiters on both sides", {{"select"}},
      "select, select( select* t.select",
-     "......."
-     "."
-     "KKKKKK."
-     "."
-     "KKKKKK."
-     "."
-     "........"},
-    {"keywords inside texts and comments keep the text's colour",
-     {{"select"}},
+     "........KKKKKK..KKKKKK.........."},
+    {"keywords inside texts and comments keep the text's colour", {{"select"}},
      "'select' \"select\" // select",
-     "SSSSSSSS"
-     "."
-     "SSSSSSSS"
-     "."
-     "CCCCCCCCC"},
-    {"a block comment hides keywords",
-     {{"select"}},
+     "SSSSSSSS.SSSSSSSS.CCCCCCCCC"},
+    {"a block comment hides keywords", {{"select"}},
      "/* select */ select",
-     "CCCCCCCCCCCC"
-     "."
-     "KKKKKK"},
-    {"the first listed word that matches is taken",
-     {{"order"}, {"order by", kDarkBlue, 1}},
+     "CCCCCCCCCCCC.KKKKKK"},
+    {"the first listed word that matches is taken", {{"order"}, {"order by", kDarkBlue, 1}},
      "order by x",
-     "KKKKK"
-     "."
-     ".."
-     "."
-     "."},
-    {"a word listed twice takes the later list's format",
-     {{"from"}, {"from", kDarkBlue, 1}},
+     "KKKKK....."},
+    {"a word listed twice takes the later list's format", {{"from"}, {"from", kDarkBlue, 1}},
      "from",
      "PPPP"},
-    {"a space after a comma belongs to the next keyword",
-     {{"select, from"}},
+    {"a space after a comma belongs to the next keyword", {{"select, from"}},
      "x from x  from",
-     "."
-     "."
-     "...."
-     "."
-     "."
-     "."
-     "KKKKK"},
-    {"an apostrophe after a backslash ends the text unless another follows",
-     {},
+     ".........KKKKK"},
+    {"an apostrophe after a backslash ends the text unless another follows", {},
      "'a\\'b'",
-     "SSSS"
-     "."
-     "S"},
-    {"an escaped apostrophe inside a text",
-     {},
+     "SSSS.S"},
+    {"an escaped apostrophe inside a text", {},
      "'a\\'' x",
-     "SSSSS"
-     "."
-     "."},
-    {"grave accents and quotation marks close each other",
-     {},
+     "SSSSS.."},
+    {"grave accents and quotation marks close each other", {},
      "`a\" \"b` c",
-     "SSS"
-     "."
-     "SSS"
-     "."
-     "."},
-    {"/*/ does not close a block comment",
-     {},
+     "SSS.SSS.."},
+    {"/*/ does not close a block comment", {},
      "/*/ x */ y",
-     "CCCCCCCC"
-     "."
-     "."},
-    {"/**/ is a whole comment",
-     {},
+     "CCCCCCCC.."},
+    {"/**/ is a whole comment", {},
      "/**/x",
-     "CCCC"
-     "."},
-    {"a backslash at the end of a line comment continues it",
-     {{"select"}},
+     "CCCC."},
+    {"a backslash at the end of a line comment continues it", {{"select"}},
      "// a\\\r\nselect\r\nselect",
-     "CCCCC"
-     "C"
-     "CCCCCC"
-     "C"
-     "KKKKKK"},
-    {"a line comment ends with its line break",
-     {{"select"}},
+     "CCCCCC"  "CCCCCCC"  "KKKKKK"},
+    {"a line comment ends with its line break", {{"select"}},
      "// a\r\nselect",
-     "CCCC"
-     "C"
-     "KKKKKK"},
-    {"// inside a quoted text opens no comment",
-     {{"select"}},
+     "CCCCC"  "KKKKKK"},
+    {"// inside a quoted text opens no comment", {{"select"}},
      "\"a // b\" select",
-     "SSSSSSSS"
-     "."
-     "KKKKKK"},
-    {"an open apostrophe text runs to the end",
-     {},
+     "SSSSSSSS.KKKKKK"},
+    {"an open apostrophe text runs to the end", {},
      "x 'abc",
-     ".."
-     "SSSS"},
-    {"an open quoted text runs to the end",
-     {},
+     "..SSSS"},
+    {"an open quoted text runs to the end", {},
      "\"abc\r\ndef",
-     "SSSS"
-     "S"
-     "SSS"},
-    {"an open block comment runs to the end",
-     {},
+     "SSSSS"  "SSS"},
+    {"an open block comment runs to the end", {},
      "/* abc\r\ndef",
-     "CCCCCC"
-     "C"
-     "CCC"},
-    {"an open text runs one position past the range",
-     {},
+     "CCCCCCC"  "CCC"},
+    {"an open text runs one position past the range", {},
      "x 'abc\r\ny",
-     ".."
-     "SSSS"
-     "S"
-     "-",
-     0,
-     6},
-    {"a keyword at the range end",
-     {{"select"}},
+     "..SSSSS"  "-", 0, 6},
+    {"a keyword at the range end", {{"select"}},
      "select\r\nselect",
-     "KKKKKK"
-     "-"
-     "------",
-     0,
-     6},
-    {"a range in the middle of the text",
-     {{"select"}},
+     "KKKKKK-"  "------", 0, 6},
+    {"a range in the middle of the text", {{"select"}},
      "select\r\nselect 'x\r\nselect",
-     "------"
-     "-"
-     "KKKKKK"
-     "."
-     "SS"
-     "S"
-     "------",
-     7,
-     16},
-    {"an empty range colours nothing", {{"select"}}, "select", "------", 2, 2},
-    {"a listed REM starts a line comment as written",
-     {{"REM,select"}},
+     "-------"  "KKKKKK.SSS"  "------", 7, 16},
+    {"an empty range colours nothing", {{"select"}},
+     "select",
+     "------", 2, 2},
+    {"a listed REM starts a line comment as written", {{"REM,select"}},
      "REM x\r\nrem x\r\nselect",
-     "CCCCC"
-     "C"
-     "....."
-     "."
-     "KKKKKK"},
-    {"with REM listed an apostrophe text ends at the line end as a comment",
-     {{"REM,select"}},
+     "CCCCCC"  "......"  "KKKKKK"},
+    {"with REM listed an apostrophe text ends at the line end as a comment", {{"REM,select"}},
      "'abc\r\nselect",
-     "CCCC"
-     "C"
-     "KKKKKK"},
-    {"without REM an apostrophe text goes on over lines",
-     {{"select"}},
+     "CCCCC"  "KKKKKK"},
+    {"without REM an apostrophe text goes on over lines", {{"select"}},
      "'abc\r\nselect",
-     "SSSS"
-     "S"
-     "SSSSSS"},
-    {"removing the keywords removes REM's effects",
-     {{"REM,select"}, kRemoveAll, {"select"}},
+     "SSSSS"  "SSSSSS"},
+    {"removing the keywords removes REM's effects", {{"REM,select"}, kRemoveAll, {"select"}},
      "REM x\r\n'abc\r\nselect",
-     "....."
-     "."
-     "SSSS"
-     "S"
-     "SSSSSS"},
-    {"a keyword that starts with an apostrophe takes it over",
-     {{"'x"}},
+     "......"  "SSSSS"  "SSSSSS"},
+    {"a keyword that starts with an apostrophe takes it over", {{"'x"}},
      "'x 'y'",
-     "KK"
-     "."
-     "..."},
-    {"a keyword that starts with / takes it over",
-     {{"/x"}},
+     "KK...."},
+    {"a keyword that starts with / takes it over", {{"/x"}},
      "/x // c",
-     "KK"
-     "."
-     "...."},
+     "KK....."},
     {"removed keywords do not give the character its code back",
      {{"'x,/x"}, kRemoveAll, {"select"}},
      "'y' // select",
-     "..."
-     "."
-     ".."
-     "."
-     "KKKKKK"},
-    {"a keyword that starts with a delimiter is not seen right after a keyword",
-     {{"a,(b"}},
+     ".......KKKKKK"},
+    {"a keyword that starts with a delimiter is not seen right after a keyword", {{"a,(b"}},
      "a(b x (b",
-     "K.."
-     "."
-     "."
-     "."
-     "KK"},
-    {"keywords in Cyrillic",
-     {{"ВЫБРАТЬ,из"}},
+     "K.....KK"},
+    {"keywords in Cyrillic", {{"ВЫБРАТЬ,из"}},
      "ВЫБРАТЬ x из y",
-     "KKKKKKK"
-     "."
-     "."
-     "."
-     "KK"
-     "."
-     "."},
-    {"an emoji takes two positions",
-     {{"select"}},
+     "KKKKKKK...KK.."},
+    {"an emoji takes two positions", {{"select"}},
      "😀 select 'é'",
-     ".."
-     "."
-     "KKKKKK"
-     "."
-     "SSS"},
-    {"a national letter is no delimiter", {{"select"}}, "éselect", "......."},
-    {"a byte that is not UTF-8 takes one position",
-     {{"select"}},
+     "...KKKKKK.SSS"},
+    {"a national letter is no delimiter", {{"select"}},
+     "éselect",
+     "......."},
+    {"a byte that is not UTF-8 takes one position", {{"select"}},
      "\xff select",
-     "."
-     "."
-     "KKKKKK"},
-    {"accented comment text",
-     {{"select"}},
+     "..KKKKKK"},
+    {"accented comment text", {{"select"}},
      "é // ü\r\nselect",
-     ".."
-     "CCCC"
-     "C"
-     "KKKKKK"},
-    {"keywords of a bold group",
-     {{"select", 0x00985205, 2}, {"from"}},
+     "..CCCCC"  "KKKKKK"},
+    {"keywords of a bold group", {{"select", 0x00985205, 2}, {"from"}},
      "select x from y",
-     "dddddd"
-     "."
-     "."
-     "."
-     "KKKK"
-     "."
-     "."},
+     "dddddd...KKKK.."},
 };
+// clang-format on
 
 class KeywordColorizerTest : public ::testing::Test {
   protected:
