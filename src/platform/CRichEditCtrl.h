@@ -60,9 +60,8 @@ class CRichEditCtrl : public CWnd {
 
     // First position of a line; -1 is the caret's line. Answers -1 for a line beyond the text.
     int LineIndex(int line = -1) const;
-    // Length, without the line break, of the line holding the position; -1 answers the number of
-    // unselected characters on the lines that hold the selection, which is the caret's line
-    // length when nothing is selected.
+    // Length, without the line break, of the line holding the position; -1 is the caret's line,
+    // also when text is selected.
     int LineLength(int position = -1) const;
     int GetLineCount() const;
 

@@ -446,25 +446,12 @@ int RichEditWidget::LineIndex(int line) const {
 }
 
 int RichEditWidget::LineLength(int position) const {
-    if (position >= 0) {
-        if (position > TextLength()) {
-            return 0;
-        }
-        int lineStart = 0;
-        return m_runs.LineLength(LocateLine(position, &lineStart)) - 1;
+    if (position > TextLength()) {
+        return 0;
     }
-    int start = 0;
-    int end = 0;
-    GetSelection(&start, &end);
-    int firstStart = 0;
-    int first = LocateLine(start, &firstStart);
-    if (start == end) {
-        return m_runs.LineLength(first) - 1;
-    }
-    int lastStart = 0;
-    int last = LocateLine(end - 1, &lastStart);
-    int lastBreak = lastStart + m_runs.LineLength(last) - 1;
-    return (start - firstStart) + std::max(0, lastBreak - end);
+    int lineStart = 0;
+    int line = LocateLine(position < 0 ? CaretPosition() : position, &lineStart);
+    return m_runs.LineLength(line) - 1;
 }
 
 int RichEditWidget::LineCount() const {

@@ -61,9 +61,7 @@ class RichEditWidget : public QPlainTextEdit {
 
     // First position of a line (-1: the caret's line); -1 for a line that does not exist.
     int LineIndex(int line) const;
-    // Length without the line break of the line holding `position`; for -1 the number of
-    // unselected characters on the lines that hold the selection (the caret's line length when
-    // nothing is selected).
+    // Length without the line break of the line holding `position` (-1: the caret).
     int LineLength(int position) const;
     int LineCount() const;
 

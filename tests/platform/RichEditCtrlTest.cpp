@@ -367,10 +367,9 @@ TEST_F(RichEditCtrlTest, LinesOfTheCaretAndOfTheSelection) {
         {18, 18, 18, 0},
         {19, 19, 19, 4},
         {23, 23, 19, 4},
-        // With a selection: the caret's line, and the unselected characters of the lines that
-        // hold selected characters ("fi" and "line").
-        {2, 13, 6, 2 + 4},
-        {13, 2, 0, 2 + 4},
+        // With a selection: the line of the caret, which is where the selection was drawn to.
+        {2, 13, 6, 11},
+        {13, 2, 0, 5},
     };
     for (const Case& c : cases) {
         control.SetSel(c.start, c.end);
