@@ -37,8 +37,8 @@ void FormatRuns::MarkDirty(int lineIndex) {
 }
 
 void FormatRuns::MarkAllDirty() {
-    for (Line& line : m_lines) {
-        line.dirty = true;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        m_lines[i].dirty = true;
     }
     m_dirtyFirst = 0;
     m_dirtyLast = LineCount() - 1;
@@ -153,14 +153,6 @@ void FormatRuns::ReplaceLines(int first, int oldLineCount, int prefix, int remov
         m_dirtyLast = std::max(m_dirtyLast, regionLast);
     }
 
-    auto firstOld = m_lines.begin() + first;
-    int common = std::min(oldLineCount, newLineCount);
-    std::move(lines.begin(), lines.begin() + common, firstOld);
-    if (newLineCount > oldLineCount) {
-        m_lines.insert(firstOld + common, std::make_move_iterator(lines.begin() + common),
-                       std::make_move_iterator(lines.end()));
-    } else if (oldLineCount > newLineCount) {
-        m_lines.erase(firstOld + common, firstOld + oldLineCount);
-    }
+    m_lines.Replace(static_cast<std::size_t>(first), static_cast<std::size_t>(oldLineCount), lines);
     m_totalLength += newLength - oldLength;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/GapBuffer.h"
+
 // The character formats of an editor's text, kept line by line as the source of truth for what
 // the editor shows. A line is one text block of the editor with its line break (the last line
 // ends with the end-of-text mark instead), so a line of n characters has length n + 1. Each line
@@ -62,7 +64,7 @@ class FormatRuns {
     void Store(Line& line, std::vector<Run>& runs);
     void AppendRun(std::vector<Run>& runs, int end, int format) const;
 
-    std::vector<Line> m_lines;
+    GapBuffer<Line> m_lines;
     long long m_totalLength = 1;
     int m_dirtyFirst = 1;
     int m_dirtyLast = 0;

@@ -22,10 +22,9 @@ constexpr int kHasOverlay = 0x51;
 constexpr int kWalkLimit = 1 << 16;
 constexpr DWORD kEffectBits = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT;
 
+// Qt's text insertion takes CR LF, LF and CR alike for one line break.
 QString ToEditorText(const std::string& text) {
-    QString plain = Utf8Escape::Decode(text);
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return plain;
+    return Utf8Escape::Decode(text);
 }
 
 }  // namespace
@@ -139,7 +138,7 @@ std::string RichEditWidget::Text() const {
 }
 
 void RichEditWidget::SetText(const std::string& text) {
-    if (text == Text()) {
+    if (TextLength() == 0 ? text.empty() : text == Text()) {
         return;
     }
     m_selectionPending = false;
@@ -147,7 +146,8 @@ void RichEditWidget::SetText(const std::string& text) {
 }
 
 int RichEditWidget::TextLength() const {
-    return document()->characterCount() - 1;
+    // The lines' lengths are kept in step with the document; Qt would add its fragments up.
+    return static_cast<int>(m_runs.TotalLength() - 1);
 }
 
 void RichEditWidget::SetSelection(int start, int end) {
@@ -538,26 +538,31 @@ void RichEditWidget::FlushFormats() {
     QTextDocument* doc = document();
     QTextBlock block;
     int blockLine = -1;
+    int blockStart = 0;
     int dirtyFrom = -1;
     int dirtyTo = -1;
     int lastPushed = -2;
     m_runs.TakeDirtyLines([&](int line) {
-        block =
-            line == blockLine + 1 && block.isValid() ? block.next() : doc->findBlockByNumber(line);
+        if (line == blockLine + 1 && block.isValid()) {
+            blockStart += block.length();
+            block = block.next();
+        } else {
+            block = doc->findBlockByNumber(line);
+            blockStart = block.position();
+        }
         blockLine = line;
         if (!block.isValid() || !PushLine(line, block)) {
             return;
         }
         // Neighbouring lines are laid out again in one go.
-        int blockEnd = block.position() + block.length();
         if (line != lastPushed + 1 && dirtyFrom >= 0) {
             doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
             dirtyFrom = -1;
         }
         if (dirtyFrom < 0) {
-            dirtyFrom = block.position();
+            dirtyFrom = blockStart;
         }
-        dirtyTo = blockEnd;
+        dirtyTo = blockStart + block.length();
         lastPushed = line;
     });
     if (dirtyFrom >= 0) {
