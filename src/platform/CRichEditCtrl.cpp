@@ -4,7 +4,13 @@
 #include "platform/WindowStyles.h"
 
 CRichEditCtrl::CRichEditCtrl() = default;
-CRichEditCtrl::~CRichEditCtrl() = default;
+
+CRichEditCtrl::~CRichEditCtrl() {
+    // The notification goes to this object's parent, which is going too.
+    if (m_widget != nullptr) {
+        m_widget->SetChangeListener(nullptr);
+    }
+}
 
 QWidget* CRichEditCtrl::CreateWidget(QWidget* parent, DWORD style) {
     auto* widget = new RichEditWidget(parent);
@@ -41,6 +47,7 @@ BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 
 void CRichEditCtrl::Attach(QWidget* widget, CWnd* parent, int id) {
     CWnd::Attach(widget, parent, id);
+    m_widget = Widget();
     Widget()->SetChangeListener([this] {
         if (m_parent != nullptr) {
             m_parent->SendCommand(static_cast<UINT>(m_controlId), EN_CHANGE);

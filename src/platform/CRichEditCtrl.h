@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QPointer>
+
 #include "platform/CWnd.h"
 #include "platform/RichEditTypes.h"
 #include "platform/WinTypes.h"
@@ -76,4 +78,6 @@ class CRichEditCtrl : public CWnd {
   private:
     RichEditWidget* Widget() const;
     std::unique_ptr<QWidget> m_ownWidget;
+    // The attached widget while it exists: a dialog's window may outlive this object.
+    QPointer<RichEditWidget> m_widget;
 };

@@ -489,7 +489,10 @@ void RichEditWidget::ScheduleFlush() {
 }
 
 void RichEditWidget::Flush() {
-    FollowEndFormat();
+    // The end-of-text mark's format changes only with its line, which is then marked.
+    if (m_runs.HasDirtyLines()) {
+        FollowEndFormat();
+    }
     FlushFormats();
     FlushSelection();
 }
