@@ -37,6 +37,12 @@ class GapBuffer {
     }
 
     void MoveGap(std::size_t position) {
+        if (m_gapStart == m_gapEnd) {
+            // No gap: nothing to move (and items must not be moved onto themselves).
+            m_gapStart = position;
+            m_gapEnd = position;
+            return;
+        }
         auto items = m_items.begin();
         if (position < m_gapStart) {
             std::size_t moved = m_gapStart - position;

@@ -283,6 +283,52 @@ TEST_F(RichEditCtrlTest, FormatsMoveWithTheText) {
     }
 }
 
+TEST_F(RichEditCtrlTest, LinesKeepTheirFormatsThroughEditsAllOverTheText) {
+    auto colourOf = [](int number) { return number % 3 == 0 ? 'R' : number % 3 == 1 ? 'B' : '.'; };
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        text += "line " + std::to_string(10 + i) + (i < 59 ? "\r\n" : "");
+    }
+    control.SetWindowText(text);
+    Colour(0, -1, RGB(0, 0, 0));
+    for (int i = 0; i < 60; ++i) {
+        long start = control.LineIndex(i);
+        if (colourOf(10 + i) != '.') {
+            Colour(start, start + 7, colourOf(10 + i) == 'R' ? kRed : kBlue);
+        }
+    }
+    // Line breaks made and joined far apart, so that the kept lines move up and down.
+    control.SetSel(control.LineIndex(50), control.LineIndex(50));
+    QTest::keyClick(Widget(), Qt::Key_Return);
+    control.SetSel(control.LineIndex(5) + 7, control.LineIndex(5) + 7);
+    QTest::keyClick(Widget(), Qt::Key_Return);
+    control.SetSel(control.LineIndex(31), control.LineIndex(31));
+    QTest::keyClick(Widget(), Qt::Key_Backspace);
+    control.SetSel(control.LineIndex(58) + 3, control.LineIndex(58) + 3);
+    QTest::keyClick(Widget(), Qt::Key_Return);
+    control.SetSel(control.LineIndex(2), control.LineIndex(2));
+    QTest::keyClick(Widget(), Qt::Key_Delete);
+
+    std::string colours = Colours();
+    int checked = 0;
+    for (int line = 0; line < control.GetLineCount(); ++line) {
+        long start = control.LineIndex(line);
+        control.SetSel(start, start + control.LineLength(start));
+        std::string shown = control.GetSelText();
+        for (std::size_t at = shown.find("line "); at != std::string::npos;
+             at = shown.find("line ", at + 1)) {
+            int number = std::stoi(shown.substr(at + 5, 2));
+            std::string piece = shown.substr(at, 7);
+            std::string expected(piece.size(), colourOf(number));
+            EXPECT_EQ(colours.substr(static_cast<std::size_t>(start) + at, piece.size()), expected)
+                << shown;
+            ++checked;
+        }
+    }
+    // All but "line 12", which lost its first letter, and the split "line 67".
+    EXPECT_EQ(checked, 58);
+}
+
 TEST_F(RichEditCtrlTest, EveryTextChangeNotifiesOnceWithTheCaretWhereTheEditLeftIt) {
     control.SetWindowText("one");
     recorder.carets.clear();
