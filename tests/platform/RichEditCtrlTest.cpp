@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -297,17 +298,31 @@ TEST_F(RichEditCtrlTest, LinesKeepTheirFormatsThroughEditsAllOverTheText) {
             Colour(start, start + 7, colourOf(10 + i) == 'R' ? kRed : kBlue);
         }
     }
-    // Line breaks made and joined far apart, so that the kept lines move up and down.
-    control.SetSel(control.LineIndex(50), control.LineIndex(50));
-    QTest::keyClick(Widget(), Qt::Key_Return);
-    control.SetSel(control.LineIndex(5) + 7, control.LineIndex(5) + 7);
-    QTest::keyClick(Widget(), Qt::Key_Return);
-    control.SetSel(control.LineIndex(31), control.LineIndex(31));
-    QTest::keyClick(Widget(), Qt::Key_Backspace);
-    control.SetSel(control.LineIndex(58) + 3, control.LineIndex(58) + 3);
-    QTest::keyClick(Widget(), Qt::Key_Return);
-    control.SetSel(control.LineIndex(2), control.LineIndex(2));
-    QTest::keyClick(Widget(), Qt::Key_Delete);
+    // Lines made, joined and widened all over the text, and some of it undone, so that the kept
+    // lines move up and down; the words themselves are never cut.
+    std::mt19937 random(7);
+    for (int step = 0; step < 300; ++step) {
+        int line = static_cast<int>(random() % static_cast<unsigned>(control.GetLineCount()));
+        long start = control.LineIndex(line);
+        long position = random() % 2 == 0 ? start : start + control.LineLength(start);
+        control.SetSel(position, position);
+        switch (random() % 5) {
+            case 0:
+            case 1:
+                QTest::keyClick(Widget(), Qt::Key_Return);
+                break;
+            case 2:
+                control.SetSel(start, start);
+                QTest::keyClick(Widget(), Qt::Key_Backspace);
+                break;
+            case 3:
+                QTest::keyClick(Widget(), Qt::Key_Space);
+                break;
+            default:
+                QTest::keySequence(Widget(), QKeySequence::Undo);
+                break;
+        }
+    }
 
     std::string colours = Colours();
     int checked = 0;
@@ -318,15 +333,13 @@ TEST_F(RichEditCtrlTest, LinesKeepTheirFormatsThroughEditsAllOverTheText) {
         for (std::size_t at = shown.find("line "); at != std::string::npos;
              at = shown.find("line ", at + 1)) {
             int number = std::stoi(shown.substr(at + 5, 2));
-            std::string piece = shown.substr(at, 7);
-            std::string expected(piece.size(), colourOf(number));
-            EXPECT_EQ(colours.substr(static_cast<std::size_t>(start) + at, piece.size()), expected)
+            EXPECT_EQ(colours.substr(static_cast<std::size_t>(start) + at, 7),
+                      std::string(7, colourOf(number)))
                 << shown;
             ++checked;
         }
     }
-    // All but "line 12", which lost its first letter, and the split "line 67".
-    EXPECT_EQ(checked, 58);
+    EXPECT_EQ(checked, 60);
 }
 
 TEST_F(RichEditCtrlTest, EveryTextChangeNotifiesOnceWithTheCaretWhereTheEditLeftIt) {
