@@ -22,11 +22,6 @@ constexpr int kHasOverlay = 0x51;
 constexpr int kWalkLimit = 1 << 16;
 constexpr DWORD kEffectBits = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT;
 
-// Qt's text insertion takes CR LF, LF and CR alike for one line break.
-QString ToEditorText(const std::string& text) {
-    return Utf8Escape::Decode(text);
-}
-
 }  // namespace
 
 RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
@@ -142,7 +137,8 @@ void RichEditWidget::SetText(const std::string& text) {
         return;
     }
     m_selectionPending = false;
-    Operate([&] { setPlainText(ToEditorText(text)); });
+    // Qt's text insertion takes CR LF, LF and CR alike for one line break.
+    Operate([&] { setPlainText(Utf8Escape::Decode(text)); });
 }
 
 int RichEditWidget::TextLength() const {
@@ -223,7 +219,7 @@ void RichEditWidget::ReplaceSelection(const std::string& text, bool canUndo) {
         if (!canUndo) {
             document()->setUndoRedoEnabled(false);
         }
-        cursor.insertText(ToEditorText(text));
+        cursor.insertText(Utf8Escape::Decode(text));
         if (!canUndo) {
             document()->setUndoRedoEnabled(true);
         }
