@@ -4,7 +4,13 @@
 #include "platform/WindowStyles.h"
 
 CRichEditCtrl::CRichEditCtrl() = default;
-CRichEditCtrl::~CRichEditCtrl() = default;
+
+CRichEditCtrl::~CRichEditCtrl() {
+    // The notification goes to this object's parent, which is going too.
+    if (m_widget != nullptr) {
+        m_widget->SetChangeListener(nullptr);
+    }
+}
 
 QWidget* CRichEditCtrl::CreateWidget(QWidget* parent, DWORD style) {
     auto* widget = new RichEditWidget(parent);
@@ -41,6 +47,7 @@ BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 
 void CRichEditCtrl::Attach(QWidget* widget, CWnd* parent, int id) {
     CWnd::Attach(widget, parent, id);
+    m_widget = Widget();
     Widget()->SetChangeListener([this] {
         if (m_parent != nullptr) {
             m_parent->SendCommand(static_cast<UINT>(m_controlId), EN_CHANGE);
@@ -56,6 +63,10 @@ void CRichEditCtrl::SetWindowText(const CString& text) {
     Widget()->SetText(text);
 }
 
+long CRichEditCtrl::GetTextLength() const {
+    return Widget()->TextLength();
+}
+
 DWORD CRichEditCtrl::GetEventMask() const {
     return Widget()->EventMask();
 }
@@ -64,6 +75,74 @@ DWORD CRichEditCtrl::SetEventMask(DWORD mask) {
     DWORD previous = Widget()->EventMask();
     Widget()->SetEventMask(mask);
     return previous;
+}
+
+void CRichEditCtrl::SetSel(long start, long end) {
+    Widget()->SetSelection(static_cast<int>(start), static_cast<int>(end));
+}
+
+void CRichEditCtrl::GetSel(long& start, long& end) const {
+    int selectionStart = 0;
+    int selectionEnd = 0;
+    Widget()->GetSelection(&selectionStart, &selectionEnd);
+    start = selectionStart;
+    end = selectionEnd;
+}
+
+void CRichEditCtrl::SetSel(const CHARRANGE& range) {
+    SetSel(range.cpMin, range.cpMax);
+}
+
+void CRichEditCtrl::GetSel(CHARRANGE& range) const {
+    long start = 0;
+    long end = 0;
+    GetSel(start, end);
+    range.cpMin = static_cast<LONG>(start);
+    range.cpMax = static_cast<LONG>(end);
+}
+
+CString CRichEditCtrl::GetSelText() const {
+    return Widget()->SelectedText();
+}
+
+void CRichEditCtrl::ReplaceSel(const char* text, BOOL canUndo) {
+    Widget()->ReplaceSelection(text != nullptr ? text : "", canUndo != FALSE);
+}
+
+BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& format) {
+    Widget()->SetSelectionFormat(format);
+    return TRUE;
+}
+
+DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& format) const {
+    return Widget()->GetSelectionFormat(&format);
+}
+
+int CRichEditCtrl::LineIndex(int line) const {
+    return Widget()->LineIndex(line);
+}
+
+int CRichEditCtrl::LineLength(int position) const {
+    return Widget()->LineLength(position);
+}
+
+int CRichEditCtrl::GetLineCount() const {
+    return Widget()->LineCount();
+}
+
+void CRichEditCtrl::SetRedraw(BOOL redraw) {
+    Widget()->SetRedraw(redraw != FALSE);
+}
+
+BOOL CRichEditCtrl::RedrawWindow(UINT flags) {
+    if ((flags & RDW_INVALIDATE) != 0) {
+        Widget()->Redraw((flags & RDW_UPDATENOW) != 0);
+    }
+    return TRUE;
+}
+
+void CRichEditCtrl::UpdateWindow() {
+    Widget()->Flush();
 }
 
 RichEditWidget* CRichEditCtrl::Widget() const {

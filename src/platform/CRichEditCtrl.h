@@ -2,18 +2,21 @@
 
 #include <memory>
 
+#include <QPointer>
+
 #include "platform/CWnd.h"
+#include "platform/RichEditTypes.h"
 #include "platform/WinTypes.h"
 
 class QWidget;
 class RichEditWidget;
 
-// Event mask bits and notification codes of the rich edit control.
-inline constexpr DWORD ENM_CHANGE = 0x00000001;
-inline constexpr UINT EN_CHANGE = 0x0300;
-
-// The SQL editor control. Positions are character positions; line breaks count as one position,
-// and the control's text comes out with CR LF line ends.
+// The SQL editor control. Positions are character positions (a character outside the Basic
+// Multilingual Plane takes two, a line break one); end positions are exclusive. The text comes out
+// with CR LF line ends. There is no limit on the text's length.
+//
+// Setting formats never raises EN_CHANGE; every change of the text does, once the change is
+// complete, while the event mask holds ENM_CHANGE.
 class CRichEditCtrl : public CWnd {
   public:
     CRichEditCtrl();
@@ -29,13 +32,52 @@ class CRichEditCtrl : public CWnd {
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     void Attach(QWidget* widget, CWnd* parent, int id) override;
 
+    // The whole text; setting the same text again changes nothing.
     CString GetWindowText() const;
     void SetWindowText(const CString& text);
+    // WM_GETTEXTLENGTH: characters in the text, a line break counting as one.
+    long GetTextLength() const;
 
     DWORD GetEventMask() const;
     DWORD SetEventMask(DWORD mask);
 
+    // EM_SETSEL: anchor at start, caret at end. 0 and -1 select everything; an end of -1 means
+    // the end of the text; a start of -1 removes the selection and leaves the caret.
+    void SetSel(long start, long end);
+    void GetSel(long& start, long& end) const;
+    // EM_EXSETSEL and EM_EXGETSEL.
+    void SetSel(const CHARRANGE& range);
+    void GetSel(CHARRANGE& range) const;
+    // EM_GETSELTEXT.
+    CString GetSelText() const;
+    // EM_REPLACESEL. A replacement that cannot be undone empties the undo history, as the
+    // control's undo steps would no longer match the text.
+    void ReplaceSel(const char* text, BOOL canUndo = FALSE);
+
+    // Applies the attributes that the format's mask names to the selection.
+    BOOL SetSelectionCharFormat(const CHARFORMAT& format);
+    // Reads the selection's format; the answer (and format.dwMask) names the attributes that are
+    // the same over the whole selection.
+    DWORD GetSelectionCharFormat(CHARFORMAT& format) const;
+
+    // First position of a line; -1 is the caret's line. Answers -1 for a line beyond the text.
+    int LineIndex(int line = -1) const;
+    // Length, without the line break, of the line holding the position; -1 is the caret's line,
+    // also when text is selected.
+    int LineLength(int position = -1) const;
+    int GetLineCount() const;
+
+    // WM_SETREDRAW: FALSE stops repainting, TRUE allows it again.
+    void SetRedraw(BOOL redraw = TRUE);
+    // Repaints the whole control; with RDW_UPDATENOW before returning.
+    BOOL RedrawWindow(UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+
+    // Shows the formats and the selection set so far at once, rather than before the next event.
+    void UpdateWindow();
+
   private:
     RichEditWidget* Widget() const;
     std::unique_ptr<QWidget> m_ownWidget;
+    // The attached widget while it exists: a dialog's window may outlive this object.
+    QPointer<RichEditWidget> m_widget;
 };

@@ -1,33 +1,681 @@
 #include "platform/RichEditWidget.h"
 
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
+#include <cstring>
+#include <exception>
 
-#include "platform/CRichEditCtrl.h"
+#include "platform/FontResolver.h"
 #include "platform/Utf8Escape.h"
+
+namespace {
+
+// A block's user state while its layout holds formats of ours. Qt keeps the state with the
+// block's layout when blocks are split and merged, so it says which layouts must be cleared.
+constexpr int kHasOverlay = 0x51;
+// Further than this from the last position looked up, a line is found through Qt's block map
+// rather than by walking the line lengths.
+constexpr int kWalkLimit = 1 << 16;
+constexpr DWORD kEffectBits = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT;
+
+}  // namespace
 
 RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Format 0 is the control's default: the font it was given, in the system's text colour.
+    RunFormat control;
+    control.face = font().family().toStdString();
+    control.height = std::lround(QFontInfo(font()).pointSizeF() * 20);
+    control.effects = CFE_AUTOCOLOR;
+    control.charSet = DEFAULT_CHARSET;
+    Intern(control);
+    m_documentFont = m_shown[0].baseFont;
+    document()->setDefaultFont(m_documentFont);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
                 OnContentsChange(position, removed, added);
             });
 }
 
-CString RichEditWidget::Text() const {
-    QString text = toPlainText();
-    text.replace(QChar('\n'), QStringLiteral("\r\n"));
-    return Utf8Escape::Encode(text);
+RichEditWidget::~RichEditWidget() {
+    // The document goes after this part of the object: its last signals must not reach us.
+    disconnect(document(), nullptr, this, nullptr);
 }
 
-void RichEditWidget::SetText(const CString& text) {
-    QString plain = Utf8Escape::Decode(text);
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    setPlainText(plain);
+template <class Handle>
+auto RichEditWidget::Operate(Handle handle) {
+    if (m_depth == 0) {
+        Flush();
+    }
+    struct Depth {
+        RichEditWidget* widget;
+        int exceptions = std::uncaught_exceptions();
+        ~Depth() {
+            if (--widget->m_depth == 0 && std::uncaught_exceptions() == exceptions) {
+                widget->EndOperation();
+            }
+        }
+    };
+    ++m_depth;
+    Depth depth{this};
+    return handle();
 }
 
-void RichEditWidget::OnContentsChange(int, int charsRemoved, int charsAdded) {
-    if ((charsRemoved != 0 || charsAdded != 0) && (m_eventMask & ENM_CHANGE) != 0 &&
-        m_changeListener) {
+void RichEditWidget::EndOperation() {
+    if (m_changed) {
+        m_changed = false;
+        if (m_changeListener) {
+            m_changeListener();
+        }
+    }
+    if (m_selectionPending || m_runs.HasDirtyLines()) {
+        Flush();
+    }
+}
+
+bool RichEditWidget::event(QEvent* event) {
+    // Painting shows what is there; a deferred delete ends the object.
+    if (event->type() == QEvent::Paint || event->type() == QEvent::DeferredDelete) {
+        return QPlainTextEdit::event(event);
+    }
+    return Operate([&] { return QPlainTextEdit::event(event); });
+}
+
+bool RichEditWidget::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        return QPlainTextEdit::viewportEvent(event);
+    }
+    return Operate([&] { return QPlainTextEdit::viewportEvent(event); });
+}
+
+void RichEditWidget::keyPressEvent(QKeyEvent* event) {
+    // Shift+Enter would make a line break inside the block; the control knows only lines.
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ShiftModifier) != 0) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void RichEditWidget::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        // Qt gives the document the widget's font; empty lines must keep the height of the text.
+        m_pushing = true;
+        document()->setDefaultFont(m_documentFont);
+        m_pushing = false;
+    } else if (event->type() == QEvent::PaletteChange) {
+        std::fill(m_plain.begin(), m_plain.end(), -1);
+        m_runs.MarkAllDirty();
+        ScheduleFlush();
+    }
+}
+
+std::string RichEditWidget::Text() const {
+    std::string bytes;
+    const QTextDocument* doc = document();
+    bytes.reserve(static_cast<std::size_t>(doc->characterCount() + doc->blockCount()));
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin()) {
+            bytes += "\r\n";
+        }
+        bytes += Utf8Escape::Encode(block.text());
+    }
+    return bytes;
+}
+
+void RichEditWidget::SetText(const std::string& text) {
+    if (TextLength() == 0 ? text.empty() : text == Text()) {
+        return;
+    }
+    m_selectionPending = false;
+    // Qt's text insertion takes CR LF, LF and CR alike for one line break.
+    Operate([&] { setPlainText(Utf8Escape::Decode(text)); });
+}
+
+int RichEditWidget::TextLength() const {
+    // The lines' lengths are kept in step with the document; Qt would add its fragments up.
+    return static_cast<int>(m_runs.TotalLength() - 1);
+}
+
+void RichEditWidget::SetSelection(int start, int end) {
+    int length = TextLength();
+    if (start == -1) {
+        start = CaretPosition();
+        end = start;
+    } else {
+        if (end < 0 || end > length) {
+            end = length;
+        }
+        start = std::clamp(start, 0, length);
+    }
+    m_anchor = start;
+    m_caret = end;
+    QTextCursor cursor = textCursor();
+    if (std::min(start, end) == cursor.selectionStart() &&
+        std::max(start, end) == cursor.selectionEnd()) {
+        // The widget shows this selection already, with the caret at whichever end it has.
+        m_selectionPending = false;
+        return;
+    }
+    m_selectionPending = true;
+    ScheduleFlush();
+}
+
+void RichEditWidget::GetSelection(int* start, int* end) const {
+    if (m_selectionPending) {
+        int length = TextLength();
+        *start = std::min(std::min(m_anchor, m_caret), length);
+        *end = std::min(std::max(m_anchor, m_caret), length);
+        return;
+    }
+    QTextCursor cursor = textCursor();
+    *start = cursor.selectionStart();
+    *end = cursor.selectionEnd();
+}
+
+int RichEditWidget::CaretPosition() const {
+    return m_selectionPending ? std::min(m_caret, TextLength()) : textCursor().position();
+}
+
+std::string RichEditWidget::SelectedText() const {
+    int start = 0;
+    int end = 0;
+    GetSelection(&start, &end);
+    std::string bytes;
+    if (start >= end) {
+        return bytes;
+    }
+    const QTextDocument* doc = document();
+    for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        int blockStart = block.position();
+        QString text = block.text();
+        int from = std::max(start - blockStart, 0);
+        int to = std::min(end - blockStart, static_cast<int>(text.size()));
+        if (to > from) {
+            bytes += Utf8Escape::Encode(text.mid(from, to - from));
+        }
+        if (end > blockStart + text.size() && block.next().isValid()) {
+            bytes += "\r\n";
+        }
+    }
+    return bytes;
+}
+
+void RichEditWidget::ReplaceSelection(const std::string& text, bool canUndo) {
+    Operate([&] {
+        QTextCursor cursor = textCursor();
+        // QTextDocument keeps positions in its undo steps: a step that is not recorded makes the
+        // older ones meaningless, so a replacement that cannot be undone empties the history.
+        if (!canUndo) {
+            document()->setUndoRedoEnabled(false);
+        }
+        cursor.insertText(Utf8Escape::Decode(text));
+        if (!canUndo) {
+            document()->setUndoRedoEnabled(true);
+        }
+        setTextCursor(cursor);
+    });
+}
+
+RichEditWidget::RunFormat RichEditWidget::Merge(RunFormat format, const CHARFORMAT& change) {
+    DWORD mask = change.dwMask;
+    if ((mask & CFM_FACE) != 0) {
+        format.face.assign(change.szFaceName, ::strnlen(change.szFaceName, LF_FACESIZE));
+        format.pitchAndFamily = change.bPitchAndFamily;
+    }
+    if ((mask & CFM_SIZE) != 0) {
+        format.height = change.yHeight;
+    }
+    if ((mask & CFM_COLOR) != 0) {
+        format.color = change.crTextColor & 0x00FFFFFF;
+        format.effects = (format.effects & ~CFE_AUTOCOLOR) | (change.dwEffects & CFE_AUTOCOLOR);
+    }
+    // The effect bits and their mask bits have the same values.
+    DWORD effects = mask & kEffectBits;
+    format.effects = (format.effects & ~effects) | (change.dwEffects & effects);
+    if ((mask & CFM_OFFSET) != 0) {
+        format.offset = change.yOffset;
+    }
+    if ((mask & CFM_CHARSET) != 0) {
+        format.charSet = change.bCharSet;
+    }
+    return format;
+}
+
+int RichEditWidget::Intern(const RunFormat& format) {
+    for (std::size_t i = 0; i < m_formats.size(); ++i) {
+        if (m_formats[i] == format) {
+            return static_cast<int>(i);
+        }
+    }
+    ShownFormat shown;
+    shown.baseFont = FontResolver::Resolve(
+        format.face, format.height > 0 ? format.height / 20.0 : 0, format.pitchAndFamily);
+    QFont font = shown.baseFont;
+    font.setBold((format.effects & CFE_BOLD) != 0);
+    font.setItalic((format.effects & CFE_ITALIC) != 0);
+    font.setUnderline((format.effects & CFE_UNDERLINE) != 0);
+    font.setStrikeOut((format.effects & CFE_STRIKEOUT) != 0);
+    shown.format.setFont(font);
+    if ((format.effects & CFE_AUTOCOLOR) == 0) {
+        shown.format.setForeground(
+            QColor(GetRValue(format.color), GetGValue(format.color), GetBValue(format.color)));
+    }
+    if (format.offset != 0 && format.height > 0) {
+        shown.format.setBaselineOffset(100.0 * format.offset / format.height);
+    }
+    m_formats.push_back(format);
+    m_shown.push_back(std::move(shown));
+    m_plain.push_back(-1);
+    return static_cast<int>(m_formats.size() - 1);
+}
+
+bool RichEditWidget::IsPlain(int format) {
+    signed char& plain = m_plain[static_cast<std::size_t>(format)];
+    if (plain < 0) {
+        const RunFormat& run = m_formats[static_cast<std::size_t>(format)];
+        QColor color(GetRValue(run.color), GetGValue(run.color), GetBValue(run.color));
+        bool plainColor =
+            (run.effects & CFE_AUTOCOLOR) != 0 || color == palette().color(QPalette::Text);
+        plain = m_shown[static_cast<std::size_t>(format)].baseFont == m_documentFont &&
+                        (run.effects & kEffectBits) == 0 && run.offset == 0 && plainColor
+                    ? 1
+                    : 0;
+    }
+    return plain == 1;
+}
+
+int RichEditWidget::LocateLine(int position, int* lineStart) const {
+    position = std::clamp(position, 0, TextLength());
+    if (!m_lookupValid || position < m_lookupStart || position - m_lookupStart > kWalkLimit) {
+        QTextBlock block = document()->findBlock(position);
+        m_lookupLine = block.blockNumber();
+        m_lookupStart = block.position();
+        m_lookupValid = true;
+    }
+    int lineCount = m_runs.LineCount();
+    while (m_lookupLine + 1 < lineCount &&
+           position >= m_lookupStart + m_runs.LineLength(m_lookupLine)) {
+        m_lookupStart += m_runs.LineLength(m_lookupLine);
+        ++m_lookupLine;
+    }
+    *lineStart = m_lookupStart;
+    return m_lookupLine;
+}
+
+int RichEditWidget::FormatOfInsertion(int line, int offset) const {
+    // Text takes the format of the character before it, except at the start of a line, where
+    // it takes the format of the line's first character.
+    return m_runs.FormatAt(line, offset > 0 ? offset - 1 : 0);
+}
+
+void RichEditWidget::SetSelectionFormat(const CHARFORMAT& format) {
+    int start = 0;
+    int end = 0;
+    GetSelection(&start, &end);
+    if (start == end) {
+        if (start != TextLength()) {
+            return;
+        }
+        end = start + 1;
+    }
+    m_translation.assign(m_formats.size(), -1);
+    auto map = [&](int old) {
+        if (static_cast<std::size_t>(old) >= m_translation.size()) {
+            m_translation.resize(static_cast<std::size_t>(old) + 1, -1);
+        }
+        int& translated = m_translation[static_cast<std::size_t>(old)];
+        if (translated < 0) {
+            translated = Intern(Merge(m_formats[static_cast<std::size_t>(old)], format));
+        }
+        return translated;
+    };
+    int lineStart = 0;
+    int line = LocateLine(start, &lineStart);
+    int lineCount = m_runs.LineCount();
+    for (;;) {
+        int length = m_runs.LineLength(line);
+        m_runs.Apply(line, start - lineStart, end - lineStart, map);
+        if (end <= lineStart + length || line + 1 >= lineCount) {
+            break;
+        }
+        lineStart += length;
+        ++line;
+    }
+    m_lookupLine = line;
+    m_lookupStart = lineStart;
+    ScheduleFlush();
+}
+
+DWORD RichEditWidget::GetSelectionFormat(CHARFORMAT* format) const {
+    int start = 0;
+    int end = 0;
+    GetSelection(&start, &end);
+    int lineStart = 0;
+    int line = LocateLine(start, &lineStart);
+    std::vector<int> formats;
+    if (start == end) {
+        formats.push_back(FormatOfInsertion(line, start - lineStart));
+    } else {
+        std::vector<FormatRuns::Run> runs;
+        int lineCount = m_runs.LineCount();
+        for (;;) {
+            m_runs.GetRuns(line, runs);
+            int runStart = lineStart;
+            for (const FormatRuns::Run& run : runs) {
+                int runEnd = lineStart + run.end;
+                if (runEnd > start && runStart < end &&
+                    std::find(formats.begin(), formats.end(), run.format) == formats.end()) {
+                    formats.push_back(run.format);
+                }
+                runStart = runEnd;
+            }
+            int length = m_runs.LineLength(line);
+            if (end <= lineStart + length || line + 1 >= lineCount) {
+                break;
+            }
+            lineStart += length;
+            ++line;
+        }
+    }
+
+    const RunFormat& first = m_formats[static_cast<std::size_t>(formats.front())];
+    DWORD mask = CFM_ALL;
+    for (int other : formats) {
+        const RunFormat& run = m_formats[static_cast<std::size_t>(other)];
+        if (run.face != first.face || run.pitchAndFamily != first.pitchAndFamily) {
+            mask &= ~CFM_FACE;
+        }
+        if (run.height != first.height) {
+            mask &= ~CFM_SIZE;
+        }
+        if (run.color != first.color || ((run.effects ^ first.effects) & CFE_AUTOCOLOR) != 0) {
+            mask &= ~CFM_COLOR;
+        }
+        mask &= ~((run.effects ^ first.effects) & kEffectBits);
+        if (run.offset != first.offset) {
+            mask &= ~CFM_OFFSET;
+        }
+        if (run.charSet != first.charSet) {
+            mask &= ~CFM_CHARSET;
+        }
+    }
+    *format = CHARFORMAT{};
+    format->cbSize = sizeof(CHARFORMAT);
+    format->dwMask = mask;
+    format->dwEffects = first.effects;
+    format->yHeight = first.height;
+    format->yOffset = first.offset;
+    format->crTextColor = first.color;
+    format->bCharSet = first.charSet;
+    format->bPitchAndFamily = first.pitchAndFamily;
+    // The face is cut to the record's size, never inside a character.
+    std::size_t faceLength = std::min<std::size_t>(first.face.size(), LF_FACESIZE - 1);
+    while (faceLength > 0 && faceLength < first.face.size() &&
+           (static_cast<unsigned char>(first.face[faceLength]) & 0xC0) == 0x80) {
+        --faceLength;
+    }
+    std::memcpy(format->szFaceName, first.face.data(), faceLength);
+    return mask;
+}
+
+int RichEditWidget::LineIndex(int line) const {
+    if (line < 0) {
+        int lineStart = 0;
+        LocateLine(CaretPosition(), &lineStart);
+        return lineStart;
+    }
+    if (line >= document()->blockCount()) {
+        return -1;
+    }
+    return document()->findBlockByNumber(line).position();
+}
+
+int RichEditWidget::LineLength(int position) const {
+    if (position > TextLength()) {
+        return 0;
+    }
+    int lineStart = 0;
+    int line = LocateLine(position < 0 ? CaretPosition() : position, &lineStart);
+    return m_runs.LineLength(line) - 1;
+}
+
+int RichEditWidget::LineCount() const {
+    return document()->blockCount();
+}
+
+void RichEditWidget::SetRedraw(bool redraw) {
+    if (redraw) {
+        Flush();
+    }
+    setUpdatesEnabled(redraw);
+}
+
+void RichEditWidget::Redraw(bool now) {
+    Flush();
+    if (now) {
+        repaint();
+    } else {
+        update();
+    }
+}
+
+void RichEditWidget::ScheduleFlush() {
+    if (m_depth > 0 || m_flushScheduled) {
+        return;
+    }
+    m_flushScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_flushScheduled = false;
+            Flush();
+        },
+        Qt::QueuedConnection);
+}
+
+void RichEditWidget::Flush() {
+    // The end-of-text mark's format changes only with its line, which is then marked.
+    if (m_runs.HasDirtyLines()) {
+        FollowEndFormat();
+    }
+    FlushFormats();
+    FlushSelection();
+}
+
+void RichEditWidget::FlushSelection() {
+    if (!m_selectionPending) {
+        return;
+    }
+    m_selectionPending = false;
+    int length = TextLength();
+    int anchor = std::min(m_anchor, length);
+    int caret = std::min(m_caret, length);
+    QTextCursor cursor = textCursor();
+    if (std::min(anchor, caret) == cursor.selectionStart() &&
+        std::max(anchor, caret) == cursor.selectionEnd()) {
+        return;
+    }
+    cursor.setPosition(anchor);
+    cursor.setPosition(caret, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void RichEditWidget::FollowEndFormat() {
+    // Qt sizes an empty line by the document's font, not by the format of its line break: the
+    // document's font follows the end of the text, whose format new text in an empty control
+    // takes.
+    int last = m_runs.LineCount() - 1;
+    int endFormat = m_runs.FormatAt(last, m_runs.LineLength(last) - 1);
+    const QFont& font = m_shown[static_cast<std::size_t>(endFormat)].baseFont;
+    if (font == m_documentFont) {
+        return;
+    }
+    m_documentFont = font;
+    std::fill(m_plain.begin(), m_plain.end(), -1);
+    m_runs.MarkAllDirty();
+    m_pushing = true;
+    document()->setDefaultFont(font);
+    m_pushing = false;
+}
+
+void RichEditWidget::FlushFormats() {
+    if (!m_runs.HasDirtyLines()) {
+        return;
+    }
+    m_pushing = true;
+    QTextDocument* doc = document();
+    QTextBlock block;
+    int blockLine = -1;
+    int blockStart = 0;
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    int lastPushed = -2;
+    m_runs.TakeDirtyLines([&](int line) {
+        if (line == blockLine + 1 && block.isValid()) {
+            blockStart += block.length();
+            block = block.next();
+        } else {
+            block = doc->findBlockByNumber(line);
+            blockStart = block.position();
+        }
+        blockLine = line;
+        if (!block.isValid() || !PushLine(line, block)) {
+            return;
+        }
+        // Neighbouring lines are laid out again in one go.
+        if (line != lastPushed + 1 && dirtyFrom >= 0) {
+            doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+            dirtyFrom = -1;
+        }
+        if (dirtyFrom < 0) {
+            dirtyFrom = blockStart;
+        }
+        dirtyTo = blockStart + block.length();
+        lastPushed = line;
+    });
+    if (dirtyFrom >= 0) {
+        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    }
+    m_pushing = false;
+}
+
+bool RichEditWidget::PushLine(int line, const QTextBlock& constBlock) {
+    QTextBlock block = constBlock;
+    int textLength = block.length() - 1;
+    QList<QTextLayout::FormatRange> ranges;
+    int uniform = 0;
+    if (m_runs.IsUniform(line, &uniform)) {
+        if (!IsPlain(uniform) && textLength > 0) {
+            ranges.append({0, textLength, m_shown[static_cast<std::size_t>(uniform)].format});
+        }
+    } else {
+        m_runs.GetRuns(line, m_runScratch);
+        int start = 0;
+        for (const FormatRuns::Run& run : m_runScratch) {
+            int end = std::min(run.end, textLength);
+            if (end > start && !IsPlain(run.format)) {
+                ranges.append(
+                    {start, end - start, m_shown[static_cast<std::size_t>(run.format)].format});
+            }
+            start = run.end;
+            if (start >= textLength) {
+                break;
+            }
+        }
+    }
+    bool hadOverlay = block.userState() == kHasOverlay;
+    if (ranges.isEmpty() && !hadOverlay) {
+        return false;
+    }
+    block.layout()->setFormats(ranges);
+    block.setUserState(ranges.isEmpty() ? -1 : kHasOverlay);
+    return true;
+}
+
+void RichEditWidget::OnContentsChange(int position, int removed, int added) {
+    if (m_pushing) {
+        return;
+    }
+    QTextDocument* doc = document();
+    long long oldTotal = m_runs.TotalLength();
+    int newTotal = doc->characterCount();
+    int oldLines = m_runs.LineCount();
+    int newLines = doc->blockCount();
+    int delta = static_cast<int>(newTotal - oldTotal);
+    // Qt counts the end-of-text mark into a change that replaces the whole text; the mark stays.
+    added = std::clamp(added, 0, newTotal - 1 - position);
+    removed = std::clamp(removed, 0, static_cast<int>(oldTotal) - 1 - position);
+    if (added - removed != delta) {
+        removed = added - delta;
+        if (removed < 0) {
+            removed = 0;
+            added = delta;
+        }
+    }
+    if (added == 0 && removed == 0 && newLines == oldLines) {
+        return;
+    }
+    m_lookupValid = false;
+
+    QTextBlock firstBlock = doc->findBlock(position);
+    int first = firstBlock.blockNumber();
+    int firstStart = firstBlock.position();
+    // The old lines run to the one holding the first character after the removed text.
+    int oldLast = first;
+    long long oldLineEnd = firstStart + m_runs.LineLength(first);
+    while (position + removed >= oldLineEnd && oldLast + 1 < oldLines) {
+        ++oldLast;
+        oldLineEnd += m_runs.LineLength(oldLast);
+    }
+    int newLast = doc->findBlock(position + added).blockNumber();
+    if (newLast < first || newLast - oldLast != newLines - oldLines) {
+        // Not the change Qt described: take everything from the first line on as changed.
+        oldLast = oldLines - 1;
+        newLast = newLines - 1;
+    }
+    std::vector<int> lengths;
+    lengths.reserve(static_cast<std::size_t>(newLast - first + 1));
+    QTextBlock block = firstBlock;
+    for (int i = first; i <= newLast && block.isValid(); ++i, block = block.next()) {
+        lengths.push_back(block.length());
+    }
+    int prefix = position - firstStart;
+    int insertedFormat =
+        removed > 0 ? m_runs.FormatAt(first, prefix) : FormatOfInsertion(first, prefix);
+    m_runs.ReplaceLines(first, oldLast - first + 1, prefix, removed, added, insertedFormat,
+                        lengths);
+
+    if (m_selectionPending) {
+        for (int* kept : {&m_anchor, &m_caret}) {
+            if (*kept >= position + removed) {
+                *kept += added - removed;
+            } else if (*kept > position) {
+                *kept = position;
+            }
+        }
+    }
+    // Show the changed lines' formats before Qt lays them out.
+    FlushFormats();
+
+    if ((m_eventMask & ENM_CHANGE) == 0) {
+        return;
+    }
+    if (m_depth > 0) {
+        m_changed = true;
+    } else if (m_changeListener) {
         m_changeListener();
+        FlushFormats();
+        ScheduleFlush();
     }
 }

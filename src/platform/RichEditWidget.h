@@ -1,29 +1,142 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QFont>
 #include <QPlainTextEdit>
+#include <QTextCharFormat>
 
-#include "platform/WinTypes.h"
+#include "platform/FormatRuns.h"
+#include "platform/RichEditTypes.h"
 
-// The Qt editor under a CRichEditCtrl. It raises the change notification for text changes (never
-// for format changes) while the event mask asks for it.
+// The Qt editor under a CRichEditCtrl.
+//
+// Character formats never touch the document's own formats: those would go onto its undo stack,
+// and recolouring after an undo would then clear the redo stack. The formats live in FormatRuns,
+// line by line, and are shown as an overlay on each block's layout, the way a syntax highlighter
+// shows its colours. Format changes are collected and shown together, before the widget handles
+// its next event, when redrawing is switched back on, or from the event loop, so that a scan that
+// sets thousands of formats lays each line out once.
+//
+// The selection set through SetSelection is kept here and given to the widget at the same moments:
+// moving the widget's cursor scrolls, and the colorizer selects range after range.
+//
+// The change notification is raised once the widget's own handling of an event (a key, a paste,
+// an undo) or one of our editing calls is complete, so that the caret is where the edit left it.
 class RichEditWidget : public QPlainTextEdit {
   public:
     explicit RichEditWidget(QWidget* parent);
+    ~RichEditWidget() override;
 
-    // Called after every change of the text.
+    // Called after every change of the text while the event mask holds ENM_CHANGE.
     void SetChangeListener(std::function<void()> listener) {
         m_changeListener = std::move(listener);
     }
     DWORD EventMask() const { return m_eventMask; }
     void SetEventMask(DWORD mask) { m_eventMask = mask; }
 
-    // The whole text with CR LF line ends, and its replacement.
-    CString Text() const;
-    void SetText(const CString& text);
+    // The whole text with CR LF line ends, and its replacement (which keeps everything as it is
+    // when the text is the same).
+    std::string Text() const;
+    void SetText(const std::string& text);
+    // Characters in the text, a line break counting as one.
+    int TextLength() const;
+
+    // The selection as anchor and caret; start 0 with end -1 selects everything, an end of -1 or
+    // beyond the text means the end, and a start of -1 removes the selection, leaving the caret.
+    void SetSelection(int start, int end);
+    void GetSelection(int* start, int* end) const;
+    int CaretPosition() const;
+    std::string SelectedText() const;
+    void ReplaceSelection(const std::string& text, bool canUndo);
+
+    // Applies the attributes named in the format's mask to the selection. An empty selection at
+    // the end of the text formats the end-of-text mark, whose format text typed there takes.
+    void SetSelectionFormat(const CHARFORMAT& format);
+    // The selection's format; the mask names the attributes that are the same all over it. An
+    // empty selection answers the format that typing there would give.
+    DWORD GetSelectionFormat(CHARFORMAT* format) const;
+
+    // First position of a line (-1: the caret's line); -1 for a line that does not exist.
+    int LineIndex(int line) const;
+    // Length without the line break of the line holding `position` (-1: the caret).
+    int LineLength(int position) const;
+    int LineCount() const;
+
+    void SetRedraw(bool redraw);
+    // Repaints the whole control, at once when asked.
+    void Redraw(bool now);
+
+    // Shows the collected formats and gives the kept selection to the widget.
+    void Flush();
+
+  protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
-    void OnContentsChange(int position, int charsRemoved, int charsAdded);
+    // A format as the control keeps it: every attribute resolved.
+    struct RunFormat {
+        std::string face;
+        LONG height = 0;
+        DWORD effects = 0;
+        LONG offset = 0;
+        COLORREF color = 0;
+        BYTE charSet = 0;
+        BYTE pitchAndFamily = 0;
+        bool operator==(const RunFormat&) const = default;
+    };
+    struct ShownFormat {
+        QFont baseFont;  // without effects
+        QTextCharFormat format;
+    };
+
+    // Runs the widget's handling of an event or one of our edits; the notification and the
+    // collected changes follow when the outermost one ends.
+    template <class Handle>
+    auto Operate(Handle handle);
+    void EndOperation();
+    void OnContentsChange(int position, int removed, int added);
+    void ScheduleFlush();
+    void FlushSelection();
+    void FlushFormats();
+    // Gives the line's formats to its block's layout; answers whether the layout changed.
+    bool PushLine(int line, const QTextBlock& block);
+    void FollowEndFormat();
+
+    int Intern(const RunFormat& format);
+    const ShownFormat& Shown(int format);
+    bool IsPlain(int format);
+    static RunFormat Merge(RunFormat format, const CHARFORMAT& change);
+    // The line holding `position` and the line's first position.
+    int LocateLine(int position, int* lineStart) const;
+    int FormatOfInsertion(int line, int offset) const;
 
     std::function<void()> m_changeListener;
     DWORD m_eventMask = 0;
+
+    FormatRuns m_runs;
+    std::vector<RunFormat> m_formats;
+    std::vector<ShownFormat> m_shown;
+    std::vector<signed char> m_plain;  // -1 not known yet
+    std::vector<int> m_translation;
+    std::vector<FormatRuns::Run> m_runScratch;
+    QFont m_documentFont;
+
+    bool m_selectionPending = false;
+    int m_anchor = 0;
+    int m_caret = 0;
+
+    int m_depth = 0;
+    bool m_changed = false;
+    bool m_flushScheduled = false;
+    bool m_pushing = false;
+
+    mutable bool m_lookupValid = false;
+    mutable int m_lookupLine = 0;
+    mutable int m_lookupStart = 0;
 };

@@ -5,6 +5,44 @@
 #include "res/Resources.h"
 #include "res/resource.h"
 #include "ui/CAboutDialog.h"
+#include "util/FileHelpers.h"
+
+namespace {
+
+constexpr COLORREF kKeywordColor = 0x00FF0000;    // blue
+constexpr COLORREF kPragmaColor = 0x00C80000;     // dark blue
+constexpr COLORREF kDirectiveColor = 0x00985205;  // steel blue, bold
+constexpr COLORREF kCommentColor = 0x00C8C8C8;    // light grey
+constexpr COLORREF kStringColor = 0x000261B1;     // ochre
+constexpr int kKeywordGroup = 0;
+constexpr int kPragmaGroup = 1;
+constexpr int kDirectiveGroup = 2;
+
+const char* const kOpenFilter = "SQL File (*.sql)|*.sql|All Files (*.*)|*.*||";
+const char* const kSaveFilter = "SQL File (Untitled.sql)|Untitled.sql|All Files (*.*)|*.*||";
+
+// Switches the editor's redrawing and change notification off for its lifetime, and back on
+// with one repaint also when the colouring fails half way.
+class QuietEditor {
+  public:
+    explicit QuietEditor(CRichEditCtrl& editor) : m_editor(editor), m_mask(editor.GetEventMask()) {
+        m_editor.SetEventMask(m_mask & ~ENM_CHANGE);
+        m_editor.SetRedraw(FALSE);
+    }
+    ~QuietEditor() {
+        m_editor.SetRedraw(TRUE);
+        m_editor.RedrawWindow(RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        m_editor.SetEventMask(m_mask | ENM_CHANGE);
+    }
+    QuietEditor(const QuietEditor&) = delete;
+    QuietEditor& operator=(const QuietEditor&) = delete;
+
+  private:
+    CRichEditCtrl& m_editor;
+    DWORD m_mask;
+};
+
+}  // namespace
 
 const char* const CMainDialog::kProductText = "Quillmar";
 
@@ -50,6 +88,7 @@ BOOL CMainDialog::OnInitDialog() {
     // to add there; Help > About serves.
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    SetUpColoring();
     SetStateCaption("   :::  No DataBase conected");
     g_accelTable = Resources::Accelerators(IDR_ACCELERATOR);
     return TRUE;
@@ -89,9 +128,68 @@ void CMainDialog::SetStateCaption(const char* stateText) {
     SetWindowText(CString(kProductText) + stateText);
 }
 
-void CMainDialog::OnFileOpen() {}
+void CMainDialog::SetUpColoring() {
+    m_editor.SetEventMask(m_editor.GetEventMask() | ENM_CHANGE);
+    CString keywords = ReadSetting("KEYWORK", "C", g_colorFile);
+    CString directives = ReadSetting("DIRECTIVES", "C", g_colorFile);
+    CString pragmas = ReadSetting("PRAGMAS", "C", g_colorFile);
+    m_colorizer.RemoveAllKeywords();
+    // A word in several lists keeps the last one's format: PRAGMAS over DIRECTIVES over KEYWORK.
+    m_colorizer.AddKeywordList(keywords.c_str(), kKeywordColor, kKeywordGroup);
+    m_colorizer.AddKeywordList(directives.c_str(), kDirectiveColor, kDirectiveGroup);
+    m_colorizer.AddKeywordList(pragmas.c_str(), kPragmaColor, kPragmaGroup);
+    m_colorizer.SetCommentColor(kCommentColor);
+    m_colorizer.SetStringColor(kStringColor);
+    // Directives are shown bold: only colour and weight go over the default format.
+    CHARFORMAT directive;
+    m_colorizer.GetGroupFormat(kDirectiveGroup, directive);
+    directive.dwMask = CFM_COLOR | CFM_BOLD;
+    directive.dwEffects = CFE_BOLD;
+    directive.crTextColor = kDirectiveColor;
+    m_colorizer.SetGroupFormat(kDirectiveGroup, directive);
+    RecolorAll();
+}
 
-void CMainDialog::OnFileSave() {}
+void CMainDialog::RecolorCurrentLine() {
+    long start = m_editor.LineIndex(-1);
+    long end = start + m_editor.LineLength(-1);
+    m_colorizer.ColorizeRange(start, end, m_editor);
+}
+
+void CMainDialog::RecolorAll() {
+    QuietEditor quiet(m_editor);
+    m_colorizer.ColorizeRange(0, -1, m_editor);
+    m_editor.SetSel(0, 0);
+}
+
+void CMainDialog::OnChangeEditor() {
+    CHARRANGE selection;
+    m_editor.GetSel(selection);
+    RecolorCurrentLine();
+    m_editor.SetSel(selection);
+}
+
+void CMainDialog::OnFileOpen() {
+    UpdateData(TRUE);
+    UpdateData(FALSE);
+    CString path = ChooseFile(kOpenFilter, "Read SQL file");
+    if (path == "Cancel") {
+        return;
+    }
+    CString text = ReadTextFile(path);
+    m_text = text;
+    UpdateData(FALSE);
+    RecolorAll();
+}
+
+void CMainDialog::OnFileSave() {
+    UpdateData(TRUE);
+    CString path = ChooseFile(kSaveFilter, "Write SQL file");
+    if (path == "Cancel") {
+        return;
+    }
+    WriteTextFile(path, m_text);
+}
 
 // Close and Exit leave the window open, so that a stray Esc never throws away the text; the
 // system close ends the program.
@@ -111,5 +209,3 @@ void CMainDialog::OnAbout() {
     CAboutDialog about(this);
     about.DoModal();
 }
-
-void CMainDialog::OnChangeEditor() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CKeywordColorizer.h"
 #include "platform/CDialog.h"
 #include "platform/CRichEditCtrl.h"
 #include "platform/CommandMap.h"
@@ -18,6 +19,12 @@ class CMainDialog : public CDialog {
 
     CRichEditCtrl& Editor() { return m_editor; }
     const CString& Text() const { return m_text; }
+
+    // Colours the line that holds the caret.
+    virtual void RecolorCurrentLine();
+    // Colours the whole text with redrawing and change notification off, and puts the caret at
+    // the start.
+    virtual void RecolorAll();
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -41,7 +48,11 @@ class CMainDialog : public CDialog {
 
     // Sets the caption: the product text followed by the state text.
     void SetStateCaption(const char* stateText);
+    // The editor's event mask, the keyword lists of the colour settings file, the colours and
+    // formats, and a first colouring.
+    void SetUpColoring();
 
+    CKeywordColorizer m_colorizer;
     CRichEditCtrl m_editor;
     CString m_text;
     HICON m_hIcon;

@@ -1,0 +1,353 @@
+#include "editor/CKeywordColorizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/CRichEditCtrl.h"
+#include "platform/Utf8Escape.h"
+
+namespace {
+
+// Action codes of the state tables.
+enum Action : BYTE {
+    kNone = 0,
+    kOpenGraveText = 3,
+    kCloseGraveText = 4,
+    kOpenQuotedText = 5,
+    kCloseQuotedText = 6,
+    kOpenApostropheText = 7,
+    kCloseApostropheText = 8,
+    kSlash = 9,
+    kLineFeed = 10,
+    kStar = 11,
+    kKeywordStart = 12,
+};
+
+constexpr DWORD kDefaultMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_OFFSET | CFM_CHARSET |
+                               CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
+constexpr BYTE kFixedPitchModern = 0x31;  // FIXED_PITCH | FF_MODERN
+constexpr COLORREF kBuiltInKeywordColor = 0x00FF0000;
+
+const char* const kBuiltInLists[] = {
+    "__asm,else,main,struct,__assume,enum,__multiple_inheritance,switch,auto,__except,"
+    "__single_inheritance,template,__based,explicit,__virtual_inheritance,this,bool,extern,"
+    "mutable,thread,break,false,naked,throw,case,__fastcall,namespace,true,catch,__finally,new,"
+    "try,__cdecl,float,noreturn,__try,char,for,operator,typedef,class,friend,private,typeid,const,"
+    "goto,protected,typename,const_cast,if,public,union,continue,inline,register,unsigned,"
+    "__declspec,__inline,reinterpret_cast,using,declaration,directive,default,int,return,uuid,"
+    "delete,__int8,short,__uuidof,dllexport,__int16,signed,virtual,dllimport,__int32,sizeof,void,"
+    "do,__int64,static,volatile,double,__leave,static_cast,wmain,dynamic_cast,long,__stdcall,"
+    "while",
+    "#define,#elif,#else,#endif,#error,#ifdef,#ifndef,#import,#include,#line,#pragma,#undef",
+    "alloc_text,comment,init_seg1,optimize,auto_inline,component,inline_depth,pack,bss_seg,"
+    "data_seg,inline_recursion,pointers_to_members1,check_stack,function,intrinsic,setlocale,"
+    "code_seg,hdrstop,message,vtordisp1,const_seg,include_alias,once,warning",
+};
+
+bool IsRem(const char* word) {
+    return std::strlen(word) == 3 && (word[0] | 0x20) == 'r' && (word[1] | 0x20) == 'e' &&
+           (word[2] | 0x20) == 'm';
+}
+
+std::unique_ptr<BYTE[]> NewTable() {
+    return std::make_unique<BYTE[]>(256);
+}
+
+// Turns byte indexes of the scanned text into control positions: a character takes one
+// position (two outside the Basic Multilingual Plane), a byte that is not UTF-8 one, and a
+// CR LF pair one. Indexes must be asked for in ascending order (so never twice in one
+// expression, whose order of evaluation is not fixed).
+class PositionMap {
+  public:
+    PositionMap(const unsigned char* text, std::size_t size, long offset)
+        : m_text(text), m_size(size), m_position(offset) {}
+
+    long At(std::size_t index) {
+        while (m_byte < index && m_byte < m_size) {
+            unsigned char c = m_text[m_byte];
+            if (c == '\r' && m_byte + 1 < m_size && m_text[m_byte + 1] == '\n') {
+                ++m_byte;
+                continue;
+            }
+            std::size_t length =
+                c < 0x80 ? 1 : Utf8Escape::SequenceLength(m_text + m_byte, m_size - m_byte);
+            m_position += length == 4 ? 2 : 1;
+            m_byte += length == 0 ? 1 : length;
+        }
+        // Past the end of the text every index is one position.
+        return m_position + static_cast<long>(index > m_size ? index - m_size : 0);
+    }
+
+  private:
+    const unsigned char* m_text;
+    std::size_t m_size;
+    std::size_t m_byte = 0;
+    long m_position;
+};
+
+}  // namespace
+
+CKeywordColorizer::CKeywordColorizer() {
+    m_defaultFormat.cbSize = sizeof(CHARFORMAT);
+    m_defaultFormat.dwMask = kDefaultMask;
+    m_defaultFormat.dwEffects = 0;
+    m_defaultFormat.yHeight = 200;
+    m_defaultFormat.yOffset = 0;
+    m_defaultFormat.crTextColor = 0x00000000;
+    m_defaultFormat.bCharSet = 0;
+    m_defaultFormat.bPitchAndFamily = kFixedPitchModern;
+    std::strcpy(m_defaultFormat.szFaceName, "Courier New Cyr");
+    m_commentFormat = m_defaultFormat;
+    m_stringFormat = m_defaultFormat;
+    SetCommentColor(0x0000AA00);
+    SetStringColor(0x00C80037);
+
+    m_pNormalTable = NewTable();
+    m_pQuotedTable = NewTable();
+    m_pApostropheTable = NewTable();
+    m_pLineCommentTable = NewTable();
+    m_pBlockCommentTable = NewTable();
+    m_pDelimiterTable = NewTable();
+    m_pNormalTable['`'] = kOpenGraveText;
+    m_pNormalTable['"'] = kOpenQuotedText;
+    m_pNormalTable['\''] = kOpenApostropheText;
+    m_pNormalTable['/'] = kSlash;
+    m_pQuotedTable['`'] = kCloseGraveText;
+    m_pQuotedTable['"'] = kCloseQuotedText;
+    m_pApostropheTable['\''] = kCloseApostropheText;
+    m_pLineCommentTable['\n'] = kLineFeed;
+    m_pBlockCommentTable['*'] = kStar;
+    for (unsigned char c : {'\0', '\t', '\n', '\r', ' ', '(', ')', '*', ';', '[', ']', '{', '}'}) {
+        m_pDelimiterTable[c] = 1;
+    }
+
+    for (const char* list : kBuiltInLists) {
+        AddKeywordList(list, kBuiltInKeywordColor, 0);
+    }
+}
+
+CKeywordColorizer::~CKeywordColorizer() = default;
+
+void CKeywordColorizer::AddKeywordList(const char* list, COLORREF color, int group) {
+    if (list == nullptr) {
+        return;
+    }
+    CHARFORMAT format = m_defaultFormat;
+    format.crTextColor = color;
+    std::string buffer(list);
+    std::size_t start = 0;
+    while (start < buffer.size()) {
+        std::size_t comma = buffer.find(',', start);
+        if (comma == std::string::npos) {
+            comma = buffer.size();
+        }
+        if (comma > start) {
+            std::string item = buffer.substr(start, comma - start);
+            if (IsRem(item.c_str())) {
+                m_pApostropheTable['\n'] = kLineFeed;
+            }
+            InsertKeyword(item.c_str(), format, group);
+        }
+        start = comma + 1;
+    }
+}
+
+void CKeywordColorizer::InsertKeyword(const char* word, const CHARFORMAT& format, int group) {
+    KeywordEntry entry;
+    entry.text = word;
+    entry.length = static_cast<int>(entry.text.size());
+    entry.format = format;
+    entry.group = group;
+    m_pNormalTable[static_cast<unsigned char>(word[0])] = kKeywordStart;
+    auto place = std::lower_bound(
+        m_keywords.begin(), m_keywords.end(), entry.text,
+        [](const KeywordEntry& listed, const std::string& text) { return listed.text < text; });
+    if (place != m_keywords.end() && place->text == entry.text) {
+        *place = std::move(entry);
+    } else {
+        m_keywords.insert(place, std::move(entry));
+    }
+    m_firstOfByteValid = false;
+}
+
+void CKeywordColorizer::RemoveAllKeywords() {
+    for (const KeywordEntry& entry : m_keywords) {
+        m_pNormalTable[static_cast<unsigned char>(entry.text.c_str()[0])] = kNone;
+        if (IsRem(entry.text.c_str())) {
+            m_pApostropheTable['\n'] = kNone;
+        }
+    }
+    m_keywords.clear();
+    m_firstOfByteValid = false;
+}
+
+void CKeywordColorizer::SetCommentColor(COLORREF color) {
+    m_commentFormat.dwMask = CFM_COLOR;
+    m_commentFormat.crTextColor = color;
+}
+
+void CKeywordColorizer::SetStringColor(COLORREF color) {
+    m_stringFormat.dwMask = CFM_COLOR;
+    m_stringFormat.crTextColor = color;
+}
+
+void CKeywordColorizer::SetGroupFormat(int group, const CHARFORMAT& format) {
+    for (KeywordEntry& entry : m_keywords) {
+        if (entry.group == group) {
+            entry.format = format;
+        }
+    }
+}
+
+void CKeywordColorizer::GetGroupFormat(int group, CHARFORMAT& format) const {
+    for (const KeywordEntry& entry : m_keywords) {
+        if (entry.group == group) {
+            format = entry.format;
+            return;
+        }
+    }
+    format = m_defaultFormat;
+}
+
+void CKeywordColorizer::ColorizeRange(long start, long end, CRichEditCtrl& control) {
+    if (start == 0 && end == -1) {
+        control.SetSel(0, -1);
+    } else {
+        control.SetSel(start, end);
+    }
+    // The text goes to the control's positions from where the selection really starts, also
+    // when the range was given backwards or beyond the text.
+    long selectionStart = 0;
+    long selectionEnd = 0;
+    control.GetSel(selectionStart, selectionEnd);
+    std::string buffer = control.GetSelText();
+    control.SetSelectionCharFormat(m_defaultFormat);
+    ColorizeText(buffer.c_str(), control, selectionStart);
+}
+
+void CKeywordColorizer::IndexFirstBytes() {
+    m_firstOfByte.fill(-1);
+    for (std::size_t i = m_keywords.size(); i-- > 0;) {
+        m_firstOfByte[static_cast<unsigned char>(m_keywords[i].text.c_str()[0])] =
+            static_cast<int>(i);
+    }
+    m_firstOfByteValid = true;
+}
+
+int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
+                                    std::size_t index) {
+    // The start of the text counts as a delimiter; the terminating NUL is one.
+    if (index > 0 && m_pDelimiterTable[text[index - 1]] == 0) {
+        return -1;
+    }
+    if (!m_firstOfByteValid) {
+        IndexFirstBytes();
+    }
+    unsigned char first = text[index];
+    for (int k = m_firstOfByte[first]; k >= 0 && k < static_cast<int>(m_keywords.size()); ++k) {
+        const KeywordEntry& entry = m_keywords[static_cast<std::size_t>(k)];
+        auto length = static_cast<std::size_t>(entry.length);
+        if (length == 0 || static_cast<unsigned char>(entry.text[0]) != first) {
+            break;
+        }
+        if (length <= size - index && std::memcmp(entry.text.data(), text + index, length) == 0 &&
+            m_pDelimiterTable[text[index + length]] != 0) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+void CKeywordColorizer::ColorizeText(const char* text, CRichEditCtrl& control, long offset) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t size = std::strlen(text);
+    PositionMap positions(bytes, size, offset);
+    auto apply = [&control](long from, long to, const CHARFORMAT& format) {
+        control.SetSel(from, to);
+        control.SetSelectionCharFormat(format);
+    };
+
+    const BYTE* table = m_pNormalTable.get();
+    long start = offset;
+    std::size_t i = 0;
+    while (i < size) {
+        switch (table[bytes[i]]) {
+            case kOpenGraveText:
+            case kOpenQuotedText:
+                start = positions.At(i);
+                table = m_pQuotedTable.get();
+                break;
+            case kOpenApostropheText:
+                start = positions.At(i);
+                table = m_pApostropheTable.get();
+                break;
+            case kSlash:
+                if (bytes[i + 1] == '/') {
+                    start = positions.At(i);
+                    table = m_pLineCommentTable.get();
+                    ++i;
+                } else if (bytes[i + 1] == '*') {
+                    start = positions.At(i);
+                    table = m_pBlockCommentTable.get();
+                    ++i;
+                }
+                break;
+            case kCloseGraveText:
+            case kCloseQuotedText:
+                table = m_pNormalTable.get();
+                apply(start, positions.At(i + 1), m_stringFormat);
+                break;
+            case kCloseApostropheText:
+                // An apostrophe after a backslash and before another apostrophe is escaped.
+                if (!(i > 0 && bytes[i - 1] == '\\' && bytes[i + 1] == '\'')) {
+                    table = m_pNormalTable.get();
+                    apply(start, positions.At(i + 1), m_stringFormat);
+                }
+                break;
+            case kLineFeed:
+                // A backslash at the end of the line (before its CR LF) continues the comment.
+                if (!(i >= 2 && bytes[i - 2] == '\\')) {
+                    table = m_pNormalTable.get();
+                    apply(start, positions.At(i + 1), m_commentFormat);
+                }
+                break;
+            case kStar:
+                if (bytes[i + 1] == '/') {
+                    ++i;
+                    table = m_pNormalTable.get();
+                    apply(start, positions.At(i + 1), m_commentFormat);
+                }
+                break;
+            case kKeywordStart: {
+                int k = MatchKeyword(bytes, size, i);
+                if (k < 0) {
+                    break;
+                }
+                const KeywordEntry& entry = m_keywords[static_cast<std::size_t>(k)];
+                if (IsRem(entry.text.c_str())) {
+                    // The comment starts at the word's first letter; the word itself is scanned
+                    // as part of it.
+                    start = positions.At(i);
+                    table = m_pLineCommentTable.get();
+                    break;
+                }
+                long from = positions.At(i);
+                long to = positions.At(i + static_cast<std::size_t>(entry.length));
+                apply(from, to, entry.format);
+                i += static_cast<std::size_t>(entry.length);
+                break;
+            }
+            default:
+                break;
+        }
+        // After a keyword this passes over the delimiter that follows it unexamined.
+        ++i;
+    }
+
+    // An open construct runs to one position past the scanned text.
+    if (table == m_pQuotedTable.get() || table == m_pApostropheTable.get()) {
+        apply(start, positions.At(size + 1), m_stringFormat);
+    } else if (table == m_pLineCommentTable.get() || table == m_pBlockCommentTable.get()) {
+        apply(start, positions.At(size + 1), m_commentFormat);
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/RichEditTypes.h"
+#include "platform/WinTypes.h"
+
+class CRichEditCtrl;
+
+// One keyword of the colorizer.
+struct KeywordEntry {
+    std::string text;
+    int length = 0;
+    CHARFORMAT format;
+    int group = 0;
+};
+
+// Colours SQL text in a rich edit control: quoted texts, line and block comments, and keywords
+// from comma-separated lists, each keyword with its own format and group number.
+//
+// The scan is driven by five tables of action codes indexed by byte, one for each state (normal
+// text, a text quoted with a grave accent or quotation mark, an apostrophe text, a line comment, a
+// block comment); a sixth table marks the characters that may stand next to a keyword. The text
+// is UTF-8 and is scanned byte by byte; formats go to the control at character positions.
+class CKeywordColorizer {
+  public:
+    // Builds the default, comment and string formats and the tables, then adds the built-in
+    // keyword lists.
+    CKeywordColorizer();
+    virtual ~CKeywordColorizer();
+    CKeywordColorizer(const CKeywordColorizer&) = delete;
+    CKeywordColorizer& operator=(const CKeywordColorizer&) = delete;
+
+    // Adds every item of the comma-separated list (empty items skipped, items not trimmed) with
+    // the default format in the colour. An item spelled "rem" in any case starts line comments.
+    void AddKeywordList(const char* list, COLORREF color, int group);
+    // Inserts the word in byte order; an equal word already listed is replaced.
+    void InsertKeyword(const char* word, const CHARFORMAT& format, int group);
+    // Empties the list. Characters whose codes keywords had replaced keep no code at all.
+    void RemoveAllKeywords();
+
+    // The comment or string format becomes colour-only with this colour.
+    void SetCommentColor(COLORREF color);
+    void SetStringColor(COLORREF color);
+    // Every keyword of the group gets the format.
+    void SetGroupFormat(int group, const CHARFORMAT& format);
+    // The format of the group's first keyword in list order, or the default format.
+    void GetGroupFormat(int group, CHARFORMAT& format) const;
+
+    // Gives the range the default format and colours its constructs; 0 and -1 is the whole text.
+    void ColorizeRange(long start, long end, CRichEditCtrl& control);
+    // Colours the constructs of `text` (NUL-terminated), whose first character stands at
+    // control position `offset`. Leaves the control's selection on the last coloured range.
+    void ColorizeText(const char* text, CRichEditCtrl& control, long offset);
+
+  private:
+    // Index of the first keyword that matches at `index`, or -1.
+    int MatchKeyword(const unsigned char* text, std::size_t size, std::size_t index);
+    void IndexFirstBytes();
+
+    std::unique_ptr<BYTE[]> m_pNormalTable;
+    std::unique_ptr<BYTE[]> m_pQuotedTable;
+    std::unique_ptr<BYTE[]> m_pApostropheTable;
+    std::unique_ptr<BYTE[]> m_pLineCommentTable;
+    std::unique_ptr<BYTE[]> m_pBlockCommentTable;
+    std::unique_ptr<BYTE[]> m_pDelimiterTable;
+    // The keywords in ascending byte order, no two equal; the list is searched in this order.
+    std::vector<KeywordEntry> m_keywords;
+    CHARFORMAT m_commentFormat;
+    CHARFORMAT m_stringFormat;
+    CHARFORMAT m_defaultFormat;
+
+    // Where the keywords of each first byte begin in the list (they stand together there), so
+    // that a match is looked for only among them; -1 when none begins with the byte.
+    std::array<int, 256> m_firstOfByte{};
+    bool m_firstOfByteValid = false;
+};

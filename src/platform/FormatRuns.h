@@ -1,0 +1,135 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/GapBuffer.h"
+
+// The character formats of an editor's text, kept line by line as the source of truth for what
+// the editor shows. A line is one text block of the editor with its line break (the last line
+// ends with the end-of-text mark instead), so a line of n characters has length n + 1. Each line
+// is covered by runs of format numbers; what a number means is the owner's business, 0 being the
+// control's default.
+//
+// Text changes keep the formats where a rich edit control keeps them: the characters before and
+// after the change keep theirs, inserted text takes one format given by the caller, and lines that
+// are split or merged keep the formats of their pieces.
+//
+// Lines whose formats changed are marked until the owner takes them (TakeDirtyLines), so that the
+// owner can show many changes at once.
+class FormatRuns {
+  public:
+    struct Run {
+        int end;  // exclusive, from the line's start
+        int format;
+    };
+
+    FormatRuns();
+
+    int LineCount() const { return static_cast<int>(m_lines.size()); }
+    int LineLength(int line) const { return m_lines[static_cast<std::size_t>(line)].length; }
+    // Sum of all line lengths: the text's characters, its line breaks and the end-of-text mark.
+    long long TotalLength() const { return m_totalLength; }
+
+    int FormatAt(int line, int offset) const;
+    // The line's runs in order; the last one ends at the line's length.
+    void GetRuns(int line, std::vector<Run>& runs) const;
+    bool IsUniform(int line, int* format) const;
+
+    // Gives characters [from, to) of the line (clipped to the line) the format `map(old format)`.
+    template <class Map>
+    void Apply(int line, int from, int to, Map map);
+
+    // The text of lines [first, first + oldLineCount) changed: `prefix` characters from the start
+    // of `first` are kept, then `removed` characters gave way to `inserted` characters of format
+    // `insertedFormat`, and the rest are kept. The changed region now forms lines of `newLengths`.
+    void ReplaceLines(int first, int oldLineCount, int prefix, int removed, int inserted,
+                      int insertedFormat, const std::vector<int>& newLengths);
+
+    // Calls `take(line)` for every marked line in ascending order and clears the marks.
+    template <class Take>
+    void TakeDirtyLines(Take take);
+    bool HasDirtyLines() const { return m_dirtyFirst <= m_dirtyLast; }
+    void MarkAllDirty();
+
+  private:
+    struct Line {
+        int length = 1;
+        int uniform = 0;  // the format of the whole line while `runs` is empty
+        bool dirty = false;
+        std::vector<Run> runs;
+    };
+
+    void MarkDirty(int line);
+    void Store(Line& line, std::vector<Run>& runs);
+    void AppendRun(std::vector<Run>& runs, int end, int format) const;
+
+    GapBuffer<Line> m_lines;
+    long long m_totalLength = 1;
+    int m_dirtyFirst = 1;
+    int m_dirtyLast = 0;
+    std::vector<Run> m_scratch;
+    std::vector<Run> m_scratchOut;
+};
+
+template <class Map>
+void FormatRuns::Apply(int lineIndex, int from, int to, Map map) {
+    Line& line = m_lines[static_cast<std::size_t>(lineIndex)];
+    from = from < 0 ? 0 : from;
+    to = to > line.length ? line.length : to;
+    if (from >= to) {
+        return;
+    }
+    if (line.runs.empty()) {
+        int mapped = map(line.uniform);
+        if (mapped == line.uniform) {
+            return;
+        }
+        if (from == 0 && to == line.length) {
+            line.uniform = mapped;
+            MarkDirty(lineIndex);
+            return;
+        }
+    }
+    GetRuns(lineIndex, m_scratch);
+    m_scratchOut.clear();
+    int start = 0;
+    bool changed = false;
+    for (const Run& run : m_scratch) {
+        // The run's part before `from`, its part inside [from, to) and its part after `to`.
+        int beforeEnd = std::min(run.end, from);
+        if (beforeEnd > start) {
+            AppendRun(m_scratchOut, beforeEnd, run.format);
+        }
+        int insideStart = std::max(start, from);
+        int insideEnd = std::min(run.end, to);
+        if (insideEnd > insideStart) {
+            int mapped = map(run.format);
+            changed = changed || mapped != run.format;
+            AppendRun(m_scratchOut, insideEnd, mapped);
+        }
+        if (run.end > std::max(start, to)) {
+            AppendRun(m_scratchOut, run.end, run.format);
+        }
+        start = run.end;
+    }
+    if (changed) {
+        Store(line, m_scratchOut);
+        MarkDirty(lineIndex);
+    }
+}
+
+template <class Take>
+void FormatRuns::TakeDirtyLines(Take take) {
+    int first = m_dirtyFirst;
+    int last = m_dirtyLast;
+    m_dirtyFirst = 1;
+    m_dirtyLast = 0;
+    for (int i = first; i <= last; ++i) {
+        Line& line = m_lines[static_cast<std::size_t>(i)];
+        if (line.dirty) {
+            line.dirty = false;
+            take(i);
+        }
+    }
+}

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/CRichEditCtrl.h"
+#include "platform/WindowStyles.h"
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// The parent of the control under test: records each change notification with the caret and the
+// text at that moment.
+class NotificationRecorder : public CWnd {
+  public:
+    void SendCommand(UINT id, UINT notifyCode) override {
+        if (id == 1000 && notifyCode == EN_CHANGE && control != nullptr) {
+            long start = 0;
+            long end = 0;
+            control->GetSel(start, end);
+            carets.push_back(end);
+            texts.push_back(control->GetWindowText());
+        }
+    }
+    CRichEditCtrl* control = nullptr;
+    std::vector<long> carets;
+    std::vector<std::string> texts;
+};
+
+CHARFORMAT ColourFormat(COLORREF colour) {
+    CHARFORMAT format;
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_COLOR;
+    format.crTextColor = colour;
+    return format;
+}
+
+CHARFORMAT FullFormat(const char* face, LONG height, DWORD effects, COLORREF colour) {
+    CHARFORMAT format;
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_ALL;
+    format.dwEffects = effects;
+    format.yHeight = height;
+    format.crTextColor = colour;
+    format.bPitchAndFamily = 0x31;
+    std::strncpy(format.szFaceName, face, sizeof(format.szFaceName) - 1);
+    return format;
+}
+
+class RichEditCtrlTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        recorder.control = &control;
+        control.Create(WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 400, 300},
+                       &recorder, 1000);
+        control.SetEventMask(ENM_CHANGE);
+        Widget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Widget()));
+    }
+
+    QPlainTextEdit* Widget() { return static_cast<QPlainTextEdit*>(control.GetSafeHwnd()); }
+
+    void Colour(long start, long end, COLORREF colour) {
+        control.SetSel(start, end);
+        control.SetSelectionCharFormat(ColourFormat(colour));
+    }
+
+    CHARFORMAT FormatAt(long position) {
+        control.SetSel(position, position + 1);
+        CHARFORMAT format;
+        control.GetSelectionCharFormat(format);
+        return format;
+    }
+
+    // One letter per position of the text: R red, B blue, . anything else.
+    std::string Colours() {
+        std::string letters;
+        long length = control.GetTextLength();
+        for (long i = 0; i < length; ++i) {
+            CHARFORMAT format = FormatAt(i);
+            letters += format.crTextColor == kRed ? 'R' : format.crTextColor == kBlue ? 'B' : '.';
+        }
+        return letters;
+    }
+
+    NotificationRecorder recorder;
+    CRichEditCtrl control;
+};
+
+TEST_F(RichEditCtrlTest, SelectionsUseCharacterPositionsWithEndExclusive) {
+    struct Case {
+        const char* text;
+        long start, end;
+        long expectedStart, expectedEnd;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"abc\r\ndef", 0, -1, 0, 7, "abc\r\ndef"},
+        {"abc\r\ndef", 2, 5, 2, 5, "c\r\nd"},
+        {"abc\r\ndef", 5, 2, 2, 5, "c\r\nd"},
+        {"abc\r\ndef", 1, -1, 1, 7, "bc\r\ndef"},
+        {"abc\r\ndef", 3, 100, 3, 7, "\r\ndef"},
+        {"abc\r\ndef", 4, 4, 4, 4, ""},
+        // Cyrillic and accented letters take one position each, an emoji two.
+        {"Жук é 😀 x", 4, 5, 4, 5, "é"},
+        {"Жук é 😀 x", 6, 8, 6, 8, "😀"},
+        {"Жук é 😀 x", 0, -1, 0, 10, "Жук é 😀 x"},
+        // A byte that is not UTF-8 is one position and comes back as the same byte.
+        {"a\xff"
+         "b",
+         1, 2, 1, 2, "\xff"},
+    };
+    for (const Case& c : cases) {
+        control.SetWindowText(c.text);
+        control.SetSel(c.start, c.end);
+        long start = -5;
+        long end = -5;
+        control.GetSel(start, end);
+        EXPECT_EQ(start, c.expectedStart) << c.text << " " << c.start << "," << c.end;
+        EXPECT_EQ(end, c.expectedEnd) << c.text << " " << c.start << "," << c.end;
+        EXPECT_EQ(control.GetSelText(), c.selected) << c.text << " " << c.start << "," << c.end;
+    }
+}
+
+TEST_F(RichEditCtrlTest, StartOfMinusOneRemovesTheSelectionAndKeepsTheCaret) {
+    control.SetWindowText("abcdef");
+    control.SetSel(1, 4);
+    control.SetSel(-1, 0);
+    CHARRANGE range;
+    control.GetSel(range);
+    EXPECT_EQ(range.cpMin, 4);
+    EXPECT_EQ(range.cpMax, 4);
+}
+
+TEST_F(RichEditCtrlTest, TheWidgetShowsTheSelectionBeforeItHandlesAKey) {
+    control.SetWindowText("abc\r\ndef");
+    control.SetSel(5, 5);
+    QTest::keyClicks(Widget(), "XY");
+    EXPECT_EQ(control.GetWindowText(), "abc\r\ndXYef");
+    long start = 0;
+    long end = 0;
+    control.GetSel(start, end);
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(end, 7);
+}
+
+TEST_F(RichEditCtrlTest, TheTextKeepsItsBytesAndComesBackWithCrLf) {
+    struct Case {
+        std::string text;
+        std::string expected;
+        long length;
+    };
+    const Case cases[] = {
+        {"select\r\nfrom\r\n", "select\r\nfrom\r\n", 12},
+        {"a\nb", "a\r\nb", 3},
+        {"a\rb", "a\r\nb", 3},
+        // No-break spaces, bytes that are not UTF-8 and NUL bytes stay as they are.
+        {"a\xc2\xa0"
+         "b\xe9\xff",
+         "a\xc2\xa0"
+         "b\xe9\xff",
+         5},
+        {std::string("x\0y", 3), std::string("x\0y", 3), 3},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        control.SetWindowText(c.text);
+        EXPECT_EQ(control.GetWindowText(), c.expected);
+        EXPECT_EQ(control.GetTextLength(), c.length);
+    }
+}
+
+TEST_F(RichEditCtrlTest, SettingAFormatAppliesExactlyTheAttributesOfTheMask) {
+    control.SetWindowText("abcdef");
+    const CHARFORMAT base = FullFormat("Courier New Cyr", 200, 0, RGB(1, 2, 3));
+    CHARFORMAT change = FullFormat(
+        "Arial", 300, CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT, RGB(9, 8, 7));
+    change.yOffset = 40;
+    change.bCharSet = 204;
+    change.bPitchAndFamily = 0x22;
+    const DWORD attributes[] = {CFM_FACE,      CFM_SIZE,      CFM_COLOR,  CFM_BOLD,   CFM_ITALIC,
+                                CFM_UNDERLINE, CFM_STRIKEOUT, CFM_OFFSET, CFM_CHARSET};
+    for (DWORD attribute : attributes) {
+        control.SetSel(0, -1);
+        control.SetSelectionCharFormat(base);
+        change.dwMask = attribute;
+        control.SetSel(1, 3);
+        control.SetSelectionCharFormat(change);
+
+        CHARFORMAT changed = FormatAt(2);
+        EXPECT_EQ(changed.dwMask, CFM_ALL);
+        EXPECT_STREQ(changed.szFaceName, attribute == CFM_FACE ? "Arial" : "Courier New Cyr");
+        EXPECT_EQ(changed.bPitchAndFamily, attribute == CFM_FACE ? 0x22 : 0x31);
+        EXPECT_EQ(changed.yHeight, attribute == CFM_SIZE ? 300 : 200);
+        EXPECT_EQ(changed.crTextColor, attribute == CFM_COLOR ? RGB(9, 8, 7) : RGB(1, 2, 3));
+        EXPECT_EQ(changed.yOffset, attribute == CFM_OFFSET ? 40 : 0);
+        EXPECT_EQ(changed.bCharSet, attribute == CFM_CHARSET ? 204 : 0);
+        DWORD effects = attribute & (CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT);
+        EXPECT_EQ(changed.dwEffects, effects) << std::hex << attribute;
+        // Outside the selection nothing changed.
+        CHARFORMAT outside = FormatAt(3);
+        EXPECT_EQ(outside.yHeight, 200);
+        EXPECT_EQ(outside.crTextColor, RGB(1, 2, 3));
+        EXPECT_STREQ(outside.szFaceName, "Courier New Cyr");
+        EXPECT_EQ(outside.dwEffects, 0u);
+    }
+}
+
+TEST_F(RichEditCtrlTest, ReadingAMixedSelectionNamesOnlyTheCommonAttributes) {
+    control.SetWindowText("abcdef");
+    control.SetSel(0, -1);
+    control.SetSelectionCharFormat(FullFormat("Courier New Cyr", 200, 0, 0));
+    control.SetSel(2, 4);
+    CHARFORMAT bold = ColourFormat(kRed);
+    bold.dwMask |= CFM_BOLD;
+    bold.dwEffects = CFE_BOLD;
+    control.SetSelectionCharFormat(bold);
+
+    control.SetSel(0, 3);
+    CHARFORMAT format;
+    DWORD mask = control.GetSelectionCharFormat(format);
+    EXPECT_EQ(mask, CFM_ALL & ~(CFM_COLOR | CFM_BOLD));
+    EXPECT_EQ(format.dwMask, mask);
+    EXPECT_EQ(format.yHeight, 200);
+    EXPECT_STREQ(format.szFaceName, "Courier New Cyr");
+}
+
+TEST_F(RichEditCtrlTest, FormatsMoveWithTheText) {
+    struct Case {
+        const char* name;
+        long caret;
+        std::vector<int> keys;  // Qt keys typed at the caret
+        const char* text;
+        const char* colours;
+    };
+    // Before each case: "abcd\r\nefgh" with "bc" red and "efgh" blue; the line break is one
+    // position.
+    const Case cases[] = {
+        {"typed inside a run takes the format before it",
+         2,
+         {Qt::Key_X},
+         "abxcd\r\nefgh",
+         ".RRR..BBBB"},
+        {"typed after a run continues it", 3, {Qt::Key_X}, "abcxd\r\nefgh", ".RRR..BBBB"},
+        {"typed at a line start takes the line's first format",
+         5,
+         {Qt::Key_X},
+         "abcd\r\nxefgh",
+         ".RR..BBBBB"},
+        {"a split line keeps both pieces' formats",
+         2,
+         {Qt::Key_Return},
+         "ab\r\ncd\r\nefgh",
+         ".RRR..BBBB"},
+        {"merged lines keep their formats", 5, {Qt::Key_Backspace}, "abcdefgh", ".RR.BBBB"},
+        {"deleted text takes its format with it",
+         1,
+         {Qt::Key_Delete, Qt::Key_Delete},
+         "ad\r\nefgh",
+         "...BBBB"},
+    };
+    for (const Case& c : cases) {
+        control.SetWindowText("");
+        control.SetWindowText("abcd\r\nefgh");
+        Colour(0, -1, RGB(0, 0, 0));
+        Colour(1, 3, kRed);
+        Colour(5, 9, kBlue);
+        control.SetSel(c.caret, c.caret);
+        for (int key : c.keys) {
+            QTest::keyClick(Widget(), static_cast<Qt::Key>(key));
+        }
+        EXPECT_EQ(control.GetWindowText(), c.text) << c.name;
+        EXPECT_EQ(Colours(), c.colours) << c.name;
+    }
+}
+
+TEST_F(RichEditCtrlTest, LinesKeepTheirFormatsThroughEditsAllOverTheText) {
+    auto colourOf = [](int number) { return number % 3 == 0 ? 'R' : number % 3 == 1 ? 'B' : '.'; };
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        text += "line " + std::to_string(10 + i) + (i < 59 ? "\r\n" : "");
+    }
+    control.SetWindowText(text);
+    Colour(0, -1, RGB(0, 0, 0));
+    for (int i = 0; i < 60; ++i) {
+        long start = control.LineIndex(i);
+        if (colourOf(10 + i) != '.') {
+            Colour(start, start + 7, colourOf(10 + i) == 'R' ? kRed : kBlue);
+        }
+    }
+    // Lines made, joined and widened all over the text, and some of it undone, so that the kept
+    // lines move up and down; the words themselves are never cut.
+    std::mt19937 random(7);
+    for (int step = 0; step < 300; ++step) {
+        int line = static_cast<int>(random() % static_cast<unsigned>(control.GetLineCount()));
+        long start = control.LineIndex(line);
+        long position = random() % 2 == 0 ? start : start + control.LineLength(start);
+        control.SetSel(position, position);
+        switch (random() % 5) {
+            case 0:
+            case 1:
+                QTest::keyClick(Widget(), Qt::Key_Return);
+                break;
+            case 2:
+                control.SetSel(start, start);
+                QTest::keyClick(Widget(), Qt::Key_Backspace);
+                break;
+            case 3:
+                QTest::keyClick(Widget(), Qt::Key_Space);
+                break;
+            default:
+                QTest::keySequence(Widget(), QKeySequence::Undo);
+                break;
+        }
+    }
+
+    std::string colours = Colours();
+    int checked = 0;
+    for (int line = 0; line < control.GetLineCount(); ++line) {
+        long start = control.LineIndex(line);
+        control.SetSel(start, start + control.LineLength(start));
+        std::string shown = control.GetSelText();
+        for (std::size_t at = shown.find("line "); at != std::string::npos;
+             at = shown.find("line ", at + 1)) {
+            int number = std::stoi(shown.substr(at + 5, 2));
+            EXPECT_EQ(colours.substr(static_cast<std::size_t>(start) + at, 7),
+                      std::string(7, colourOf(number)))
+                << shown;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 60);
+}
+
+TEST_F(RichEditCtrlTest, EveryTextChangeNotifiesOnceWithTheCaretWhereTheEditLeftIt) {
+    control.SetWindowText("one");
+    recorder.carets.clear();
+    recorder.texts.clear();
+    control.SetSel(3, 3);
+    QTest::keyClicks(Widget(), "ab");
+    QTest::keyClick(Widget(), Qt::Key_Backspace);
+    QApplication::clipboard()->setText("x\ny");
+    QTest::keyClick(Widget(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    QTest::keySequence(Widget(), QKeySequence::Redo);
+    ASSERT_EQ(recorder.texts.size(), 6u);
+    EXPECT_EQ(recorder.texts[0], "onea");
+    EXPECT_EQ(recorder.texts[1], "oneab");
+    EXPECT_EQ(recorder.texts[2], "onea");
+    EXPECT_EQ(recorder.texts[3], "oneax\r\ny");
+    EXPECT_EQ(recorder.texts[4], "onea");
+    EXPECT_EQ(recorder.texts[5], "oneax\r\ny");
+    EXPECT_EQ(recorder.carets, (std::vector<long>{4, 5, 4, 7, 4, 7}));
+}
+
+TEST_F(RichEditCtrlTest, FormatsSelectionsAndAClearedMaskRaiseNoNotification) {
+    control.SetWindowText("select");
+    recorder.carets.clear();
+    Colour(0, 3, kRed);
+    control.SetSel(0, 0);
+    control.UpdateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(recorder.carets.empty());
+
+    control.SetEventMask(0);
+    QTest::keyClicks(Widget(), "ab");
+    control.SetWindowText("other");
+    EXPECT_TRUE(recorder.carets.empty());
+}
+
+TEST_F(RichEditCtrlTest, ColouringLeavesUndoAndRedoIntact) {
+    control.SetWindowText("");
+    QTest::keyClicks(Widget(), "abc");
+    Colour(0, -1, kRed);
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    EXPECT_EQ(control.GetWindowText(), "");
+    // Recolouring after the undo, as the editor does, must not cost the redo.
+    Colour(0, -1, kBlue);
+    QTest::keySequence(Widget(), QKeySequence::Redo);
+    EXPECT_EQ(control.GetWindowText(), "abc");
+}
+
+TEST_F(RichEditCtrlTest, ReplacingTheSelectionIsOneUndoStepOrEmptiesTheHistory) {
+    control.SetWindowText("");
+    QTest::keyClicks(Widget(), "ab");
+    control.SetSel(1, 2);
+    control.ReplaceSel("XYZ", TRUE);
+    EXPECT_EQ(control.GetWindowText(), "aXYZ");
+    long start = 0;
+    long end = 0;
+    control.GetSel(start, end);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 4);
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    EXPECT_EQ(control.GetWindowText(), "ab");
+
+    control.SetSel(2, 2);
+    control.ReplaceSel("\r\nQ", FALSE);
+    EXPECT_EQ(control.GetWindowText(), "ab\r\nQ");
+    EXPECT_FALSE(Widget()->document()->isUndoAvailable());
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    EXPECT_EQ(control.GetWindowText(), "ab\r\nQ");
+}
+
+TEST_F(RichEditCtrlTest, LinesOfTheCaretAndOfTheSelection) {
+    control.SetWindowText("first\r\nsecond line\r\n\r\nlast");
+    struct Case {
+        long start, end;
+        int lineIndex, lineLength;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 5},
+        {3, 3, 0, 5},
+        {6, 6, 6, 11},
+        {9, 9, 6, 11},
+        {18, 18, 18, 0},
+        {19, 19, 19, 4},
+        {23, 23, 19, 4},
+        // With a selection: the line of the caret, which is where the selection was drawn to.
+        {2, 13, 6, 11},
+        {13, 2, 0, 5},
+    };
+    for (const Case& c : cases) {
+        control.SetSel(c.start, c.end);
+        EXPECT_EQ(control.LineIndex(-1), c.lineIndex) << c.start << "," << c.end;
+        EXPECT_EQ(control.LineLength(-1), c.lineLength) << c.start << "," << c.end;
+    }
+    EXPECT_EQ(control.LineIndex(3), 19);
+    EXPECT_EQ(control.LineIndex(4), -1);
+    EXPECT_EQ(control.LineLength(8), 11);
+    EXPECT_EQ(control.LineLength(24), 0);
+    EXPECT_EQ(control.GetLineCount(), 4);
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(RichEditCtrlTest, RedrawOffShowsNothingUntilOneRepaint) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "select x from y\r\n";
+    }
+    control.SetWindowText(text);
+    QApplication::processEvents();
+    PaintCounter counter;
+    Widget()->viewport()->installEventFilter(&counter);
+
+    control.SetRedraw(FALSE);
+    for (long i = 0; i < 200; ++i) {
+        Colour(i * 17, i * 17 + 6, kBlue);
+    }
+    control.SetSel(0, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    control.SetRedraw(TRUE);
+    control.RedrawWindow(RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_EQ(counter.paints, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    Widget()->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(Colours().substr(0, 17), "BBBBBB...........");
+}
+
+TEST_F(RichEditCtrlTest, EmptyLinesTakeTheHeightOfTheFormattedText) {
+    control.SetWindowText("abc\r\n\r\nxyz");
+    control.SetSel(0, -1);
+    control.SetSelectionCharFormat(FullFormat("Courier New Cyr", 480, 0, 0));
+    control.SetSel(9, 9);
+    control.SetSelectionCharFormat(FullFormat("Courier New Cyr", 480, 0, 0));
+    control.UpdateWindow();
+    QApplication::processEvents();
+    QTextDocument* document = Widget()->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    qreal textHeight = layout->blockBoundingRect(document->findBlockByNumber(0)).height();
+    qreal emptyHeight = layout->blockBoundingRect(document->findBlockByNumber(1)).height();
+    EXPECT_GT(textHeight, 30);
+    EXPECT_EQ(emptyHeight, textHeight);
+}
+
+}  // namespace

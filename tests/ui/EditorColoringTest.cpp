@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/Globals.h"
+#include "res/resource.h"
+#include "tests/support/ScriptedPromptService.h"
+#include "ui/CMainDialog.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+}
+
+// One letter per position of the editor's text, as the user sees it: d bold steel blue
+// (directives), K blue (keywords), P dark blue (pragmas), S ochre (strings), C light grey
+// (comments), . black; every coloured character must be in Courier New Cyr, 10 points. Reads
+// positions [from, to), to -1 being the end.
+std::string Colours(CRichEditCtrl& editor, long from = 0, long to = -1) {
+    static const std::map<COLORREF, char> letters = {{0x00985205, 'D'}, {0x00FF0000, 'K'},
+                                                     {0x00C80000, 'P'}, {0x000261B1, 'S'},
+                                                     {0x00C8C8C8, 'C'}, {0x00000000, '.'}};
+    CHARRANGE kept;
+    editor.GetSel(kept);
+    std::string shown;
+    long length = to < 0 ? editor.GetTextLength() : to;
+    for (long i = from; i < length; ++i) {
+        editor.SetSel(i, i + 1);
+        CHARFORMAT format;
+        editor.GetSelectionCharFormat(format);
+        if ((format.dwEffects & CFE_AUTOCOLOR) != 0) {
+            shown += '-';
+            continue;
+        }
+        EXPECT_STREQ(format.szFaceName, "Courier New Cyr") << "at " << i;
+        EXPECT_EQ(format.yHeight, 200) << "at " << i;
+        auto found = letters.find(format.crTextColor);
+        char letter = found != letters.end() ? found->second : '?';
+        shown += (format.dwEffects & CFE_BOLD) != 0 ? static_cast<char>(letter + 32) : letter;
+    }
+    editor.SetSel(kept);
+    return shown;
+}
+
+class EditorColoringTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previousColorFile = g_colorFile;
+        g_colorFile = std::string(QUILLMAR_SOURCE_DIR) + "/res/settings/color/color.ini";
+        OpenWindow();
+    }
+    void TearDown() override {
+        dialog.reset();
+        g_colorFile = previousColorFile;
+    }
+
+    void OpenWindow() {
+        dialog.reset();
+        dialog = std::make_unique<CMainDialog>();
+        dialog->Create();
+        dialog->GetSafeHwnd()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->GetSafeHwnd()));
+        Widget()->setFocus();
+    }
+
+    CRichEditCtrl& Editor() { return dialog->Editor(); }
+    QPlainTextEdit* Widget() { return static_cast<QPlainTextEdit*>(Editor().GetSafeHwnd()); }
+    std::string Path(const char* name) { return folder.filePath(name).toStdString(); }
+
+    // Loads the text as Open does: into the editor, then coloured whole.
+    void Load(const std::string& text) {
+        Editor().SetWindowText(text);
+        dialog->RecolorAll();
+    }
+    void PutCaret(long position) { Editor().SetSel(position, position); }
+    void Open(const std::string& path) {
+        prompts->QueueFileChoice(path);
+        dialog->SendCommand(ID_FILE_OPEN);
+    }
+    void Save(const std::string& path) {
+        prompts->QueueFileChoice(path);
+        dialog->SendCommand(ID_FILE_SAVE);
+    }
+
+    QTemporaryDir folder;
+    std::string previousColorFile;
+    ScopedPrompts prompts;
+    std::unique_ptr<CMainDialog> dialog;
+};
+
+TEST_F(EditorColoringTest, TypingColoursTheWordsAsTheyAreTyped) {
+    QTest::keyClicks(Widget(), "select a from b where c = 'x' and count(d)");
+    EXPECT_EQ(Colours(Editor()), "dddddd...KKKK...KKKKK.....SSS.KKK.PPPPP...");
+}
+
+TEST_F(EditorColoringTest, AfterAKeystrokeOnlyTheCaretsLineIsColoured) {
+    Load("select\r\nx\r\nselect\r\n/* a\r\nselect\r\n*/");
+    EXPECT_EQ(Colours(Editor()),
+              "dddddd."
+              ".."
+              "dddddd."
+              "CCCCC"
+              "CCCCCCC"
+              "CC");
+    // An opened block comment colours to the end of its line only.
+    PutCaret(8);
+    QTest::keyClicks(Widget(), " /*");
+    EXPECT_EQ(Colours(Editor()),
+              "dddddd."
+              "..CCC"
+              "dddddd."
+              "CCCCC"
+              "CCCCCCC"
+              "CC");
+    // Typing inside a block comment that spans lines colours that line on its own.
+    PutCaret(30);
+    QTest::keyClick(Widget(), Qt::Key_Space);
+    EXPECT_EQ(Colours(Editor()),
+              "dddddd."
+              "..CCC"
+              "dddddd."
+              "CCCCC"
+              "dddddd.C"
+              "CC");
+}
+
+TEST_F(EditorColoringTest, PastedLinesKeepTheFormatTheyArrivedWithExceptTheCaretsLine) {
+    Load("// c");
+    PutCaret(4);
+    QApplication::clipboard()->setText("select\nselect\nselect");
+    QTest::keySequence(Widget(), QKeySequence::Paste);
+    EXPECT_EQ(Editor().GetWindowText(), "// cselect\r\nselect\r\nselect");
+    EXPECT_EQ(Colours(Editor()),
+              "CCCCCCCCCCC"
+              "CCCCCCC"
+              "dddddd");
+}
+
+TEST_F(EditorColoringTest, DeletingUndoingAndRedoingRecolour) {
+    Load("selectx y");
+    EXPECT_EQ(Colours(Editor()), ".........");
+    PutCaret(6);
+    QTest::keyClick(Widget(), Qt::Key_Delete);
+    EXPECT_EQ(Colours(Editor()), "dddddd..");
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    EXPECT_EQ(Editor().GetWindowText(), "selectx y");
+    EXPECT_EQ(Colours(Editor()), ".........");
+    QTest::keySequence(Widget(), QKeySequence::Redo);
+    EXPECT_EQ(Editor().GetWindowText(), "select y");
+    EXPECT_EQ(Colours(Editor()), "dddddd..");
+}
+
+TEST_F(EditorColoringTest, TheSelectionAndTheViewSurviveTheRecolouring) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += "select a\r\nfrom b\r\n";
+    }
+    Load(text);
+    const long lineStart = 100 * 16;  // "select a" of the 51st statement
+    PutCaret(lineStart + 12);
+    // Selected backwards over a line break, then the view scrolled away from it.
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(Widget(), Qt::Key_Left, Qt::ShiftModifier);
+    }
+    Widget()->verticalScrollBar()->setValue(0);
+    dialog->SendCommand(IDC_EDITOR, EN_CHANGE);
+    QApplication::processEvents();
+    long start = 0;
+    long end = 0;
+    Editor().GetSel(start, end);
+    EXPECT_EQ(start, lineStart + 2);
+    EXPECT_EQ(end, lineStart + 12);
+    QTextCursor cursor = Widget()->textCursor();
+    EXPECT_EQ(cursor.anchor(), lineStart + 12);
+    EXPECT_EQ(cursor.position(), lineStart + 2);
+    EXPECT_EQ(Widget()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(Colours(Editor()).substr(lineStart, 16),
+              "dddddd..."
+              "KKKK...");
+
+    // Typing over the selection leaves the caret after the typed text.
+    QTest::keyClicks(Widget(), "X");
+    Editor().GetSel(start, end);
+    EXPECT_EQ(start, lineStart + 3);
+    EXPECT_EQ(end, lineStart + 3);
+    EXPECT_EQ(Widget()->textCursor().position(), lineStart + 3);
+    EXPECT_EQ(Colours(Editor()).substr(lineStart, 6), "......");
+}
+
+TEST_F(EditorColoringTest, RecolouringAllLeavesTheCaretAtTheStart) {
+    Load("select a\r\nfrom b");
+    PutCaret(12);
+    QTest::keyClick(Widget(), Qt::Key_End);
+    dialog->RecolorAll();
+    long start = -1;
+    long end = -1;
+    Editor().GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(Widget()->textCursor().position(), 0);
+    EXPECT_EQ(Editor().GetEventMask() & ENM_CHANGE, ENM_CHANGE);
+}
+
+TEST_F(EditorColoringTest, TheSettingsFileDecidesTheKeywords) {
+    std::string longList = std::string(1018, 'x') + ",select";  // cut to "...,sele"
+    struct Case {
+        const char* name;
+        std::string settings;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty lists and a missing section", "[KEYWORK]\nC=\n[DIRECTIVES]\nC=select\n",
+         "SNF select from", "PPP.dddddd....."},
+        {"a space after a comma is part of the word",
+         "[KEYWORK]\nC=from, where\n[DIRECTIVES]\nC=\n[PRAGMAS]\nC=\n", "from x where",
+         "KKKK........"},
+        {"a repeated word takes the last list",
+         "[KEYWORK]\nC=from,from,max\n[DIRECTIVES]\nC=max\n[PRAGMAS]\nC=from\n", "from max",
+         "PPPP.ddd"},
+        {"a value is cut at 1023 characters",
+         "[KEYWORK]\nC=" + longList + "\n[DIRECTIVES]\nC=\n[PRAGMAS]\nC=\n", "select sele",
+         ".......KKKK"},
+        {"keywords in UTF-8 and in other bytes",
+         "[KEYWORK]\nC=ВЫБРАТЬ,\xe9t\xe9\n[DIRECTIVES]\nC=\n[PRAGMAS]\nC=\n", "ВЫБРАТЬ \xe9t\xe9 x",
+         "KKKKKKK.KKK.."},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(Path("color.ini"), c.settings);
+        g_colorFile = Path("color.ini");
+        OpenWindow();
+        Load(c.text);
+        EXPECT_EQ(Colours(Editor()), c.expected) << c.name;
+    }
+}
+
+TEST_F(EditorColoringTest, OpenThenSaveGivesTheSameBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"CR LF lines", "select a\r\nfrom b\r\n", "select a\r\nfrom b\r\n"},
+        {"no final line end", "select a\r\nfrom b", "select a\r\nfrom b\r\n"},
+        {"LF lines", "select a\nfrom b\n", "select a\r\nfrom b\r\n"},
+        // The reader keeps lone CRs in the file's one line and ends it with CR LF; the editor
+        // takes every CR for a line break.
+        {"CR lines", "select a\rfrom b\r", "select a\r\nfrom b\r\n\r\n"},
+        {"a Ctrl+Z ends the text",
+         "select a\r\n\x1a"
+         "from b\r\n",
+         "select a\r\n"},
+        {"NUL bytes", std::string("select\0a\r\nfrom b\r\n", 18),
+         std::string("select\0a\r\nfrom b\r\n", 18)},
+        {"other bytes than UTF-8", "select '\xe9t\xe9'\r\n", "select '\xe9t\xe9'\r\n"},
+        {"an empty file", "", ""},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(Path("in.sql"), c.bytes);
+        Open(Path("in.sql"));
+        Save(Path("out"));
+        EXPECT_EQ(ReadBytes(Path("out")), c.saved) << c.name;
+    }
+    EXPECT_TRUE(prompts->messages.empty());
+    EXPECT_FALSE(QFile::exists(folder.filePath("out.sql")));
+}
+
+TEST_F(EditorColoringTest, OpenUsesItsFilterAndColoursTheWholeText) {
+    Load("old text");
+    WriteBytes(Path("script.sql"), "select a\n/* b\nc */ from 'd'\n");
+    Open(Path("script.sql"));
+    ASSERT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_EQ(prompts->fileChoices[0].title, "Read SQL file");
+    ASSERT_EQ(prompts->fileChoices[0].filters.size(), 2u);
+    EXPECT_EQ(prompts->fileChoices[0].filters[0].description, "SQL File (*.sql)");
+    EXPECT_EQ(prompts->fileChoices[0].filters[0].pattern, "*.sql");
+    EXPECT_EQ(prompts->fileChoices[0].filters[1].description, "All Files (*.*)");
+    EXPECT_EQ(prompts->fileChoices[0].filters[1].pattern, "*.*");
+    EXPECT_EQ(Editor().GetWindowText(), "select a\r\n/* b\r\nc */ from 'd'\r\n");
+    EXPECT_EQ(Colours(Editor()),
+              "dddddd..."
+              "CCCCC"
+              "CCCC.KKKK.SSS.");
+    EXPECT_EQ(dialog->Text(), Editor().GetWindowText());
+    long start = -1;
+    long end = -1;
+    Editor().GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0);
+}
+
+TEST_F(EditorColoringTest, CancellingOpenOrSaveChangesNothing) {
+    Load("select 'x'");
+    PutCaret(3);
+    dialog->SendCommand(ID_FILE_OPEN);
+    dialog->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(prompts->fileChoices.size(), 2u);
+    EXPECT_TRUE(prompts->messages.empty());
+    EXPECT_EQ(Editor().GetWindowText(), "select 'x'");
+    EXPECT_EQ(Colours(Editor()), "dddddd.SSS");
+    QApplication::processEvents();
+    EXPECT_EQ(Widget()->textCursor().position(), 3);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(EditorColoringTest, AFileThatCannotBeReadIsReportedAndTheEditorKeepsItsText) {
+    Load("select 'x'");
+    Open(Path("missing.sql"));
+    ASSERT_EQ(prompts->messages.size(), 1u);
+    EXPECT_NE(prompts->messages[0].text.find(std::strerror(ENOENT)), std::string::npos)
+        << prompts->messages[0].text;
+    EXPECT_EQ(Editor().GetWindowText(), "select 'x'");
+    EXPECT_EQ(Colours(Editor()), "dddddd.SSS");
+}
+
+TEST_F(EditorColoringTest, SaveWritesTheTypedTextOverAnExistingFileWithoutAsking) {
+    WriteBytes(Path("old.sql"), "old contents that are longer\r\n");
+    QTest::keyClicks(Widget(), "select x");
+    QTest::keyClick(Widget(), Qt::Key_Return);
+    QTest::keyClicks(Widget(), "from y");
+    Save(Path("old.sql"));
+    EXPECT_EQ(ReadBytes(Path("old.sql")), "select x\r\nfrom y");
+    EXPECT_TRUE(prompts->messages.empty());
+    ASSERT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_EQ(prompts->fileChoices[0].title, "Write SQL file");
+    ASSERT_EQ(prompts->fileChoices[0].filters.size(), 2u);
+    EXPECT_EQ(prompts->fileChoices[0].filters[0].description, "SQL File (Untitled.sql)");
+    EXPECT_EQ(prompts->fileChoices[0].filters[0].pattern, "Untitled.sql");
+    EXPECT_EQ(prompts->fileChoices[0].filters[1].description, "All Files (*.*)");
+    EXPECT_EQ(prompts->fileChoices[0].filters[1].pattern, "*.*");
+}
+
+TEST_F(EditorColoringTest, SaveFailuresAreReported) {
+    Load("select x");
+    Save(Path("no folder/x.sql"));
+    Save(folder.path().toStdString());
+    ASSERT_EQ(prompts->messages.size(), 2u);
+    EXPECT_NE(prompts->messages[0].text.find(std::strerror(ENOENT)), std::string::npos)
+        << prompts->messages[0].text;
+    EXPECT_NE(prompts->messages[1].text.find(std::strerror(EISDIR)), std::string::npos)
+        << prompts->messages[1].text;
+    EXPECT_EQ(Editor().GetWindowText(), "select x");
+}
+
+TEST_F(EditorColoringTest, ATwentyMegabyteScriptLoadsWholeAndIsColoured) {
+    std::string line = "select a, b from t where c = 'x' /* note */ and d = 1\r\n";
+    std::string text;
+    while (text.size() < 20u * 1024 * 1024) {
+        text += line;
+    }
+    text += "// the end";
+    WriteBytes(Path("big.sql"), text);
+    Open(Path("big.sql"));
+    EXPECT_TRUE(prompts->messages.empty());
+    std::string loaded = Editor().GetWindowText();
+    EXPECT_EQ(loaded.size(), text.size() + 2);
+    EXPECT_TRUE(loaded == text + "\r\n");
+    long lines = static_cast<long>(text.size() / line.size());
+    long length = Editor().GetTextLength();
+    EXPECT_EQ(length, lines * static_cast<long>(line.size() - 1) + 10 + 1);
+    // The last statement and the comment after it.
+    EXPECT_EQ(Colours(Editor(), length - 11 - 54, length),
+              "dddddd......KKKK...KKKKK.....SSS.CCCCCCCCCC.KKK......."
+              "CCCCCCCCCCC");
+}
+
+}  // namespace
