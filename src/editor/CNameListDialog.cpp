@@ -2,7 +2,6 @@
 
 #include "platform/CDataExchange.h"
 #include "platform/CWinApp.h"
-#include "platform/FontResolver.h"
 #include "res/Resources.h"
 #include "res/resource.h"
 

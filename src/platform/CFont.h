@@ -3,13 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/FontTypes.h"
 #include "platform/WinTypes.h"
 
 class QFont;
-
-inline constexpr int FW_NORMAL = 400;
-inline constexpr int FW_BOLD = 700;
-inline constexpr BYTE DEFAULT_CHARSET = 1;
 
 // A font made from a logical description, as the program creates the fonts of its lists.
 class CFont {

@@ -105,6 +105,10 @@ CString CRichEditCtrl::GetSelText() const {
     return Widget()->SelectedText();
 }
 
+CString CRichEditCtrl::GetTextRange(long start, long end) const {
+    return Widget()->TextBetween(static_cast<int>(start), static_cast<int>(end));
+}
+
 void CRichEditCtrl::ReplaceSel(const char* text, BOOL canUndo) {
     Widget()->ReplaceSelection(text != nullptr ? text : "", canUndo != FALSE);
 }

@@ -50,6 +50,8 @@ class CRichEditCtrl : public CWnd {
     void GetSel(CHARRANGE& range) const;
     // EM_GETSELTEXT.
     CString GetSelText() const;
+    // EM_GETTEXTRANGE: the text from start to end (exclusive).
+    CString GetTextRange(long start, long end) const;
     // EM_REPLACESEL. A replacement that cannot be undone empties the undo history, as the
     // control's undo steps would no longer match the text.
     void ReplaceSel(const char* text, BOOL canUndo = FALSE);

@@ -4,9 +4,7 @@
 
 #include <QFont>
 
-inline constexpr unsigned FIXED_PITCH = 0x01;
-inline constexpr unsigned FF_SWISS = 0x20;
-inline constexpr unsigned FF_MODERN = 0x30;
+#include "platform/FontTypes.h"
 
 // Turns a font named as the program names it (a Windows face such as "Courier New Cyr") into an
 // installed font: the face itself when present, else the system's monospace font for fixed-pitch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FontTypes.h"
 #include "platform/WinTypes.h"
 
 // The records, flags and notification codes of the rich edit control.
@@ -44,9 +45,6 @@ inline constexpr DWORD CFE_ITALIC = 0x00000002;
 inline constexpr DWORD CFE_UNDERLINE = 0x00000004;
 inline constexpr DWORD CFE_STRIKEOUT = 0x00000008;
 inline constexpr DWORD CFE_AUTOCOLOR = 0x40000000;  // with CFM_COLOR: the system's text colour
-
-inline constexpr BYTE ANSI_CHARSET = 0;
-inline constexpr BYTE DEFAULT_CHARSET = 1;
 
 // Event mask bits and notification codes.
 inline constexpr DWORD ENM_CHANGE = 0x00000001;

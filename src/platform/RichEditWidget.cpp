@@ -190,6 +190,11 @@ std::string RichEditWidget::SelectedText() const {
     int start = 0;
     int end = 0;
     GetSelection(&start, &end);
+    return TextBetween(start, end);
+}
+
+std::string RichEditWidget::TextBetween(int start, int end) const {
+    start = std::max(start, 0);
     std::string bytes;
     if (start >= end) {
         return bytes;

@@ -50,6 +50,8 @@ class RichEditWidget : public QPlainTextEdit {
     void GetSelection(int* start, int* end) const;
     int CaretPosition() const;
     std::string SelectedText() const;
+    // The text from start to end (exclusive), with CR LF line breaks.
+    std::string TextBetween(int start, int end) const;
     void ReplaceSelection(const std::string& text, bool canUndo);
 
     // Applies the attributes named in the format's mask to the selection. An empty selection at

@@ -1,7 +1,15 @@
 #include "ui/CMainDialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/Globals.h"
+#include "db/AccessFileCheck.h"
+#include "db/CODBCFieldInfo.h"
+#include "db/ConnectionSettings.h"
+#include "db/RegisterDataSource.h"
 #include "platform/CDataExchange.h"
+#include "platform/PromptService.h"
 #include "res/Resources.h"
 #include "res/resource.h"
 #include "ui/CAboutDialog.h"
@@ -20,6 +28,24 @@ constexpr int kDirectiveGroup = 2;
 
 const char* const kOpenFilter = "SQL File (*.sql)|*.sql|All Files (*.*)|*.*||";
 const char* const kSaveFilter = "SQL File (Untitled.sql)|Untitled.sql|All Files (*.*)|*.*||";
+const char* const kDatabaseFilter = "DataBase File (*.mdb)|*.mdb|All Files (*.*)|*.*||";
+
+const char* const kNotConnectedText = "   :::  No DataBase conected";
+const char* const kConnectedText = "   :::  DataBase conected";
+const char* const kDisconnectedText = "   :::  All base disconected";
+
+// Where the name popup stands on the screen, wherever the main window is.
+constexpr int kPopupLeft = 230;
+constexpr int kPopupTop = 350;
+
+// How far back from the caret Insert Field looks for the table name.
+constexpr long kNameLookBack = 30;
+
+// The table name that ends the text: what follows the last space, "(", "," or line break.
+CString TableNameAtEnd(const CString& text) {
+    std::size_t delimiter = text.find_last_of(" (,\r\n\t");
+    return delimiter == CString::npos ? text : text.substr(delimiter + 1);
+}
 
 // Switches the editor's redrawing and change notification off for its lifetime, and back on
 // with one repaint also when the colouring fails half way.
@@ -89,7 +115,15 @@ BOOL CMainDialog::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     SetUpColoring();
-    SetStateCaption("   :::  No DataBase conected");
+
+    m_namePopup.Create(this);
+    RECT popupClient;
+    m_namePopup.GetClientRect(&popupClient);
+    m_namePopup.MoveWindow(kPopupLeft, kPopupTop, popupClient.Width() + 5,
+                           popupClient.Height() + 25);
+    m_namePopup.ShowWindow(SW_HIDE);
+
+    SetStateCaption(kNotConnectedText);
     g_accelTable = Resources::Accelerators(IDR_ACCELERATOR);
     return TRUE;
 }
@@ -122,6 +156,13 @@ BOOL CMainDialog::OnCommand(UINT id, UINT notifyCode) {
         return TRUE;
     }
     return CDialog::OnCommand(id, notifyCode);
+}
+
+LRESULT CMainDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INSERT_NAME) {
+        return OnInsertName(wParam, lParam);
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
 }
 
 void CMainDialog::SetStateCaption(const char* stateText) {
@@ -195,15 +236,132 @@ void CMainDialog::OnFileSave() {
 // system close ends the program.
 void CMainDialog::OnCloseOrExit() {}
 
-void CMainDialog::OnConnect() {}
+void CMainDialog::OnConnect() {
+    CString path = ChooseFile(kDatabaseFilter, "Open MDB file");
+    if (path == "Cancel") {
+        return;
+    }
+    CString problem = AccessFileCheck::Problem(path);
+    if (!problem.empty()) {
+        AfxMessageBox(this, problem, "Open MDB file", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!RegisterDataSource(ConnectionSettings::kDataSourceName, path)) {
+        return;
+    }
+    if (g_database.IsOpen()) {
+        g_database.Close();
+    }
+    if (g_resultRecordset.IsOpen()) {
+        g_resultRecordset.Close();
+    }
+    // From here on the earlier session is gone: the caption must not go on saying connected.
+    SetStateCaption(kDisconnectedText);
+    ConnectionSettings settings = ConnectionSettings::Load(g_colorFile);
+    if (!g_database.OpenEx(settings.ConnectString().c_str(), 0)) {
+        return;
+    }
+    g_resultRecordset.m_pDatabase = &g_database;
+    SetStateCaption(kConnectedText);
+}
 
-void CMainDialog::OnDisconnect() {}
+void CMainDialog::OnDisconnect() {
+    if (g_resultRecordset.IsOpen()) {
+        g_resultRecordset.Close();
+    }
+    if (g_database.IsOpen()) {
+        g_database.Close();
+    }
+    SetStateCaption(kDisconnectedText);
+}
+
+int CMainDialog::FillTableList() {
+    if (!g_database.IsOpen()) {
+        return 0;
+    }
+    m_pCatalog = std::make_unique<CTableCatalog>(&g_database);
+    m_pCatalog->OpenTableList(nullptr, nullptr, nullptr, "'TABLE'", CRecordset::snapshot);
+    // Drivers that ignore the type filter (the MDB Tools driver does) also list saved queries and
+    // system tables: only the rows of type TABLE are tables.
+    std::vector<CString> names;
+    if (m_pCatalog->IsOpen() && m_pCatalog->GetRecordCount() > 0) {
+        for (m_pCatalog->Move(1, SQL_FETCH_FIRST); !m_pCatalog->IsEOF();
+             m_pCatalog->Move(1, SQL_FETCH_NEXT)) {
+            if (m_pCatalog->m_tableType == "TABLE") {
+                names.push_back(m_pCatalog->m_tableName);
+            }
+        }
+    }
+    if (names.empty()) {
+        AfxMessageBox(this, "Table not found!", "Error", MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    m_namePopup.m_list.ResetContent();
+    for (const CString& name : names) {
+        m_namePopup.m_list.AddString(name);
+    }
+    return 1;
+}
+
+int CMainDialog::FillFieldList(const CString& tableName) {
+    if (!g_database.IsOpen()) {
+        return 0;
+    }
+    CRecordset fields(&g_database);
+    fields.Open(CRecordset::forwardOnly, ("select * from " + tableName).c_str(), CRecordset::none);
+    m_namePopup.m_list.ResetContent();
+    for (short column = 0; column < fields.GetODBCFieldCount(); ++column) {
+        CODBCFieldInfo info;
+        fields.GetODBCFieldInfo(column, info);
+        m_namePopup.m_list.AddString(info.m_strName);
+    }
+    return 1;
+}
 
 void CMainDialog::OnRun() {}
 
-void CMainDialog::OnInsertTable() {}
+void CMainDialog::OnInsertTable() {
+    if (FillTableList() != 0) {
+        m_namePopup.m_nMode = CNameListDialog::kTableNames;
+        m_namePopup.ShowWindow(SW_SHOW);
+    }
+}
 
-void CMainDialog::OnInsertField() {}
+void CMainDialog::OnInsertField() {
+    // The full stop that ran the command is not typed by the editor: it comes with the field name,
+    // or as it is when there is no database to ask or the database does not know the name.
+    if (!g_database.IsOpen()) {
+        m_editor.ReplaceSel(".", TRUE);
+        return;
+    }
+    long start = 0;
+    long end = 0;
+    m_editor.GetSel(start, end);
+    CString name = TableNameAtEnd(m_editor.GetTextRange(std::max(0L, end - kNameLookBack), end));
+    try {
+        FillFieldList(name);
+    } catch (...) {
+        m_editor.ReplaceSel(".", TRUE);
+        throw;
+    }
+    m_namePopup.m_nMode = CNameListDialog::kFieldNames;
+    m_namePopup.ShowWindow(SW_SHOW);
+}
+
+LRESULT CMainDialog::OnInsertName(WPARAM wParam, LPARAM) {
+    InsertChosenName(static_cast<int>(wParam));
+    return 0;
+}
+
+void CMainDialog::InsertChosenName(int mode) {
+    CString name;
+    m_namePopup.m_list.GetText(m_namePopup.m_list.GetCurSel(), name);
+    if (mode == CNameListDialog::kTableNames) {
+        m_editor.ReplaceSel(name.c_str(), TRUE);
+    } else if (mode == CNameListDialog::kFieldNames) {
+        m_editor.ReplaceSel((".`" + name + "`").c_str(), TRUE);
+    }
+}
 
 void CMainDialog::OnAbout() {
     CAboutDialog about(this);

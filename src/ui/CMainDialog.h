@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
+#include "db/CTableCatalog.h"
 #include "editor/CKeywordColorizer.h"
+#include "editor/CNameListDialog.h"
 #include "platform/CDialog.h"
 #include "platform/CRichEditCtrl.h"
 #include "platform/CommandMap.h"
@@ -25,6 +29,17 @@ class CMainDialog : public CDialog {
     // Colours the whole text with redrawing and change notification off, and puts the caret at
     // the start.
     virtual void RecolorAll();
+    // Puts the name chosen in the popup into the editor at the selection: a table name as it is
+    // (mode 1), a field name as ".`name`" (mode 2).
+    virtual void InsertChosenName(int mode);
+    // Fills the popup's list with the names of the database's tables: 1 when it did, 0 when no
+    // database is open or it has no table (which the user is told).
+    virtual int FillTableList();
+    // Fills the popup's list with the field names of the table, in the table's order: 1 when it
+    // did, 0 when no database is open. A name the database rejects throws CDBException.
+    virtual int FillFieldList(const CString& tableName);
+
+    CNameListDialog& NamePopup() { return m_namePopup; }
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -34,6 +49,7 @@ class CMainDialog : public CDialog {
     void OnCancel() override;
     void OnSize(UINT type, int cx, int cy) override;
     BOOL OnCommand(UINT id, UINT notifyCode) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void OnFileOpen();
     void OnFileSave();
@@ -45,6 +61,7 @@ class CMainDialog : public CDialog {
     void OnInsertField();
     void OnAbout();
     void OnChangeEditor();
+    LRESULT OnInsertName(WPARAM wParam, LPARAM lParam);
 
     // Sets the caption: the product text followed by the state text.
     void SetStateCaption(const char* stateText);
@@ -53,9 +70,11 @@ class CMainDialog : public CDialog {
     void SetUpColoring();
 
     CKeywordColorizer m_colorizer;
+    CNameListDialog m_namePopup;
     CRichEditCtrl m_editor;
     CString m_text;
     HICON m_hIcon;
+    std::unique_ptr<CTableCatalog> m_pCatalog;
 
   private:
     static const CommandMap<CMainDialog>& Commands();

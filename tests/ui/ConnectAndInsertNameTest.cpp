@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "platform/CWinApp.h"
+#include "res/resource.h"
+#include "tests/support/IsolatedOdbc.h"
+#include "tests/support/ScriptedPromptService.h"
+#include "ui/CMainDialog.h"
+
+namespace {
+
+const char* const kConnected = "Quillmar   :::  DataBase conected";
+const char* const kDisconnected = "Quillmar   :::  All base disconected";
+const char* const kNotConnected = "Quillmar   :::  No DataBase conected";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The main window, with a record of the table names that Insert Field asked for.
+class RecordingMainDialog : public CMainDialog {
+  public:
+    std::vector<CString> askedFor;
+    int FillFieldList(const CString& tableName) override {
+        askedFor.push_back(tableName);
+        return CMainDialog::FillFieldList(tableName);
+    }
+};
+
+class ConnectAndInsertNameTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_colorFile = QUILLMAR_SOURCE_DIR "/res/settings/color/color.ini";
+        m_application.m_pMainWnd = &m_dialog;
+        ASSERT_TRUE(m_dialog.Create(nullptr));
+        m_dialog.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.GetSafeHwnd()));
+    }
+    void TearDown() override {
+        m_dialog.SendCommand(ID_DATABASE_DISCONNECT);
+        m_application.m_pMainWnd = nullptr;
+    }
+
+    void Connect(const std::string& path) {
+        m_prompts->QueueFileChoice(path);
+        m_dialog.SendCommand(ID_DATABASE_CONNECT);
+    }
+    std::string Caption() { return m_dialog.GetWindowText(); }
+    QWidget* Editor() { return m_dialog.GetDlgItem(IDC_EDITOR); }
+    CNameListDialog& Popup() { return m_dialog.NamePopup(); }
+    QListWidget* PopupList() {
+        return static_cast<QListWidget*>(Popup().GetDlgItem(IDC_NAME_LIST));
+    }
+    std::vector<CString> PopupNames() {
+        std::vector<CString> names;
+        for (int i = 0; i < Popup().m_list.GetCount(); ++i) {
+            CString name;
+            Popup().m_list.GetText(i, name);
+            names.push_back(name);
+        }
+        return names;
+    }
+    // Types the text and then the full stop, as the user does.
+    void TypeThenFullStop(const char* text) {
+        QTest::keyClicks(Editor(), text);
+        QTest::keyClick(Editor(), Qt::Key_Period);
+    }
+
+    IsolatedOdbc& m_odbc = IsolatedOdbc::Shared();
+    ScopedPrompts m_prompts;
+    CWinApp m_application;
+    RecordingMainDialog m_dialog;
+};
+
+TEST_F(ConnectAndInsertNameTest, ConnectRegistersTheDataSourceAndListsTheTables) {
+    std::string path = m_odbc.CopyAccessFile("nwind.mdb");
+    Connect(path);
+    EXPECT_TRUE(m_prompts->messages.empty()) << m_prompts->messages[0].text;
+    ASSERT_EQ(m_prompts->fileChoices.size(), 1u);
+    EXPECT_EQ(m_prompts->fileChoices[0].title, "Open MDB file");
+    ASSERT_EQ(m_prompts->fileChoices[0].filters.size(), 2u);
+    EXPECT_EQ(m_prompts->fileChoices[0].filters[0].description, "DataBase File (*.mdb)");
+    EXPECT_EQ(m_prompts->fileChoices[0].filters[0].pattern, "*.mdb");
+
+    std::string ini = ReadFile(m_odbc.UserIniPath());
+    EXPECT_NE(ini.find("[dbTest]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Driver=Microsoft Access Driver (*.mdb)"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("DBQ=" + path), std::string::npos) << ini;
+    EXPECT_EQ(Caption(), kConnected);
+    EXPECT_TRUE(g_database.IsOpen());
+    EXPECT_EQ(g_resultRecordset.m_pDatabase, &g_database);
+
+    QTest::keyClick(Editor(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(Popup().IsWindowVisible());
+    EXPECT_EQ(PopupNames(),
+              (std::vector<CString>{"Categories", "Customers", "Employees", "Order Details",
+                                    "Orders", "Products", "Shippers", "Suppliers", "Umsätze"}));
+
+    // Enter inserts the bare name at the caret; the popup hides.
+    Popup().m_list.SetCurSel(8);
+    QTest::keyClick(PopupList(), Qt::Key_Return);
+    EXPECT_FALSE(Popup().IsWindowVisible());
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "Umsätze");
+}
+
+TEST_F(ConnectAndInsertNameTest, FullStopAfterATableNameOffersItsFieldsAndInsertsTheChosenOne) {
+    Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    TypeThenFullStop("select Orders");
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "select Orders") << "the full stop waits";
+    ASSERT_TRUE(Popup().IsWindowVisible());
+    std::vector<CString> expected = {"CustomerID",  "EmployeeID",   "Freight",     "OrderDate",
+                                     "OrderID",     "RequiredDate", "ShipAddress", "ShipCity",
+                                     "ShipCountry", "ShipName",     "ShippedDate", "ShipPostalCode",
+                                     "ShipRegion",  "ShipVia"};
+    EXPECT_EQ(PopupNames(), expected);
+
+    Popup().m_list.SetCurSel(4);
+    QTest::keyClick(PopupList(), Qt::Key_Return);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "select Orders.`OrderID`");
+    // The grave accents make the inserted name a quoted text.
+    m_dialog.Editor().SetSel(14, 23);
+    CHARFORMAT format;
+    m_dialog.Editor().GetSelectionCharFormat(format);
+    EXPECT_EQ(format.crTextColor, 0x000261B1u);
+    EXPECT_NE(format.dwMask & CFM_COLOR, 0u) << "the name is not one colour";
+
+    // Esc inserts neither the full stop nor a name.
+    long end = m_dialog.Editor().GetTextLength();
+    m_dialog.Editor().SetSel(end, end);
+    TypeThenFullStop(" , Customers");
+    ASSERT_TRUE(Popup().IsWindowVisible());
+    QTest::keyClick(PopupList(), Qt::Key_Escape);
+    EXPECT_FALSE(Popup().IsWindowVisible());
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "select Orders.`OrderID` , Customers");
+}
+
+TEST_F(ConnectAndInsertNameTest, TheTableNameIsWhatFollowsTheNearestDelimiterWithin30Characters) {
+    Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    struct Case {
+        const char* before;
+        CString name;
+    } cases[] = {
+        {"select a,Orders", "Orders"},
+        {"count(Orders", "Orders"},
+        {"from [Order Details", "Details"},
+        {"select *\r\nfrom\r\nOrders", "Orders"},
+        {"select\tOrders", "Orders"},
+        {"x123456789012345678901234567890123456789", "012345678901234567890123456789"},
+        {"", ""},
+        {"a ", ""},
+    };
+    for (const Case& c : cases) {
+        m_dialog.Editor().SetWindowText(c.before);
+        long end = m_dialog.Editor().GetTextLength();
+        m_dialog.Editor().SetSel(end, end);
+        m_dialog.askedFor.clear();
+        m_prompts->messages.clear();
+        m_dialog.SendCommand(ID_EDIT_INSERT_FIELD);
+        ASSERT_EQ(m_dialog.askedFor.size(), 1u) << c.before;
+        EXPECT_EQ(m_dialog.askedFor[0], c.name) << c.before;
+        Popup().ShowWindow(SW_HIDE);
+    }
+
+    // With a selection, the name ends where the selection ends and replaces it.
+    m_dialog.Editor().SetWindowText("select Orders.x from t");
+    m_dialog.Editor().SetSel(7, 13);
+    m_dialog.askedFor.clear();
+    m_dialog.SendCommand(ID_EDIT_INSERT_FIELD);
+    ASSERT_EQ(m_dialog.askedFor, std::vector<CString>{"Orders"});
+    Popup().m_list.SetCurSel(0);
+    QTest::keyClick(PopupList(), Qt::Key_Return);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "select .`CustomerID`.x from t");
+}
+
+TEST_F(ConnectAndInsertNameTest, ANameTheDatabaseRejectsIsReportedAndTheFullStopStays) {
+    Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    Popup().m_list.ResetContent();
+    Popup().m_list.AddString("earlier list");
+    TypeThenFullStop("where price > 3");
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_NE(m_prompts->messages[0].text.find("parse"), std::string::npos)
+        << m_prompts->messages[0].text;
+    EXPECT_FALSE(Popup().IsWindowVisible());
+    EXPECT_EQ(PopupNames(), std::vector<CString>{"earlier list"});
+    QTest::keyClicks(Editor(), "5");
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "where price > 3.5");
+}
+
+TEST_F(ConnectAndInsertNameTest, WithoutADatabaseTheFullStopIsTypedAndInsertTableDoesNothing) {
+    TypeThenFullStop("Orders");
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "Orders.");
+    EXPECT_TRUE(m_dialog.askedFor.empty());
+    QTest::keyClick(Editor(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(Popup().IsWindowVisible());
+    EXPECT_TRUE(m_prompts->messages.empty());
+    // The full stop is undone with the typing it ends: the undo history is still there.
+    QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "");
+    QTest::keyClick(Editor(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "Orders.");
+}
+
+TEST_F(ConnectAndInsertNameTest, ADatabaseWithOnlySystemTablesSaysThereIsNoTable) {
+    Popup().m_list.AddString("kept");
+    Connect(m_odbc.CopyAccessFile("empty.mdb"));
+    ASSERT_EQ(Caption(), kConnected);
+    QTest::keyClick(Editor(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].text, "Table not found!");
+    EXPECT_EQ(m_prompts->messages[0].caption, "Error");
+    EXPECT_EQ(m_prompts->messages[0].style, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_FALSE(Popup().IsWindowVisible());
+    EXPECT_EQ(PopupNames(), std::vector<CString>{"kept"});
+}
+
+TEST_F(ConnectAndInsertNameTest, BadFilesLeaveTheProgramAndItsTextIntact) {
+    m_dialog.Editor().SetWindowText("unsaved work");
+    std::string good = m_odbc.CopyAccessFile("testV2003.mdb");
+    Connect(good);
+    ASSERT_EQ(Caption(), kConnected);
+
+    // A missing file: the message, and the open session stays.
+    Connect(m_odbc.PathOf("no such file.mdb"));
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].caption, "Выполнение программы не возможно.");
+    EXPECT_TRUE(g_database.IsOpen());
+    EXPECT_EQ(Caption(), kConnected);
+
+    // A file cut inside a page is refused before the driver sees it.
+    QFile nwind(QUILLMAR_TESTDATA_DIR "/nwind.mdb");
+    ASSERT_TRUE(nwind.open(QIODevice::ReadOnly));
+    std::string cut = m_odbc.NewPath(".mdb");
+    QFile cutFile(QString::fromStdString(cut));
+    ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+    cutFile.write(nwind.read(1500000));
+    cutFile.close();
+    Connect(cut);
+    ASSERT_EQ(m_prompts->messages.size(), 2u);
+    EXPECT_NE(m_prompts->messages[1].text.find("damaged"), std::string::npos);
+    EXPECT_TRUE(g_database.IsOpen());
+
+    // Files the driver refuses: its text is shown and the program is left not connected.
+    std::string text = m_odbc.NewPath(".mdb");
+    std::ofstream(text) << "select * from nowhere\n";
+    std::string folder = m_odbc.PathOf("folder.mdb");
+    std::filesystem::create_directories(folder);
+    for (const std::string& refused : {text, folder}) {
+        m_prompts->messages.clear();
+        Connect(refused);
+        ASSERT_EQ(m_prompts->messages.size(), 1u) << refused;
+        EXPECT_FALSE(m_prompts->messages[0].text.empty());
+        EXPECT_FALSE(g_database.IsOpen());
+        EXPECT_EQ(Caption(), kDisconnected);
+    }
+
+    // Five Connects in a row, then Disconnect twice.
+    for (int i = 0; i < 5; ++i) {
+        Connect(good);
+        EXPECT_EQ(Caption(), kConnected);
+    }
+    m_dialog.SendCommand(ID_DATABASE_DISCONNECT);
+    EXPECT_FALSE(g_database.IsOpen());
+    m_dialog.SendCommand(ID_DATABASE_DISCONNECT);
+    EXPECT_EQ(Caption(), kDisconnected);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "unsaved work");
+
+    // A cancelled choice changes nothing.
+    m_prompts->QueueFileChoice(std::nullopt);
+    m_dialog.SendCommand(ID_DATABASE_CONNECT);
+    EXPECT_EQ(Caption(), kDisconnected);
+}
+
+TEST_F(ConnectAndInsertNameTest, CaptionStartsNotConnectedAndDisconnectAlwaysSetsIt) {
+    EXPECT_EQ(Caption(), kNotConnected);
+    m_dialog.SendCommand(ID_DATABASE_DISCONNECT);
+    EXPECT_EQ(Caption(), kDisconnected);
+}
+
+}  // namespace
