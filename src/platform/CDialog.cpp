@@ -215,23 +215,8 @@ CString CDialog::GetWindowText() const {
     return m_window ? m_window->windowTitle().toStdString() : m_template.caption;
 }
 
-void CDialog::GetClientRect(RECT* rect) const {
-    *rect = RECT{};
-    if (m_client != nullptr) {
-        rect->right = m_client->width();
-        rect->bottom = m_client->height();
-    }
-}
-
-void CDialog::ScreenToClient(RECT* rect) const {
-    if (m_client == nullptr) {
-        return;
-    }
-    QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
-    rect->left -= origin.x();
-    rect->right -= origin.x();
-    rect->top -= origin.y();
-    rect->bottom -= origin.y();
+QWidget* CDialog::ClientWidget() const {
+    return m_client;
 }
 
 BOOL CDialog::IsIconic() const {

@@ -34,8 +34,6 @@ class CDialog : public CWnd {
 
     void SetWindowText(const CString& text);
     CString GetWindowText() const;
-    void GetClientRect(RECT* rect) const override;
-    void ScreenToClient(RECT* rect) const override;
     BOOL IsIconic() const;
     BOOL IsZoomed() const;
     void SetMenu(const MenuTemplate& menu);
@@ -54,6 +52,7 @@ class CDialog : public CWnd {
     const DialogTemplate& Template() const { return m_template; }
 
   protected:
+    QWidget* ClientWidget() const override;
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual BOOL OnInitDialog();
     virtual void OnOK();

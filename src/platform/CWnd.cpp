@@ -20,17 +20,18 @@ void CWnd::GetWindowRect(RECT* rect) const {
 
 void CWnd::GetClientRect(RECT* rect) const {
     *rect = RECT{};
-    if (m_hWnd != nullptr) {
-        rect->right = m_hWnd->width();
-        rect->bottom = m_hWnd->height();
+    if (QWidget* client = ClientWidget()) {
+        rect->right = client->width();
+        rect->bottom = client->height();
     }
 }
 
 void CWnd::ScreenToClient(RECT* rect) const {
-    if (m_hWnd == nullptr) {
+    QWidget* client = ClientWidget();
+    if (client == nullptr) {
         return;
     }
-    QPoint origin = m_hWnd->mapToGlobal(QPoint(0, 0));
+    QPoint origin = client->mapToGlobal(QPoint(0, 0));
     rect->left -= origin.x();
     rect->right -= origin.x();
     rect->top -= origin.y();

@@ -19,9 +19,9 @@ class CWnd {
     // Outer rectangle in screen coordinates.
     void GetWindowRect(RECT* rect) const;
     // Client rectangle: left and top are 0.
-    virtual void GetClientRect(RECT* rect) const;
+    void GetClientRect(RECT* rect) const;
     // Converts screen coordinates into this window's client coordinates.
-    virtual void ScreenToClient(RECT* rect) const;
+    void ScreenToClient(RECT* rect) const;
     // Top-level windows take screen coordinates and their outer size; child windows take their
     // parent's client coordinates.
     virtual void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
@@ -42,6 +42,9 @@ class CWnd {
 
   protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The part of the window that client coordinates refer to: the whole widget, unless the
+    // window has a frame of its own such as a menu bar.
+    virtual QWidget* ClientWidget() const { return m_hWnd; }
 
     QWidget* m_hWnd = nullptr;
     CWnd* m_parent = nullptr;

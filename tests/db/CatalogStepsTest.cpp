@@ -3,60 +3,22 @@
 #include <algorithm>
 
 #include "db/CDBException.h"
+#include "db/CTableCatalog.h"
 #include "tests/db/TestRecordsets.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/SqlScript.h"
 
 namespace {
 
-// A recordset that runs SQLTables itself through the steps open to subclasses, in the order a
-// table catalog takes them.
-class TableListSet : public CRecordset {
-  public:
-    explicit TableListSet(CDatabase* database) : CRecordset(database) { m_nFields = 3; }
-    void DoFieldExchange(CFieldExchange* pFX) override {
-        pFX->SetFieldType(CFieldExchange::outputColumn);
-        RFX_Text(pFX, "[TABLE_QUALIFIER]", m_qualifier, 255);
-        RFX_Text(pFX, "[TABLE_OWNER]", m_owner, 255);
-        RFX_Text(pFX, "[TABLE_NAME]", m_name, 255);
+std::vector<std::string> TableNames(CTableCatalog& tables) {
+    std::vector<std::string> names;
+    for (tables.Move(1, SQL_FETCH_FIRST); !tables.IsEOF(); tables.Move(1, SQL_FETCH_NEXT)) {
+        names.push_back(tables.m_tableName);
     }
-    bool OpenTableList() {
-        SetState(snapshot, nullptr, readOnly);
-        if (!AllocHstmt()) {
-            return false;
-        }
-        try {
-            OnSetOptions(GetHstmt());
-            AllocStatusArrays();
-            SQLRETURN rc = SQLTables(GetHstmt(), nullptr, SQL_NTS, nullptr, SQL_NTS, nullptr,
-                                     SQL_NTS, nullptr, SQL_NTS);
-            if (!Check(rc)) {
-                ThrowDBException(rc);
-            }
-            AllocAndCacheFieldInfo();
-            AllocRowset();
-            Move(1, SQL_FETCH_NEXT);
-            m_bBOF = m_bEOF;
-        } catch (...) {
-            Close();
-            throw;
-        }
-        return true;
-    }
-    std::vector<std::string> Names() {
-        std::vector<std::string> names;
-        for (Move(1, SQL_FETCH_FIRST); !IsEOF(); Move(1, SQL_FETCH_NEXT)) {
-            names.push_back(m_name);
-        }
-        return names;
-    }
+    return names;
+}
 
-    CString m_qualifier;
-    CString m_owner;
-    CString m_name;
-};
-
-TEST(CatalogStepsTest, ASubclassRunsItsOwnCatalogStatementAndScrollsIt) {
+TEST(CatalogStepsTest, TheCatalogRunsItsOwnStatementThroughTheStepsAndScrollsIt) {
     IsolatedOdbc& odbc = IsolatedOdbc::Shared();
     const std::string sqlite = IsolatedOdbc::SqliteConnect(odbc.NewPath(".db"));
     SqlScript::Run(sqlite, {"CREATE TABLE alpha(a)", "CREATE TABLE beta(b)"});
@@ -73,20 +35,20 @@ TEST(CatalogStepsTest, ASubclassRunsItsOwnCatalogStatementAndScrollsIt) {
         SCOPED_TRACE(c.connect);
         CDatabase database;
         ASSERT_TRUE(database.OpenEx(c.connect.c_str()));
-        TableListSet tables(&database);
-        ASSERT_TRUE(tables.OpenTableList());
+        CTableCatalog tables(&database);
+        ASSERT_TRUE(tables.OpenTableList(nullptr, nullptr, nullptr, nullptr, CRecordset::snapshot));
         EXPECT_FALSE(tables.CanUpdate());
-        const std::vector<std::string> names = tables.Names();
+        const std::vector<std::string> names = TableNames(tables);
         for (const std::string& name : c.present) {
             EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
         }
         EXPECT_EQ(tables.GetRecordCount(), static_cast<long>(names.size()));
         // Scrolling back works on the forward-only Access driver too.
-        EXPECT_EQ(tables.Names(), names);
+        EXPECT_EQ(TableNames(tables), names);
     }
     CDatabase closed;
-    TableListSet none(&closed);
-    EXPECT_FALSE(none.OpenTableList());
+    CTableCatalog none(&closed);
+    EXPECT_FALSE(none.OpenTableList(nullptr, nullptr, nullptr, nullptr, CRecordset::snapshot));
 }
 
 TEST(CatalogStepsTest, APlainRecordsetDescribesItsColumns) {
