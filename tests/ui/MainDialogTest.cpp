@@ -76,9 +76,10 @@ TEST_F(MainDialogTest, MenuHoldsTheItemTextsInOrder) {
     }
 }
 
-TEST_F(MainDialogTest, CaptionStartsNotConnected) {
+TEST_F(MainDialogTest, CaptionStartsNotConnectedAndTheWindowHasItsIcon) {
     EXPECT_EQ(m_dialog.GetWindowText(), "Quillmar   :::  No DataBase conected");
     EXPECT_EQ(Window()->windowTitle(), "Quillmar   :::  No DataBase conected");
+    EXPECT_FALSE(Window()->windowIcon().isNull());
 }
 
 TEST_F(MainDialogTest, AcceleratorsReachTheirCommands) {
