@@ -12,6 +12,7 @@
 #include "db/CFieldExchange.h"
 #include "db/CLongBinary.h"
 #include "db/OdbcCheck.h"
+#include "db/OdbcTimestamp.h"
 #include "platform/COleDateTime.h"
 
 namespace {
@@ -58,17 +59,6 @@ std::string ColumnText(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT att
         return std::string();
     }
     return std::string(reinterpret_cast<const char*>(text));
-}
-
-TIMESTAMP_STRUCT ToTimestamp(const COleDateTime& date) {
-    TIMESTAMP_STRUCT stamp{};
-    stamp.year = static_cast<SQLSMALLINT>(date.GetYear());
-    stamp.month = static_cast<SQLUSMALLINT>(date.GetMonth());
-    stamp.day = static_cast<SQLUSMALLINT>(date.GetDay());
-    stamp.hour = static_cast<SQLUSMALLINT>(date.GetHour());
-    stamp.minute = static_cast<SQLUSMALLINT>(date.GetMinute());
-    stamp.second = static_cast<SQLUSMALLINT>(date.GetSecond());
-    return stamp;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "db/CByteArray.h"
 #include "db/CLongBinary.h"
 #include "db/CRecordset.h"
+#include "db/OdbcTimestamp.h"
 #include "db/PseudoNull.h"
 #include "platform/CMemoryException.h"
 #include "platform/COleDateTime.h"
@@ -324,13 +325,7 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
                 SetError(errorText, WithText(kNotValidDate, input));
                 return 0;
             }
-            stamp.year = static_cast<SQLSMALLINT>(date.GetYear());
-            stamp.month = static_cast<SQLUSMALLINT>(date.GetMonth());
-            stamp.day = static_cast<SQLUSMALLINT>(date.GetDay());
-            stamp.hour = static_cast<SQLUSMALLINT>(date.GetHour());
-            stamp.minute = static_cast<SQLUSMALLINT>(date.GetMinute());
-            stamp.second = static_cast<SQLUSMALLINT>(date.GetSecond());
-            stamp.fraction = 0;
+            stamp = ToTimestamp(date);
             break;
         }
         case kFieldOleDate: {
