@@ -68,9 +68,12 @@ std::string IsolatedOdbc::NewPath(const std::string& extension) {
 }
 
 std::string IsolatedOdbc::CopyAccessFile(const std::string& name) const {
+    // The shared files are read-only and a copy keeps their permissions: an earlier copy is
+    // removed rather than overwritten, and the new one is made writable like any user's file.
     const fs::path target = fs::path(m_folder) / name;
-    fs::copy_file(fs::path(QUILLMAR_TESTDATA_DIR) / name, target,
-                  fs::copy_options::overwrite_existing);
+    fs::remove(target);
+    fs::copy_file(fs::path(QUILLMAR_TESTDATA_DIR) / name, target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     return target.string();
 }
 
