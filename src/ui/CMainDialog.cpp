@@ -41,7 +41,7 @@ constexpr int kPopupTop = 350;
 // How far back from the caret Insert Field looks for the table name.
 constexpr long kNameLookBack = 30;
 
-// The table name that ends the text: what follows the last space, "(", "," or line break.
+// The table name that ends the text: what follows the last space, tab, "(", "," or line break.
 CString TableNameAtEnd(const CString& text) {
     std::size_t delimiter = text.find_last_of(" (,\r\n\t");
     return delimiter == CString::npos ? text : text.substr(delimiter + 1);
