@@ -3,7 +3,6 @@
 #include "db/Odbc.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "db/CFieldExchange.h"
 #include "db/RecordFieldExchange.h"
@@ -124,11 +123,7 @@ void CGXDynamicRecordset::PreBindFields() {
             if (!Check(rc)) {
                 ThrowDBException(rc);
             }
-            const std::size_t length = std::strlen(reinterpret_cast<const char*>(name));
-            column.name.resize(length + 2);
-            column.name.front() = '[';
-            std::memcpy(column.name.data() + 1, name, length);
-            column.name.back() = ']';
+            column.name = "[" + CString(reinterpret_cast<const char*>(name)) + "]";
             AllocateBuffer(column);
         }
         m_nFields = count;
