@@ -3,6 +3,7 @@
 #include "db/Odbc.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/CFieldExchange.h"
 #include "db/RecordFieldExchange.h"
@@ -123,7 +124,12 @@ void CGXDynamicRecordset::PreBindFields() {
             if (!Check(rc)) {
                 ThrowDBException(rc);
             }
-            column.name = "[" + CString(reinterpret_cast<const char*>(name)) + "]";
+            // Appended piece by piece: GCC 12 at -O3 misreads a concatenation of a literal and a
+            // string as an overlapping copy (-Wrestrict).
+            column.name.reserve(std::strlen(reinterpret_cast<const char*>(name)) + 2);
+            column.name.push_back('[');
+            column.name.append(reinterpret_cast<const char*>(name));
+            column.name.push_back(']');
             AllocateBuffer(column);
         }
         m_nFields = count;

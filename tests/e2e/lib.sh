@@ -7,23 +7,45 @@ SOURCE_DIR=$2
 WORK=$(mktemp -d)
 PIDS=()
 
+# KEEP_WORK=1 keeps the test's folder (the program's and the servers' logs) for a look afterwards.
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-start_display() {
-  exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  PIDS+=($!)
-  local number=""
+# start_xvfb: one attempt at a private X server; sets DISPLAY_NUMBER when it answered. The server
+# writes the display number it chose into a file.
+start_xvfb() {
+  local numberfile="$WORK/display-number"
+  : >"$numberfile"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >>"$WORK/xvfb.log" 2>&1 &
+  local pid=$!
+  DISPLAY_NUMBER=""
   for _ in $(seq 100); do
-    read -r -t 0.1 number <&"$displayfd" && break || true
+    if grep -q . "$numberfile"; then
+      DISPLAY_NUMBER=$(head -n 1 "$numberfile")
+      PIDS+=("$pid")
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
   done
-  [ -n "$number" ] || fail "Xvfb did not start"
+  kill "$pid" 2>/dev/null || true
+}
+
+start_display() {
+  # Servers started side by side by parallel tests can race for a display number: try again.
+  local number=""
+  for _ in 1 2 3; do
+    start_xvfb
+    number=$DISPLAY_NUMBER
+    [ -n "$number" ] && break
+    sleep 0.5
+  done
+  [ -n "$number" ] || { cat "$WORK/xvfb.log" >&2; fail "Xvfb did not start"; }
   export DISPLAY=":$number"
   # A window mapped while openbox is still starting up can stay unmapped: wait until it is done.
   openbox --startup "touch $WORK/openbox-ready" >"$WORK/openbox.log" 2>&1 &
