@@ -4,6 +4,8 @@ set -euo pipefail
 
 QUILLMAR_BIN=$1
 SOURCE_DIR=$2
+BUILD_DIR=${3:-}
+CMAKE=${4:-cmake}
 WORK=$(mktemp -d)
 PIDS=()
 
@@ -107,4 +109,12 @@ press() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
   sleep 0.2
   xdotool key --clearmodifiers "$@"
+}
+
+# install_into DESTDIR PREFIX: `cmake --install` of the build folder to PREFIX, staged under DESTDIR
+# unless that is empty.
+install_into() {
+  [ -n "$BUILD_DIR" ] || fail "no build folder to install from"
+  DESTDIR=$1 "$CMAKE" --install "$BUILD_DIR" --prefix "$2" >>"$WORK/install.log" 2>&1 ||
+    { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
 }
