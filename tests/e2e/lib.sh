@@ -12,7 +12,8 @@ PIDS=()
 # KEEP_WORK=1 keeps the test's folder (the program's and the servers' logs) for a look afterwards.
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+  # Tests may leave read-only folders behind, which an ordinary user could not remove.
+  [ -n "${KEEP_WORK:-}" ] || { chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"; }
 }
 trap cleanup EXIT
 
