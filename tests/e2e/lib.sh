@@ -4,13 +4,16 @@ set -euo pipefail
 
 QUILLMAR_BIN=$1
 SOURCE_DIR=$2
+BUILD_DIR=${3:-}
+CMAKE=${4:-cmake}
 WORK=$(mktemp -d)
 PIDS=()
 
 # KEEP_WORK=1 keeps the test's folder (the program's and the servers' logs) for a look afterwards.
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+  # Tests may leave read-only folders behind, which an ordinary user could not remove.
+  [ -n "${KEEP_WORK:-}" ] || { chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"; }
 }
 trap cleanup EXIT
 
@@ -107,4 +110,12 @@ press() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus --sync "$window"
   sleep 0.2
   xdotool key --clearmodifiers "$@"
+}
+
+# install_into DESTDIR PREFIX: `cmake --install` of the build folder to PREFIX, staged under DESTDIR
+# unless that is empty.
+install_into() {
+  [ -n "$BUILD_DIR" ] || fail "no build folder to install from"
+  DESTDIR=$1 "$CMAKE" --install "$BUILD_DIR" --prefix "$2" >>"$WORK/install.log" 2>&1 ||
+    { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
 }
