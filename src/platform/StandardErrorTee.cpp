@@ -3,11 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -16,7 +23,11 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 // without pause could fill the pipe that fast, and then the taking in must still end.
 constexpr int kMostPiecesAtOnce = 64;
 
+// How long a process that is about to end waits for its last output to be copied.
+constexpr int kLastWordsMilliseconds = 500;
+
 std::atomic<StandardErrorTee*> s_installed{nullptr};
+struct sigaction s_previousAbort;
 
 // Moves a descriptor above the three standard ones: with standard input, output or error closed,
 // a new pipe could otherwise take one of their numbers.
@@ -115,13 +126,67 @@ void StandardErrorTee::Start() {
     }
     if (ready && dup2(m_writeFd, STDERR_FILENO) == STDERR_FILENO) {
         m_active = true;
+        struct sigaction onAbort {};
+        onAbort.sa_handler = &StandardErrorTee::DrainOnAbort;
+        sigemptyset(&onAbort.sa_mask);
+        sigaction(SIGABRT, &onAbort, &s_previousAbort);
+        static const bool stopsAtExit = std::atexit(&StandardErrorTee::StopAtExit) == 0;
+        (void)stopsAtExit;
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(&StandardErrorTee::DrainBeforeDeath);
+#endif
         return;
     }
     Stop();
 }
 
+void StandardErrorTee::StopAtExit() {
+    // exit() does not unwind the stack that holds the tee.
+    if (StandardErrorTee* tee = s_installed.load()) {
+        tee->Stop();
+        s_installed.store(nullptr);
+    }
+}
+
+void StandardErrorTee::DrainOnAbort(int signal) {
+    DrainBeforeDeath();
+    // The earlier handler (or the default, which ends the process) takes the signal once this
+    // handler returns.
+    sigaction(signal, &s_previousAbort, nullptr);
+    raise(signal);
+}
+
+void StandardErrorTee::DrainBeforeDeath() {
+    if (StandardErrorTee* tee = s_installed.load()) {
+        tee->DrainNow();
+    }
+}
+
+void StandardErrorTee::DrainNow() {
+    if (!m_active || m_originalFd < 0) {
+        return;
+    }
+    // Whatever follows goes straight to the original.
+    dup2(m_originalFd, STDERR_FILENO);
+    for (int waited = 0; waited < kLastWordsMilliseconds; ++waited) {
+        // The reader marks bytes as being taken before it reads them, and queues them before it
+        // clears the mark: nothing can be between the pipe and the queue unseen.
+        int unread = 0;
+        const bool pipeEmpty = ioctl(m_readFd, FIONREAD, &unread) != 0 || unread == 0;
+        if (pipeEmpty && !m_taking.load() && m_copyPending.load() == 0) {
+            return;
+        }
+        const timespec pause{0, 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 void StandardErrorTee::Stop() {
     if (m_active) {
+        sigaction(SIGABRT, &s_previousAbort, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(nullptr);
+#endif
         // From here on standard error goes where it went before; then what is still in the pipe
         // is taken in and copied.
         if (m_originalWasOpen) {
@@ -179,6 +244,11 @@ void StandardErrorTee::ReadLoop() {
 
 bool StandardErrorTee::TakeInLocked(bool untilEmpty) {
     char piece[kReadPiece];
+    struct TakingMark {
+        std::atomic<bool>& taking;
+        explicit TakingMark(std::atomic<bool>& flag) : taking(flag) { taking.store(true); }
+        ~TakingMark() { taking.store(false); }
+    } mark(m_taking);
     for (int pieces = 0; pieces < kMostPiecesAtOnce;) {
         const ssize_t got = read(m_readFd, piece, sizeof piece);
         if (got > 0) {
@@ -222,6 +292,7 @@ void StandardErrorTee::Consume(const char* data, std::size_t size) {
         m_copyEndsLine = true;
         m_dropNoted = true;
     }
+    m_copyPending.store(m_copyQueue.size() + m_copyInFlight);
     m_copyReady.notify_one();
 }
 
@@ -245,6 +316,9 @@ void StandardErrorTee::CopyLoop() {
             // copying rather than queue what can never be written.
             m_copyFailed = true;
             m_copyQueue.clear();
+        }
+        m_copyPending.store(m_copyQueue.size());
+        if (!written) {
             return;
         }
     }

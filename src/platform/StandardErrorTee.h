@@ -24,6 +24,10 @@
 // from one capture's start to the next, so that a driver that writes without end cannot fill
 // the disk that standard error goes to. Dropped output is marked by one line in the copy.
 //
+// A process that ends without unwinding must not lose its last words, which are then still in
+// the pipe or the queue: on abort (SIGABRT), on exit() and after a sanitizer's report the tee
+// first waits a little for them to reach the original standard error.
+//
 // One tee at a time: a second one made while the first is installed does nothing. When the pipe
 // or the threads cannot be made, standard error stays as it was and nothing is captured.
 class StandardErrorTee {
@@ -55,8 +59,15 @@ class StandardErrorTee {
     std::size_t HeldBytes();
 
   private:
+    static void StopAtExit();
+    static void DrainOnAbort(int signal);
+    static void DrainBeforeDeath();
+
     void Start();
     void Stop();
+    // Puts the original standard error back and waits, at most a moment, until what was written
+    // before has been copied there. Only async-signal-safe calls.
+    void DrainNow();
     void ReadLoop();
     void CopyLoop();
     // Reads what the pipe holds, without waiting: one piece, or until it is empty. False once
@@ -84,6 +95,10 @@ class StandardErrorTee {
     std::condition_variable m_copyReady;
     std::string m_copyQueue;
     std::size_t m_copyInFlight = 0;
+    // The queue's size and the piece in flight, for DrainNow, which cannot take a lock.
+    std::atomic<std::size_t> m_copyPending{0};
+    // The reader has taken bytes out of the pipe that are not in the queue yet.
+    std::atomic<bool> m_taking{false};
     bool m_stopCopying = false;
     bool m_copyFailed = false;
 

@@ -200,7 +200,10 @@ TEST(StandardErrorTeeTest, AWriterWithoutEndCannotFillTheFileStandardErrorGoesTo
     EXPECT_EQ(copy.rfind("warning: ", 0), 0u) << "the copy begins with the first line";
     EXPECT_EQ(Occurrences(copy, StandardErrorTee::kDroppedNote), 1u);
     EXPECT_EQ(copy.find("the reason"), std::string::npos);
-    const std::string end = "\n" + std::string(StandardErrorTee::kDroppedNote) + "\nnext call\n";
+    // Appended piece by piece: GCC 12 at -O3 misreads a literal before a string as an overlapping
+    // copy (-Wrestrict).
+    std::string end(1, '\n');
+    end.append(StandardErrorTee::kDroppedNote).append("\nnext call\n");
     ASSERT_GE(copy.size(), end.size());
     EXPECT_EQ(copy.substr(copy.size() - end.size()), end);
 }
@@ -215,6 +218,38 @@ TEST(StandardErrorTeeTest, CapturesWhenStandardErrorWasClosedAndLeavesItClosed) 
         EXPECT_EQ(capture.Lines(), Lines{"the reason"});
     }
     EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFD), -1);
+}
+
+TEST(StandardErrorTeeDeathTest, TheLastWordsOfAProcessThatEndsAtOnceStillReachTheOriginal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            StandardErrorTee tee;
+            WriteToStandardError("the last words before abort\n");
+            std::abort();
+        },
+        "the last words before abort");
+    EXPECT_EXIT(
+        {
+            StandardErrorTee tee;
+            // Enough before them that copying takes a while.
+            for (int i = 0; i < 512; ++i) {
+                WriteToStandardError(std::string(1023, '.') + "\n");
+            }
+            WriteToStandardError("the last words before exit\n");
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "the last words before exit");
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(
+        {
+            StandardErrorTee tee;
+            std::vector<char> bytes(4);
+            volatile std::size_t past = bytes.size();
+            bytes.data()[past] = 1;
+        },
+        "heap-buffer-overflow");
+#endif
 }
 
 }  // namespace
