@@ -56,10 +56,15 @@ class DriverReasonsTest : public ::testing::Test {
         m_tee.reset();
         m_replaced.reset();
         close(m_original);
+        // What the drivers wrote belongs in the test's log as well.
+        WriteToStandardError(ReadOriginal());
     }
     // Ends the tee and answers what reached the original standard error.
     std::string OriginalText() {
         m_tee.reset();
+        return ReadOriginal();
+    }
+    std::string ReadOriginal() const {
         std::ifstream file(m_originalPath, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
