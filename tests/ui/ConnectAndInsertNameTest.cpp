@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
@@ -13,8 +16,10 @@
 #include "app/Globals.h"
 #include "db/CTableCatalog.h"
 #include "platform/CWinApp.h"
+#include "platform/StandardErrorTee.h"
 #include "res/resource.h"
 #include "tests/support/IsolatedOdbc.h"
+#include "tests/support/ReplacedStandardError.h"
 #include "tests/support/ScopedUserConfiguration.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "ui/CMainDialog.h"
@@ -188,13 +193,23 @@ TEST_F(ConnectAndInsertNameTest, TheTableNameIsWhatFollowsTheNearestDelimiterWit
 }
 
 TEST_F(ConnectAndInsertNameTest, ANameTheDatabaseRejectsIsReportedAndTheFullStopStays) {
+    // As at the program's start, standard error goes through the tee, here to a file.
+    const std::string log = m_odbc.NewPath(".log");
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(logFd, 0);
+    ReplacedStandardError replaced(logFd);
+    StandardErrorTee tee;
     Connect(m_odbc.CopyAccessFile("nwind.mdb"));
     Popup().m_list.ResetContent();
     Popup().m_list.AddString("earlier list");
     TypeThenFullStop("where price > 3");
     ASSERT_EQ(m_prompts->messages.size(), 1u);
-    EXPECT_NE(m_prompts->messages[0].text.find("parse"), std::string::npos)
+    // The driver's answer and, under it, its reason.
+    EXPECT_EQ(m_prompts->messages[0].text.find("Couldn't parse SQL\n"), 0u)
         << m_prompts->messages[0].text;
+    EXPECT_NE(m_prompts->messages[0].text.find("\nsyntax error"), std::string::npos)
+        << m_prompts->messages[0].text;
+    close(logFd);
     EXPECT_FALSE(Popup().IsWindowVisible());
     EXPECT_EQ(PopupNames(), std::vector<CString>{"earlier list"});
     QTest::keyClicks(Editor(), "5");
