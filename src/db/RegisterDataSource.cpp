@@ -61,7 +61,8 @@ std::string InstallerMessages() {
     return text;
 }
 
-// The system's reason why the file cannot be written, or the empty text when it can.
+// The system's reason why the file cannot be written, or the empty text when it can (an empty
+// file is then left where there was none, as the installer would have made it).
 std::string WriteProblem(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
