@@ -7,7 +7,8 @@
 
 // A database operation failed. Carries the ODBC return code (or one of the codes below for
 // failures found by this layer) and the text shown to the user: the driver's diagnostic records,
-// each with its SQLSTATE, one to a line.
+// each with its SQLSTATE, one to a line, then the lines the driver wrote to standard error during
+// the operation.
 class CDBException : public CException {
   public:
     // Failures that this layer finds itself.

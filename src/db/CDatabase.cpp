@@ -7,6 +7,7 @@
 
 #include "db/CRecordset.h"
 #include "db/OdbcCheck.h"
+#include "platform/StandardErrorCapture.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void CDatabase::Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) co
 
 BOOL CDatabase::OpenEx(const char* connect, DWORD options) {
     Close();
+    StandardErrorCapture driverOutput;
     const std::string connectText = connect != nullptr ? connect : "";
     std::vector<std::string> secrets;
     CollectPasswords(connectText, secrets);
@@ -171,6 +173,7 @@ BOOL CDatabase::BeginTrans() {
     if (!IsOpen() || !m_bTransactions || m_bTransactionPending) {
         return FALSE;
     }
+    StandardErrorCapture driverOutput;
     const SQLRETURN rc =
         SQLSetConnectAttr(m_connection.Get(), SQL_ATTR_AUTOCOMMIT,
                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
@@ -188,6 +191,7 @@ BOOL CDatabase::BeginTrans() {
 }
 
 void CDatabase::EndTransaction(SQLSMALLINT completion) {
+    StandardErrorCapture driverOutput;
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_connection.Get(), completion);
     m_bTransactionPending = false;
     const SQLRETURN restore =

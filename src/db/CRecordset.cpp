@@ -14,6 +14,7 @@
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
 #include "platform/COleDateTime.h"
+#include "platform/StandardErrorCapture.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ BOOL CRecordset::Open(UINT openType, const char* sql, DWORD options) {
     if (m_pDatabase == nullptr || !m_pDatabase->IsOpen()) {
         Fail(CDBException::kNotOpen, "The database is not open.");
     }
+    StandardErrorCapture driverOutput;
     try {
         SetState(openType, sql, options);
         const SQLRETURN rc = m_statement.Allocate(SQL_HANDLE_STMT, m_pDatabase->GetConnection());
@@ -392,6 +394,7 @@ void CRecordset::ResetPosition() {
 
 BOOL CRecordset::Requery() {
     RequireOpen();
+    StandardErrorCapture driverOutput;
     try {
         SQLFreeStmt(GetHstmt(), SQL_CLOSE);
         m_nEditMode = noMode;
@@ -880,6 +883,7 @@ BOOL CRecordset::Update() {
         CancelUpdate();
         return FALSE;
     }
+    StandardErrorCapture driverOutput;
     if (m_nEditMode == edit) {
         // The SQLite driver has no SQL_COLUMN_IGNORE: a positioned update writes every column, so
         // an unchanged value goes back as it was read, and a value cut on reading would go back
@@ -916,6 +920,7 @@ void CRecordset::Delete() {
         Fail(CDBException::kNoData, "There is no current record.");
     }
     m_nEditMode = noMode;
+    StandardErrorCapture driverOutput;
     CheckStatement(SQLSetPos(GetHstmt(), 1, SQL_DELETE, SQL_LOCK_NO_CHANGE));
     m_deletedRows.insert(m_lCurrentRecord);
     m_updatedRows.erase(m_lCurrentRecord);

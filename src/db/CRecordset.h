@@ -61,6 +61,8 @@ class CRecordset {
     // SQL_FETCH_RELATIVE. Moving past the end or before the start of a non-empty set lands after
     // the last or before the first record; moving further from there, moving back on a
     // forward-only set, and any other fetch type throw CDBException. A pending edit is dropped.
+    // Unlike the other operations that reach the driver, a move does not capture standard error
+    // for its error text: it runs once per record, and a capture costs a system call.
     virtual void Move(long rows, WORD fetchType = SQL_FETCH_RELATIVE);
 
     BOOL IsBOF() const { return m_bBOF; }

@@ -3,6 +3,7 @@
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
 #include "db/RecordFieldExchange.h"
+#include "platform/StandardErrorCapture.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ BOOL CTableCatalog::OpenTableList(const char* qualifier, const char* owner, cons
     if (m_pDatabase == nullptr || !m_pDatabase->IsOpen()) {
         return FALSE;
     }
+    StandardErrorCapture driverOutput;
     SQLUSMALLINT supported = SQL_FALSE;
     SQLRETURN rc = SQLGetFunctions(m_pDatabase->GetConnection(), SQL_API_SQLTABLES, &supported);
     if (!Check(rc) || supported == SQL_FALSE) {

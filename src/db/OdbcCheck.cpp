@@ -2,6 +2,8 @@
 
 #include "db/Odbc.h"
 
+#include "platform/StandardErrorCapture.h"
+
 namespace {
 
 void AppendRecords(SQLSMALLINT handleType, SQLHANDLE handle, std::string& text,
@@ -30,7 +32,10 @@ void AppendRecords(SQLSMALLINT handleType, SQLHANDLE handle, std::string& text,
         if (!stateText.empty()) {
             text += "[" + stateText + "] ";
         }
-        text += reinterpret_cast<const char*>(message);
+        // The MDB Tools driver ends its message with a line break.
+        std::string messageText(reinterpret_cast<const char*>(message));
+        messageText.erase(messageText.find_last_not_of("\r\n ") + 1);
+        text += messageText;
     }
 }
 
@@ -63,6 +68,12 @@ CDBException OdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
         text = rc == SQL_INVALID_HANDLE
                    ? "ODBC call failed: invalid handle."
                    : "ODBC call failed (return code " + std::to_string(rc) + ").";
+    }
+    // The MDB Tools driver answers every failure with "Couldn't parse SQL" and writes the reason
+    // ("Column Nope not found") to standard error.
+    for (const std::string& line : StandardErrorCapture::InnermostLines()) {
+        text += '\n';
+        text += line;
     }
     return CDBException(rc, MaskSecrets(text, secrets), state);
 }

@@ -12,8 +12,9 @@
 bool OdbcFailed(SQLRETURN rc);
 
 // The one way a failed ODBC call becomes an exception: the return code with every diagnostic
-// record of the handle. Each text of
-// `secrets` (the passwords of the connect string) is masked wherever it appears.
+// record of the handle, followed by the lines written to standard error since the innermost
+// StandardErrorCapture began (the database operation in progress). Each text of `secrets` (the
+// passwords of the connect string) is masked wherever it appears.
 CDBException OdbcError(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
                        const std::vector<std::string>& secrets);
 

@@ -28,7 +28,9 @@ constexpr int kDirectiveGroup = 2;
 
 const char* const kOpenFilter = "SQL File (*.sql)|*.sql|All Files (*.*)|*.*||";
 const char* const kSaveFilter = "SQL File (Untitled.sql)|Untitled.sql|All Files (*.*)|*.*||";
-const char* const kDatabaseFilter = "DataBase File (*.mdb)|*.mdb|All Files (*.*)|*.*||";
+// The Access driver reads .accdb files as well as .mdb files.
+const char* const kDatabaseFilter =
+    "DataBase File (*.mdb *.accdb)|*.mdb;*.accdb|All Files (*.*)|*.*||";
 
 const char* const kNotConnectedText = "   :::  No DataBase conected";
 const char* const kConnectedText = "   :::  DataBase conected";

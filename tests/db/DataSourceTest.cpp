@@ -9,6 +9,7 @@
 #include "db/CTableCatalog.h"
 #include "db/RegisterDataSource.h"
 #include "tests/support/IsolatedOdbc.h"
+#include "tests/support/ScopedUserConfiguration.h"
 #include "tests/support/ScriptedPromptService.h"
 
 namespace {
@@ -68,6 +69,43 @@ TEST(DataSourceTest, RefusesAMissingFileOrALineBreakAndChangesNothing) {
     EXPECT_FALSE(RegisterDataSource("dbTest", withLineBreak));
     EXPECT_EQ(prompts->messages.size(), 2u);
     EXPECT_EQ(ReadFile(odbc.UserIniPath()), before);
+}
+
+TEST(DataSourceTest, AnUnwritableConfigurationIsAFailureWithItsReasonAndNothingGoesElsewhere) {
+    IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+    ScopedPrompts prompts;
+    const std::string kept = odbc.CopyAccessFile("testV1997.mdb");
+    ASSERT_TRUE(RegisterDataSource("dbTest", kept));
+    // The isolated configuration's system file is this same file.
+    const std::string before = ReadFile(odbc.UserIniPath());
+    const std::string folder = odbc.PathOf("configuration folder");
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string configuration;
+        const char* reason;
+    } cases[] = {
+        {folder, "Is a directory"},
+        {odbc.PathOf("no such folder/odbc.ini"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        prompts->messages.clear();
+        {
+            ScopedUserConfiguration unwritable(c.configuration);
+            EXPECT_FALSE(RegisterDataSource("dbTest", odbc.CopyAccessFile("nwind.mdb")));
+        }
+        ASSERT_EQ(prompts->messages.size(), 1u);
+        const ScriptedPromptService::Message& message = prompts->messages[0];
+        EXPECT_EQ(message.text.find("The data source dbTest cannot be registered"), 0u)
+            << message.text;
+        EXPECT_NE(message.text.find(c.configuration + ": " + c.reason), std::string::npos)
+            << message.text;
+        EXPECT_EQ(message.caption, "Open MDB file");
+        EXPECT_EQ(message.style, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(ReadFile(odbc.UserIniPath()), before) << "the entry went to the system's file";
+    }
+    EXPECT_TRUE(RegisterDataSource("dbTest", kept));
+    EXPECT_EQ(prompts->messages.size(), 1u);
 }
 
 TEST(DataSourceTest, CatalogListsEveryEntryOfTheDriverAndEmptyCatalogsAreBothEnds) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,9 +14,13 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "db/CTableCatalog.h"
 #include "platform/CWinApp.h"
+#include "platform/StandardErrorTee.h"
 #include "res/resource.h"
 #include "tests/support/IsolatedOdbc.h"
+#include "tests/support/ReplacedStandardError.h"
+#include "tests/support/ScopedUserConfiguration.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "ui/CMainDialog.h"
 
@@ -88,9 +96,11 @@ TEST_F(ConnectAndInsertNameTest, ConnectRegistersTheDataSourceAndListsTheTables)
     EXPECT_TRUE(m_prompts->messages.empty()) << m_prompts->messages[0].text;
     ASSERT_EQ(m_prompts->fileChoices.size(), 1u);
     EXPECT_EQ(m_prompts->fileChoices[0].title, "Open MDB file");
+    // The driver reads .accdb files too: the first filter lists both patterns.
     ASSERT_EQ(m_prompts->fileChoices[0].filters.size(), 2u);
-    EXPECT_EQ(m_prompts->fileChoices[0].filters[0].description, "DataBase File (*.mdb)");
-    EXPECT_EQ(m_prompts->fileChoices[0].filters[0].pattern, "*.mdb");
+    EXPECT_EQ(m_prompts->fileChoices[0].filters[0].description, "DataBase File (*.mdb *.accdb)");
+    EXPECT_EQ(m_prompts->fileChoices[0].filters[0].pattern, "*.mdb;*.accdb");
+    EXPECT_EQ(m_prompts->fileChoices[0].filters[1].pattern, "*.*");
 
     std::string ini = ReadFile(m_odbc.UserIniPath());
     EXPECT_NE(ini.find("[dbTest]"), std::string::npos) << ini;
@@ -183,13 +193,23 @@ TEST_F(ConnectAndInsertNameTest, TheTableNameIsWhatFollowsTheNearestDelimiterWit
 }
 
 TEST_F(ConnectAndInsertNameTest, ANameTheDatabaseRejectsIsReportedAndTheFullStopStays) {
+    // As at the program's start, standard error goes through the tee, here to a file.
+    const std::string log = m_odbc.NewPath(".log");
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(logFd, 0);
+    ReplacedStandardError replaced(logFd);
+    StandardErrorTee tee;
     Connect(m_odbc.CopyAccessFile("nwind.mdb"));
     Popup().m_list.ResetContent();
     Popup().m_list.AddString("earlier list");
     TypeThenFullStop("where price > 3");
     ASSERT_EQ(m_prompts->messages.size(), 1u);
-    EXPECT_NE(m_prompts->messages[0].text.find("parse"), std::string::npos)
+    // The driver's answer and, under it, its reason.
+    EXPECT_EQ(m_prompts->messages[0].text.find("Couldn't parse SQL\n"), 0u)
         << m_prompts->messages[0].text;
+    EXPECT_NE(m_prompts->messages[0].text.find("\nsyntax error"), std::string::npos)
+        << m_prompts->messages[0].text;
+    close(logFd);
     EXPECT_FALSE(Popup().IsWindowVisible());
     EXPECT_EQ(PopupNames(), std::vector<CString>{"earlier list"});
     QTest::keyClicks(Editor(), "5");
@@ -278,6 +298,40 @@ TEST_F(ConnectAndInsertNameTest, BadFilesLeaveTheProgramAndItsTextIntact) {
     m_prompts->QueueFileChoice(std::nullopt);
     m_dialog.SendCommand(ID_DATABASE_CONNECT);
     EXPECT_EQ(Caption(), kDisconnected);
+}
+
+TEST_F(ConnectAndInsertNameTest, AnUnwritableConfigurationFailsTheConnectAndKeepsTheSession) {
+    m_dialog.Editor().SetWindowText("unsaved work");
+    const std::string good = m_odbc.CopyAccessFile("testV2003.mdb");
+    Connect(good);
+    ASSERT_EQ(Caption(), kConnected);
+    const std::string before = ReadFile(m_odbc.UserIniPath());
+
+    // Nothing has been closed yet when the registration fails: the session goes on.
+    const std::string folder = m_odbc.PathOf("configuration folder");
+    std::filesystem::create_directories(folder);
+    {
+        ScopedUserConfiguration unwritable(folder);
+        Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    }
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_NE(m_prompts->messages[0].text.find(folder + ": Is a directory"), std::string::npos)
+        << m_prompts->messages[0].text;
+    EXPECT_EQ(m_prompts->messages[0].caption, "Open MDB file");
+    EXPECT_TRUE(g_database.IsOpen());
+    EXPECT_EQ(Caption(), kConnected);
+    EXPECT_EQ(ReadFile(m_odbc.UserIniPath()), before);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "unsaved work");
+
+    // The session is still the earlier file's.
+    CTableCatalog catalog(&g_database);
+    ASSERT_TRUE(catalog.OpenTableList(nullptr, nullptr, nullptr, "'TABLE'", CRecordset::snapshot));
+    std::vector<CString> tables;
+    for (; !catalog.IsEOF(); catalog.Move(1, SQL_FETCH_NEXT)) {
+        tables.push_back(catalog.m_tableName);
+    }
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "Table1"), tables.end());
+    EXPECT_EQ(std::find(tables.begin(), tables.end(), "Orders"), tables.end());
 }
 
 TEST_F(ConnectAndInsertNameTest, CaptionStartsNotConnectedAndDisconnectAlwaysSetsIt) {
