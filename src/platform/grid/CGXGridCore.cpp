@@ -2636,15 +2636,11 @@ CString CGXGridCore::SelectionText() {
 }
 
 BOOL CGXGridCore::CopyToClipboard() {
-    if (m_pHost == nullptr || (Param().m_dwClipboardFlags & kClipboardText) == 0) {
+    if (m_pHost == nullptr || (m_dwClipboardFlags & kClipboardText) == 0) {
         return FALSE;
     }
     m_pHost->SetClipboardText(SelectionText());
     return TRUE;
-}
-
-void CGXGridCore::SetClipboardFlags(DWORD flags) {
-    Param().m_dwClipboardFlags = flags;
 }
 
 // ---- Editing hooks ----
