@@ -32,7 +32,7 @@ class RecordGrid : public CGXGridCore {
         PrepareGrid();
         CellStore().SetColumnCount(columns);
         for (ROWCOL column = 1; column <= columns; ++column) {
-            SetCellValue(0, column, "F" + std::to_string(column), kRedrawNone);
+            SetCellValue(0, column, std::string("F").append(std::to_string(column)), kRedrawNone);
         }
         AssignColumnWidths(0, 0, 20);
         AssignColumnWidths(1, columns, 60);
@@ -57,7 +57,9 @@ class RecordGrid : public CGXGridCore {
         }
         BOOL stored = CGXGridCore::ComposeCellStyle(row, column, style, modifyMode, type);
         if (type == kCellStyle && row > 0 && column > 0 && row <= m_reached && !style.HasValue()) {
-            style.SetValue("r" + std::to_string(row) + "c" + std::to_string(column));
+            std::string value("r");
+            value.append(std::to_string(row)).append("c").append(std::to_string(column));
+            style.SetValue(value);
             return TRUE;
         }
         return stored;
