@@ -2521,6 +2521,12 @@ BOOL CGXGridCore::GridKeyMessage(const MSG& message) {
             return TRUE;
         case VK_ESCAPE:
             return EscapePressed();
+        case VK_DELETE:
+            if (!message.shift && !message.control && !m_selection.IsEmpty()) {
+                ClearCellRanges(m_selection, FALSE);
+                return TRUE;
+            }
+            break;
         case VK_RETURN: {
             int action = Param().m_nEnterKeyAction;
             if (action == 0 || message.control || message.alt || message.shift) {
@@ -2707,6 +2713,9 @@ void CGXGridCore::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL c
 }
 
 BOOL CGXGridCore::ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo) {
+    if (WholeGridReadOnly() && !stylesToo) {
+        return FALSE;
+    }
     BeginUndoGroup(GridKit::Text(kTextUndoClear));
     BOOL cleared = FALSE;
     for (const CGXRange& range : ranges.Ranges()) {
