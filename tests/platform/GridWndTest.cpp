@@ -386,6 +386,45 @@ TEST_F(GridWndTest, ColumnBordersCanBeDraggedOnlyWhileResizingIsAllowed) {
     }
 }
 
+// A window that is its own grid, as the results window's grid is: the window part comes first
+// and is handed the grid part before that is constructed; the grid part goes first.
+class SelfGridWnd : public CGXGridWnd, public RecordGrid {
+  public:
+    SelfGridWnd() : CGXGridWnd(static_cast<CGXGridCore&>(*this)), RecordGrid(20, 3) {}
+};
+
+class SelfGridDialog : public CDialog {
+  public:
+    SelfGridDialog() : CDialog(GridTemplate()) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        window.SubclassDlgItem(kGridId, this);
+        return TRUE;
+    }
+    SelfGridWnd window;
+};
+
+TEST_F(GridWndTest, AWindowThatIsItsOwnGridShowsItAndOutlivesNeitherPart) {
+    for (bool windowFirst : {false, true}) {
+        auto dialog = std::make_unique<SelfGridDialog>();
+        ASSERT_TRUE(dialog->Create(nullptr));
+        dialog->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->GetSafeHwnd()));
+        auto* widget = static_cast<QAbstractScrollArea*>(dialog->window.GetSafeHwnd());
+        ASSERT_NE(widget, nullptr);
+        QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(dialog->window.IsCurrentCell(20, 3));
+        widget->viewport()->repaint();
+        if (windowFirst) {
+            // The dialog's window goes before the objects: the grid must forget its widget.
+            delete dialog->GetSafeHwnd();
+            EXPECT_EQ(dialog->window.GetSafeHwnd(), nullptr);
+            dialog->window.RepaintGrid(kRedrawNow);
+        }
+        dialog.reset();
+    }
+}
+
 TEST_F(GridWndTest, ADialogWithAGridControlNeedsTheKitsSetUp) {
     GridKit::ResetForTesting();
     GridDialog dialog(5);
