@@ -174,8 +174,7 @@ size_t CGXEditControl::AnchorPosition() const {
 
 void CGXEditControl::SetSelection(size_t anchor, size_t caret) {
     m_anchor = ForwardBy(m_text, 0, anchor);
-    m_caret = ForwardBy(m_text, 0, caret);
-    Refresh();
+    MoveCaret(ForwardBy(m_text, 0, caret), TRUE);
 }
 
 void CGXEditControl::SelectAll() {
@@ -238,6 +237,7 @@ BOOL CGXEditControl::ReplaceSelection(const CString& text) {
     CString changed = m_text.substr(0, start);
     changed.append(insert).append(m_text, end, CString::npos);
     m_caret = m_anchor = start + insert.size();
+    m_firstShown = std::min(m_firstShown, start);
     ApplyText(std::move(changed));
     Refresh();
     return TRUE;
@@ -289,6 +289,8 @@ void CGXEditControl::MoveCaret(size_t position, BOOL extend) {
     if (!extend) {
         m_anchor = position;
     }
+    // A caret that goes left of the view scrolls it at once (Home shows the text's start).
+    m_firstShown = std::min(m_firstShown, m_caret);
     Refresh();
 }
 
