@@ -3099,7 +3099,16 @@ BOOL CGXGridCore::PasteFromClipboard() {
     BOOL oneValue = text.find_first_of("\t\r\n") == CString::npos;
     if (oneValue && SelectionIsCurrentCellOnly()) {
         CGXControl* control = CurrentCellControl();
-        return control != nullptr && control->Paste(text) && control->Store();
+        if (control == nullptr) {
+            return FALSE;
+        }
+        // Pasted on a cell, the value is stored at once, as a range paste stores its values.
+        BOOL wasActive = control->IsActive();
+        BOOL pasted = control->Paste(text) && control->Store();
+        if (!wasActive) {
+            control->SetActive(FALSE);
+        }
+        return pasted;
     }
     return PasteTextIntoCells(text, target, m_bPasteAddsRows);
 }
