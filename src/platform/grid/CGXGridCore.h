@@ -1,0 +1,453 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Msg.h"
+#include "platform/grid/CGXControl.h"
+#include "platform/grid/CGXGridParam.h"
+#include "platform/grid/CGXRange.h"
+#include "platform/grid/CGXRangeList.h"
+#include "platform/grid/CGXStyle.h"
+#include "platform/grid/GridKit.h"
+#include "platform/grid/GridTypes.h"
+
+class CGXGridHost;
+class CGXPainter;
+class CGXUndoRecord;
+
+// The grid: dimensions, geometry, the current cell, styles, the cell store, the selection, undo
+// lists and painting through CGXPainter. It knows no window: a CGXGridWnd shows it, and without
+// one it works all the same (tests drive it directly).
+//
+// Layers stack on it by inheritance and override its virtual hooks; the core calls each hook at
+// the moment its comment gives. Rows and columns are numbered from 0 (the headers); a count is
+// the number of the last row or column. Rows come into existence as they are reached: the core
+// calls ReachRowsUpTo before it needs a row (moving the current cell, scrolling, painting).
+class CGXGridCore {
+  public:
+    CGXGridCore();
+    virtual ~CGXGridCore();
+    CGXGridCore(const CGXGridCore&) = delete;
+    CGXGridCore& operator=(const CGXGridCore&) = delete;
+
+    // ---- Initialisation and the parameter object ----
+
+    // One-time initialisation: creates a parameter object when there is none, its styles map
+    // (with the grid-line settings copied in at construction), registers the kit's cell
+    // controls and marks the parameter object initialised.
+    virtual void PrepareGrid();
+    BOOL IsInitialized() const { return m_bInitialized; }
+    CGXGridParam* GetParam() const { return m_pParam; }
+    // Gives the grid a parameter object that it owns.
+    void SetParam(std::unique_ptr<CGXGridParam> param);
+    // Shares a parameter object owned elsewhere (another grid or the caller).
+    void SetSharedParam(CGXGridParam* param);
+
+    // ---- Dimensions ----
+
+    // The number of the last row and column (row 0 and column 0 are the headers).
+    virtual ROWCOL CurrentRowCount();
+    virtual ROWCOL CurrentColumnCount();
+    // Sets the cell store's counts (for grids that keep their data themselves).
+    BOOL SetRowCount(ROWCOL count, UINT flags = kRedrawInvalidate);
+    BOOL SetColumnCount(ROWCOL count, UINT flags = kRedrawInvalidate);
+    // Further header rows after row 0 and header columns after column 0.
+    ROWCOL FixedHeaderRows() const;
+    ROWCOL FixedHeaderColumns() const;
+    void SetFixedHeaders(ROWCOL rows, ROWCOL columns);
+    // Rows and columns after the headers that do not scroll.
+    ROWCOL FrozenRows() const;
+    ROWCOL FrozenColumns() const;
+    void SetFrozen(ROWCOL rows, ROWCOL columns);
+    // Called before the core needs the row and column to exist; kUpToTheEnd asks for all rows
+    // (or columns). The core's own version does nothing: its rows are all there.
+    virtual void ReachRowsUpTo(ROWCOL row, ROWCOL column);
+    // Tells the core that rows from this row on were added at the end: scroll range and display.
+    void RowsAddedFrom(ROWCOL firstRow, UINT flags = kRedrawInvalidate);
+    // Tells the core that rows were inserted or removed in the data: sizes, current cell,
+    // selection and display follow.
+    void AfterRowsInserted(ROWCOL row, ROWCOL count, UINT flags = kRedrawInvalidate);
+    void AfterRowsRemoved(ROWCOL first, ROWCOL last, UINT flags = kRedrawInvalidate);
+    void AfterColumnsInserted(ROWCOL column, ROWCOL count, UINT flags = kRedrawInvalidate);
+    void AfterColumnsRemoved(ROWCOL first, ROWCOL last, UINT flags = kRedrawInvalidate);
+
+    // ---- Inserting, removing, moving and sorting ----
+
+    // User-level operations: record undo, change the data through the data hooks below and
+    // update the display.
+    BOOL InsertRows(ROWCOL row, ROWCOL count, UINT flags = kRedrawInvalidate,
+                    int commandType = kCommandDo);
+    BOOL InsertColumns(ROWCOL column, ROWCOL count, UINT flags = kRedrawInvalidate,
+                       int commandType = kCommandDo);
+    virtual BOOL DeleteGridRows(ROWCOL first, ROWCOL last, UINT flags = kRedrawInvalidate,
+                                int commandType = kCommandDo);
+    virtual BOOL DeleteGridColumns(ROWCOL first, ROWCOL last, UINT flags = kRedrawInvalidate,
+                                   int commandType = kCommandDo);
+    BOOL MoveRows(ROWCOL first, ROWCOL last, ROWCOL destination, UINT flags = kRedrawInvalidate,
+                  int commandType = kCommandDo);
+    BOOL MoveColumns(ROWCOL first, ROWCOL last, ROWCOL destination, UINT flags = kRedrawInvalidate,
+                     int commandType = kCommandDo);
+
+    // Data hooks: change the cell store (and, when asked, the display through AfterRows...).
+    virtual BOOL InsertDataRows(ROWCOL row, ROWCOL count, BOOL updateDisplay = TRUE);
+    virtual BOOL InsertDataColumns(ROWCOL column, ROWCOL count, BOOL updateDisplay = TRUE);
+    virtual BOOL RemoveDataRows(ROWCOL first, ROWCOL last, BOOL updateDisplay = TRUE);
+    virtual BOOL RemoveDataColumns(ROWCOL first, ROWCOL last, BOOL updateDisplay = TRUE);
+    // Moves rows first..last before row `destination` (a position counted before the move).
+    // `processed`: a layer above has recorded the move itself; the core still moves its store.
+    virtual BOOL MoveDataRows(ROWCOL first, ROWCOL last, ROWCOL destination, BOOL processed);
+    virtual BOOL MoveDataColumns(ROWCOL first, ROWCOL last, ROWCOL destination, BOOL processed);
+
+    // Sorts the rows of the range by the key columns (whole table: every row after the
+    // headers); the new order is given to ApplyRowOrder.
+    virtual BOOL SortRowRange(const CGXRange& range, const std::vector<CGXSortKey>& keys,
+                              UINT flags = kRedrawInvalidate);
+    virtual BOOL SortColumnRange(const CGXRange& range, const std::vector<CGXSortKey>& keys,
+                                 UINT flags = kRedrawInvalidate);
+    // Puts rows first.. into the sorted order: row first+i gets what row first+order[i] had.
+    // The core reorders its cell store and row sizes.
+    virtual void ApplyRowOrder(ROWCOL first, const std::vector<ROWCOL>& order);
+    virtual void ApplyColumnOrder(ROWCOL first, const std::vector<ROWCOL>& order);
+
+    // ---- Geometry and the view ----
+
+    // Sets the width of columns first..last (last 0: the first alone) to `width`, or to
+    // widths[i] for column first+i when the array is given.
+    BOOL AssignColumnWidths(ROWCOL first, ROWCOL last, int width, const int* widths = nullptr,
+                            UINT flags = kRedrawInvalidate, int commandType = kCommandDo);
+    BOOL AssignRowHeights(ROWCOL first, ROWCOL last, int height, const int* heights = nullptr,
+                          UINT flags = kRedrawInvalidate, int commandType = kCommandDo);
+    int ColumnWidth(ROWCOL column) const;
+    int RowHeight(ROWCOL row) const;
+    void SetDefaultRowHeight(int height);
+    void SetDefaultColumnWidth(int width);
+    const CGXLineSizes& RowSizes() const;
+    const CGXLineSizes& ColumnSizes() const;
+    // The width of one average character of the standard style's font.
+    int StandardCharWidth();
+
+    // The window's client size in pixels (the window keeps it up to date).
+    void SetViewSize(int width, int height);
+    int ViewWidth() const { return m_viewWidth; }
+    int ViewHeight() const { return m_viewHeight; }
+    // The first scrolling row and column in view.
+    ROWCOL TopRow() const { return m_topRow; }
+    ROWCOL LeftColumn() const { return m_leftColumn; }
+    // Scrolls so that the row and column are the first scrolling ones in view (limited to the
+    // grid); reaches the rows the view then shows.
+    void ScrollTo(ROWCOL topRow, ROWCOL leftColumn, UINT flags = kRedrawInvalidate);
+    // Scrolls by whole rows or columns in a direction (kMoveUp ... kMoveRight).
+    void ScrollGrid(int direction, ROWCOL count, UINT flags = kRedrawInvalidate);
+    // The last row and column that the view shows at least in part (wholly when asked).
+    ROWCOL LastVisibleRow(BOOL wholly = FALSE);
+    ROWCOL LastVisibleColumn(BOOL wholly = FALSE);
+    // Whether the shown rows reach the view's bottom edge.
+    BOOL RowsFillView();
+    // The cells in view: the headers, frozen rows and columns and the scrolled part.
+    std::vector<ROWCOL> VisibleRows();
+    std::vector<ROWCOL> VisibleColumns();
+    // The largest top row that still fills the view (the end of the vertical scroll range), and
+    // the same for columns.
+    ROWCOL LastTopRow();
+    ROWCOL LastLeftColumn();
+    // The rectangle of a cell in the view's pixels (empty when it is not in view).
+    RECT CellRect(ROWCOL row, ROWCOL column);
+    // The cell at a point of the view; FALSE when the point lies beyond the last row or column.
+    BOOL CellAtPoint(int x, int y, ROWCOL& row, ROWCOL& column);
+    // A column border (in the header row) or row border (in the row header column) that can be
+    // dragged at the point, within a few pixels; the line whose right or bottom edge it is.
+    BOOL BorderAtPoint(int x, int y, BOOL& isColumn, ROWCOL& line);
+    // A scroll bar's mode (kScrollbar... bits); applyNow passes it on to the window at once.
+    void ConfigureScrollbar(int bar, int mode, BOOL applyNow = TRUE);
+    int ScrollbarMode(int bar) const;
+
+    // ---- The current cell ----
+
+    // Answers FALSE when there is no current cell.
+    BOOL GetCurrentCell(ROWCOL& row, ROWCOL& column) const;
+    BOOL IsCurrentCell(ROWCOL row, ROWCOL column = kNoRowCol) const;
+    // Makes the cell current (flags: kRedraw..., kScrollIntoView). A header row or column leaves
+    // the grid without a current cell. Refused (FALSE) when the cell lies beyond the grid, when
+    // CanSelectCell refuses, or when the value being edited cannot be stored.
+    virtual BOOL PlaceCurrentCell(ROWCOL row, ROWCOL column,
+                                  UINT flags = kRedrawInvalidate | kScrollIntoView);
+    // Moves the current cell in a direction (kMoveUp ... kMoveLastCell) by `count` cells (pages
+    // for the page moves), to the nearest cell that may become current; `process` scrolls it
+    // into view and clears the selection. Answers whether it moved.
+    BOOL StepCurrentCell(int direction, ROWCOL count = 1, BOOL process = TRUE);
+    // One step in the direction of an Enter-key option (1 up, 2 left, 3 down, 4 right).
+    BOOL MoveCurrentCellBy(int enterKeyAction);
+    // From (row, column) on, inclusive, the nearest cell in the direction (kMoveUp ...
+    // kMoveRight) that may become current; FALSE when there is none. The cell-probing flag is
+    // raised during the search.
+    BOOL FindSelectableCell(int direction, ROWCOL& row, ROWCOL& column);
+    // Whether a cell may become current: inside the grid, not a header, enabled.
+    BOOL IsSelectableCell(ROWCOL row, ROWCOL column);
+    // Set while the core only probes cells' styles (FindSelectableCell): layers may skip reading
+    // their data.
+    BOOL IsProbingCells() const { return m_bProbingCells; }
+    // store 1: writes the current cell's edited value into the grid (FALSE when refused);
+    // store 0: loads the value into the current cell's control again. Notify: a reload that
+    // drops a modified value tells CellEditCanceled.
+    BOOL SyncCurrentCellEdit(BOOL store, UINT flags = kRedrawInvalidate, BOOL notify = TRUE);
+    // Stores a modified value and ends the current cell's editing.
+    BOOL EndCurrentCellEdit();
+    // The grid forgets its current cell (no hooks are called).
+    void ForgetCurrentCell();
+    // Forgets a current-cell move in progress, so that the next move starts afresh.
+    void ResetCurrentCellMove();
+    // The cell control of a cell (after its composed style), and of the current cell.
+    CGXControl* CellControl(ROWCOL row, ROWCOL column);
+    CGXControl* CurrentCellControl();
+
+    // ---- Styles ----
+
+    // Fills `style` with the stored style of a cell (type kCellStyle) or of a whole row or
+    // column (kRowColumnStyle), merged in with the modify mode. Answers whether anything was
+    // stored. Layers override it to supply cell values from their data.
+    virtual BOOL ComposeCellStyle(ROWCOL row, ROWCOL column, CGXStyle& style, int modifyMode,
+                                  int type);
+    // Stores a style for a cell or a whole row or column; answers FALSE when refused.
+    virtual BOOL SaveCellStyle(ROWCOL row, ROWCOL column, const CGXStyle* style, int modifyMode,
+                               int type);
+    // The style a cell is drawn with: its own style, its column's, its row's, the table's, then
+    // its base styles (a header's "Row Header" or "Column Header") and "Standard".
+    void LookupStyle(ROWCOL row, ROWCOL column, CGXStyle& style);
+    // Caches the current cell's composed style until something changes.
+    void EnableCurrentCellStyleCache(BOOL enable) { m_bCacheCurrentStyle = enable; }
+    std::unique_ptr<CGXStyle> MakeStyleObject() const;
+    void ReleaseStyleObject(std::unique_ptr<CGXStyle>& style) const;
+    // Merges the style into every cell of the range (modify mode, type kCellStyle). Whole rows,
+    // whole columns and the whole table keep it as their row, column or table style, which
+    // holds for every cell in them, rows reached later too. cellStyles, when given, holds one
+    // style per cell of a cells range, row by row, in place of `style`.
+    virtual BOOL ApplyStyleToRange(const CGXRange& range, const CGXStyle* style, int modifyMode,
+                                   int type = kCellStyle,
+                                   const std::vector<CGXStyle>* cellStyles = nullptr,
+                                   UINT flags = kRedrawInvalidate, int commandType = kCommandDo);
+    // Changes a named base style that every cell based on it inherits.
+    BOOL ModifyNamedStyle(WORD styleId, const CGXStyle& style, int modifyMode,
+                          UINT flags = kRedrawInvalidate, int commandType = kCommandDo);
+    // A cell's value (through ApplyStyleToRange on the one cell).
+    BOOL SetCellValue(ROWCOL row, ROWCOL column, const CString& value,
+                      UINT flags = kRedrawInvalidate, int commandType = kCommandDo);
+    // The text a cell shows (its control's display text of the composed style).
+    CString CellText(ROWCOL row, ROWCOL column);
+    CGXStylesMap& StylesMap();
+    CGXStyle& StandardStyle();
+    CGXStyle* BaseStyle(WORD styleId);
+    CGXCellStore& CellStore();
+    BOOL WholeGridReadOnly() const;
+    void SetWholeGridReadOnly(BOOL readOnly);
+
+    // ---- Cell controls ----
+
+    void RegisterControl(WORD id, std::unique_ptr<CGXControl> control);
+    // The control registered under the id, or null.
+    CGXControl* GetRegisteredControl(WORD id) const;
+
+    // ---- Painting ----
+
+    // Paints the part of the view inside `area`: asks for (composes) only the cells in view.
+    virtual void PaintGrid(CGXPainter& painter, const RECT& area);
+    // Repaints the whole grid; `recalculate` also brings the scroll range up to date.
+    void RepaintGrid(UINT flags = kRedrawInvalidate, BOOL recalculate = TRUE);
+    void RepaintCells(const CGXRange& range, UINT flags = kRedrawInvalidate);
+    void RepaintRow(ROWCOL row, UINT flags = kRedrawInvalidate);
+    // Forgets every cached style.
+    void DropDrawingCache();
+    // Recalculates and repaints everything.
+    void RefreshGrid();
+    // Painting is suspended while the count is above 0 (nested).
+    void SuspendPainting() { ++m_nPaintSuspended; }
+    void ResumePainting(UINT flags = kRedrawInvalidate);
+    BOOL IsPaintingSuspended() const;
+    // The grid never prints in this program.
+    BOOL IsPrinting() const { return FALSE; }
+    // The grid-line settings copied in at construction.
+    const GridKit::GridLineSettings& GridLines() const { return m_gridLines; }
+    CGXPen GridLinePen() const;
+
+    // ---- Selection ----
+
+    const CGXRangeList& SelectionRanges() const { return m_selection; }
+    // Adds the range to the selection (or replaces it); BeforeSelectionChange may refuse.
+    BOOL SelectRange(const CGXRange& range, BOOL addToSelection = FALSE,
+                     UINT flags = kRedrawInvalidate);
+    void ClearSelection(UINT flags = kRedrawInvalidate);
+    BOOL IsCellSelected(ROWCOL row, ROWCOL column) const;
+    // The first and last row of each selected range that spans whole rows (whole rows, the whole
+    // table, a block covering column 0; any block unless wholeRowsOnly), sorted, overlaps
+    // merged. With no such range and useCurrentCell, the current cell's row. Answers the count.
+    size_t SelectedRowRanges(std::vector<ROWCOL>& firstRows, std::vector<ROWCOL>& lastRows,
+                             BOOL wholeRowsOnly = FALSE, BOOL useCurrentCell = FALSE);
+    // A mouse press on a cell: a data cell becomes current; a row header selects the row, a
+    // column header the column, the corner the whole table (Shift extends from the anchor,
+    // Ctrl adds a range).
+    void MousePressed(ROWCOL row, ROWCOL column, UINT keys);
+    // The mouse was dragged onto the cell while the button is held: extends the range being made.
+    void MouseDragged(ROWCOL row, ROWCOL column);
+    void MouseReleased();
+    BOOL IsSelectingByMouse() const { return m_mouseSelecting; }
+
+    // ---- Keys and clipboard ----
+
+    // A key pressed in the grid (and its cell editors): the core moves the current cell, copies,
+    // and passes keys to the current cell; answers whether the grid took the key (Escape and
+    // Enter it does not take go on to the dialog).
+    virtual BOOL GridKeyMessage(const MSG& message);
+    // A key for the current cell's control.
+    virtual BOOL CurrentCellKey(const MSG& message);
+    // Escape: the core drops the current cell's edited value, if any (then it takes the key).
+    virtual BOOL EscapePressed();
+    // The selected cells as tab-separated text, rows on lines ("\r\n" between them); the column
+    // headers first when whole columns or the whole table are selected. The current cell when
+    // nothing is selected.
+    CString SelectionText();
+    // Ctrl+C: puts SelectionText on the clipboard as plain text.
+    BOOL CopyToClipboard();
+    void SetClipboardFlags(DWORD flags);
+
+    // ---- Editing hooks (the core's defaults serve a grid that keeps its own data) ----
+
+    // A cell control reports the first change of the current cell's value.
+    virtual void CellModified(ROWCOL row, ROWCOL column);
+    // The current cell's edited value was dropped.
+    virtual void CellEditCanceled(ROWCOL row, ROWCOL column);
+    // The current cell leaves (row, column) for (newRow, newColumn); answers whether the core
+    // repaints the cell left.
+    virtual BOOL CellBeingLeft(ROWCOL row, ROWCOL column, ROWCOL newRow, ROWCOL newColumn);
+    // May the current cell move from (oldRow, oldColumn) (kNoRowCol: none) to (row, column)?
+    virtual BOOL CanSelectCell(ROWCOL row, ROWCOL column, ROWCOL oldRow, ROWCOL oldColumn);
+    // The current cell moved (after it is placed); the old cell is kNoRowCol when there was none.
+    virtual void CurrentCellMovedTo(ROWCOL row, ROWCOL column, ROWCOL oldRow, ROWCOL oldColumn);
+    // The selection is about to change to `range` (null: cleared); FALSE refuses the change.
+    virtual BOOL BeforeSelectionChange(const CGXRange* range);
+    // Stores a text as a cell's value (the current cell's editor and pasting store through it);
+    // refuses read-only cells.
+    virtual BOOL StoreCellText(ROWCOL row, ROWCOL column, const CString& text,
+                               UINT flags = kRedrawInvalidate, int commandType = kCommandDo);
+    // Find and replace in the current cell, and in a column from a row on.
+    virtual BOOL ReplaceOne(const CGXFindReplace& request, ROWCOL row, ROWCOL column);
+    virtual void ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column);
+    // Clears the values (and the styles too, when asked) of the cells of the ranges.
+    virtual BOOL ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo);
+    // Stores tab-separated text (rows on lines) into the cells from the range's top left on;
+    // adds rows at the end when addRows is set.
+    virtual BOOL PasteTextIntoCells(const CString& text, const CGXRange& target,
+                                    BOOL addRows = FALSE);
+    virtual BOOL CanCutToClipboard();
+    virtual BOOL CutToClipboard();
+    virtual BOOL CanPasteFromClipboard();
+    virtual BOOL PasteFromClipboard();
+
+    // ---- Undo ----
+
+    BOOL IsUndoEnabled() const;
+    void EnableUndo(BOOL enable);
+    // Suspends (or resumes) recording; answers the earlier state.
+    BOOL SuspendUndoRecording(BOOL suspend);
+    BOOL IsRecordingUndo() const;
+    // Adds a record of a change done (or, with kCommandUndo, of one taken back to the redo list).
+    void RecordUndo(std::unique_ptr<CGXUndoRecord> record, int commandType = kCommandDo);
+    size_t UndoListSize() const;
+    size_t RedoListSize() const;
+    void EmptyUndoList();
+    void EmptyRedoList();
+    // Groups the changes until the matching EndUndoGroup as one undo step (groups nest).
+    virtual void BeginUndoGroup(const CString& description);
+    virtual void EndUndoGroup();
+    // Takes back the changes of the open groups and closes them.
+    virtual void RollbackUndoGroup();
+    // Takes back the last change (or group); answers whether there was one.
+    BOOL UndoLastChange();
+    BOOL RedoLastChange();
+
+    // ---- Feedback for the user ----
+
+    // The text shown for a refused action (through the window, once the action is over).
+    void SetWarningText(const CString& text);
+    const CString& WarningText() const { return m_warningText; }
+    // Answers the warning text and clears it.
+    CString TakeWarningText();
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    int WaitCursorDepth() const { return m_nWaitCursor; }
+    void CancelMouseMode();
+    BOOL HasMouseCapture() const;
+    void Beep();
+
+    // ---- The window ----
+
+    void SetHost(CGXGridHost* host);
+    CGXGridHost* Host() const { return m_pHost; }
+
+  protected:
+    // The parameter object; PrepareGrid makes one when there is none.
+    CGXGridParam& Param() const;
+
+  private:
+    struct StyleCache;
+    void EnsureParam();
+    void Invalidate(const RECT& rect, UINT flags);
+    void NotifyScrollbars();
+    BOOL ScrollCellIntoView(ROWCOL row, ROWCOL column);
+    ROWCOL ClampRow(ROWCOL row);
+    ROWCOL ClampColumn(ROWCOL column);
+    ROWCOL FirstDataRow() const;
+    ROWCOL FirstDataColumn() const;
+    ROWCOL FirstScrollRow() const;
+    ROWCOL FirstScrollColumn() const;
+    BOOL StepTarget(int direction, ROWCOL count, ROWCOL& row, ROWCOL& column);
+    void ChangeSelection(const CGXRange& range, BOOL add);
+    void ExtendLastRange(ROWCOL row, ROWCOL column);
+    void InvalidateStyleCache();
+    BOOL ApplyToCells(const CGXRange& range, const CGXStyle* style, int modifyMode,
+                      const std::vector<CGXStyle>* cellStyles, int commandType);
+    void PaintCell(CGXPainter& painter, ROWCOL row, ROWCOL column, const RECT& rect,
+                   const CGXStyle& style);
+    void PaintGridLines(CGXPainter& painter, ROWCOL row, ROWCOL column, const RECT& rect,
+                        const CGXStyle& style);
+    std::int64_t RowOffset(ROWCOL row) const;
+    std::int64_t ColumnOffset(ROWCOL column) const;
+    BOOL DoRemoveRows(ROWCOL first, ROWCOL last, UINT flags, int commandType);
+    BOOL DoRemoveColumns(ROWCOL first, ROWCOL last, UINT flags, int commandType);
+    void RegisterKitControls();
+
+    std::unique_ptr<CGXGridParam> m_ownedParam;
+    CGXGridParam* m_pParam = nullptr;
+    BOOL m_bInitialized = FALSE;
+    CGXGridHost* m_pHost = nullptr;
+    GridKit::GridLineSettings m_gridLines;
+    std::map<WORD, std::unique_ptr<CGXControl>> m_controls;
+
+    int m_viewWidth = 0;
+    int m_viewHeight = 0;
+    ROWCOL m_topRow = 1;
+    ROWCOL m_leftColumn = 1;
+    int m_scrollbarModes[2] = {kScrollbarAuto | kScrollbarProportional,
+                               kScrollbarAuto | kScrollbarProportional};
+
+    ROWCOL m_currentRow = kNoRowCol;
+    ROWCOL m_currentColumn = kNoRowCol;
+    BOOL m_bMovingCurrentCell = FALSE;
+    BOOL m_bProbingCells = FALSE;
+    BOOL m_bCacheCurrentStyle = FALSE;
+    std::unique_ptr<StyleCache> m_styleCache;
+
+    CGXRangeList m_selection;
+    ROWCOL m_anchorRow = kNoRowCol;
+    ROWCOL m_anchorColumn = kNoRowCol;
+    BOOL m_mouseSelecting = FALSE;
+
+    std::vector<std::unique_ptr<CGXUndoGroup>> m_openGroups;
+
+    CString m_warningText;
+    int m_nWaitCursor = 0;
+    int m_nPaintSuspended = 0;
+    int m_nFallbackCharWidth = 7;
+};
