@@ -19,6 +19,8 @@
 #include "platform/FontResolver.h"
 #include "platform/MenuTemplate.h"
 #include "platform/WindowStyles.h"
+#include "platform/grid/GridKit.h"
+#include "platform/grid/GridWidget.h"
 
 namespace {
 
@@ -98,7 +100,14 @@ bool CDialog::CreateWindowFromTemplate(CWnd* owner, bool modal) {
     m_baseUnitX = (alphabetWidth / 26 + 1) / 2;
     m_baseUnitY = metrics.height();
 
-    CreateControls();
+    if (!CreateControls()) {
+        // A control whose window class is not known: the dialog cannot be made.
+        m_window.reset();
+        m_hWnd = nullptr;
+        m_client = nullptr;
+        m_controls.clear();
+        return false;
+    }
     m_window->resize(DialogUnitsToPixelsX(m_template.cx), DialogUnitsToPixelsY(m_template.cy));
     m_window->LayOut();
     if (m_template.menu != nullptr) {
@@ -107,7 +116,7 @@ bool CDialog::CreateWindowFromTemplate(CWnd* owner, bool modal) {
     return true;
 }
 
-void CDialog::CreateControls() {
+bool CDialog::CreateControls() {
     for (const ControlTemplate& control : m_template.controls) {
         QWidget* widget = nullptr;
         switch (control.kind) {
@@ -148,6 +157,12 @@ void CDialog::CreateControls() {
                 widget = button;
                 break;
             }
+            case ControlKind::GridWnd:
+                if (!GridKit::IsWindowClassRegistered("GXWND")) {
+                    return false;
+                }
+                widget = new GridWidget(m_client, control.style);
+                break;
         }
         widget->setProperty(kControlIdProperty, control.id);
         widget->setGeometry(DialogUnitsToPixelsX(control.x), DialogUnitsToPixelsY(control.y),
@@ -157,6 +172,7 @@ void CDialog::CreateControls() {
         m_window->WatchKeys(widget);
         m_controls[control.id] = widget;
     }
+    return true;
 }
 
 INT_PTR CDialog::DoModal() {

@@ -68,7 +68,7 @@ class CDialog : public CWnd {
     friend class DialogWindow;
     bool CreateWindowFromTemplate(CWnd* owner, bool modal);
     void ForgetWindow(DialogWindow* window);
-    void CreateControls();
+    bool CreateControls();
     void RouteCommand(UINT id, UINT notifyCode);
 
     DialogTemplate m_template;

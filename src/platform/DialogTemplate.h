@@ -8,7 +8,8 @@
 struct MenuTemplate;
 
 // The kinds of control a dialog template can hold.
-enum class ControlKind { RichEdit, ListBox, Text, Icon, PushButton };
+// GridWnd is the grid kit's control (window class "GXWND"): it needs the kit's set-up.
+enum class ControlKind { RichEdit, ListBox, Text, Icon, PushButton, GridWnd };
 
 // One control of a dialog template; position and size are in dialog units.
 struct ControlTemplate {

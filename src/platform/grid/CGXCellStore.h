@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/grid/CGXStyle.h"
@@ -43,6 +44,12 @@ class CGXCellStore {
 
     // Number of single cells stored.
     size_t CellCount() const;
+    // The single cells stored in a block, row by row.
+    std::vector<std::pair<ROWCOL, ROWCOL>> StoredCells(ROWCOL firstRow, ROWCOL lastRow,
+                                                       ROWCOL firstColumn, ROWCOL lastColumn) const;
+    // The rows (or columns) in first..last that have a style of their own.
+    std::vector<ROWCOL> StyledRows(ROWCOL first, ROWCOL last) const;
+    std::vector<ROWCOL> StyledColumns(ROWCOL first, ROWCOL last) const;
 
     void Serialize(CGXArchive& archive);
 

@@ -75,6 +75,8 @@ class CGXControl {
     void DrawStyleText(CGXPainter& painter, const RECT& rect, const CString& text,
                        const CGXStyle& style, BOOL selected);
     BOOL IsDrawnSelected(ROWCOL row, ROWCOL column) const;
+    // Whether the cell is the current cell with an edited value (drawn from the control's text).
+    BOOL IsCurrentEditCell(ROWCOL row, ROWCOL column) const;
 
     ROWCOL m_row = kNoRowCol;
     ROWCOL m_column = kNoRowCol;

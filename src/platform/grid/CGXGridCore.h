@@ -304,7 +304,7 @@ class CGXGridCore {
     virtual BOOL CurrentCellKey(const MSG& message);
     // Escape: the core drops the current cell's edited value, if any (then it takes the key).
     virtual BOOL EscapePressed();
-    // The selected cells as tab-separated text, rows on lines ("\r\n" between them); the column
+    // The selected cells as tab-separated text, rows on lines ("\n" between them); the column
     // headers first when whole columns or the whole table are selected. The current cell when
     // nothing is selected.
     CString SelectionText();
@@ -392,34 +392,39 @@ class CGXGridCore {
 
   private:
     struct StyleCache;
-    void EnsureParam();
+    class MoveGuard;
+    CGXGridParam& EnsureParam() const;
     void Invalidate(const RECT& rect, UINT flags);
+    RECT ViewRect() const;
     void NotifyScrollbars();
-    BOOL ScrollCellIntoView(ROWCOL row, ROWCOL column);
-    ROWCOL ClampRow(ROWCOL row);
-    ROWCOL ClampColumn(ROWCOL column);
+    void ScrollCellIntoView(ROWCOL row, ROWCOL column);
     ROWCOL FirstDataRow() const;
     ROWCOL FirstDataColumn() const;
     ROWCOL FirstScrollRow() const;
     ROWCOL FirstScrollColumn() const;
-    BOOL StepTarget(int direction, ROWCOL count, ROWCOL& row, ROWCOL& column);
-    void ChangeSelection(const CGXRange& range, BOOL add);
-    void ExtendLastRange(ROWCOL row, ROWCOL column);
+    int FixedHeight() const;
+    int FixedWidth() const;
+    int ScrollRowsPerPage() const;
+    BOOL FindTarget(int direction, ROWCOL count, ROWCOL& row, ROWCOL& column);
+    BOOL FindFirstSelectable(ROWCOL& row, ROWCOL& column, BOOL backwards);
+    void ReplaceLastRange(const CGXRange& range);
     void InvalidateStyleCache();
-    BOOL ApplyToCells(const CGXRange& range, const CGXStyle* style, int modifyMode,
-                      const std::vector<CGXStyle>* cellStyles, int commandType);
+    void ComposeWithParts(ROWCOL row, ROWCOL column, CGXStyle& style, const CGXStyle* columnStyle,
+                          const CGXStyle* rowStyle, const CGXStyle* tableStyle);
+    void InheritBaseStyles(CGXStyle& style, WORD styleId);
     void PaintCell(CGXPainter& painter, ROWCOL row, ROWCOL column, const RECT& rect,
                    const CGXStyle& style);
-    void PaintGridLines(CGXPainter& painter, ROWCOL row, ROWCOL column, const RECT& rect,
-                        const CGXStyle& style);
-    std::int64_t RowOffset(ROWCOL row) const;
-    std::int64_t ColumnOffset(ROWCOL column) const;
+    void PaintGridLines(CGXPainter& painter, const RECT& rect, const CGXStyle& style);
+    RECT RangeRect(ROWCOL firstRow, ROWCOL lastRow, ROWCOL firstColumn, ROWCOL lastColumn);
+    std::int64_t RowTop(ROWCOL row) const;
+    std::int64_t ColumnLeft(ROWCOL column) const;
     BOOL DoRemoveRows(ROWCOL first, ROWCOL last, UINT flags, int commandType);
     BOOL DoRemoveColumns(ROWCOL first, ROWCOL last, UINT flags, int commandType);
     void RegisterKitControls();
+    void ShiftCurrentCell(ROWCOL newRow, ROWCOL newColumn);
 
-    std::unique_ptr<CGXGridParam> m_ownedParam;
-    CGXGridParam* m_pParam = nullptr;
+    mutable std::unique_ptr<CGXGridParam> m_ownedParam;
+    mutable CGXGridParam* m_pParam = nullptr;
     BOOL m_bInitialized = FALSE;
     CGXGridHost* m_pHost = nullptr;
     GridKit::GridLineSettings m_gridLines;
@@ -443,11 +448,13 @@ class CGXGridCore {
     ROWCOL m_anchorRow = kNoRowCol;
     ROWCOL m_anchorColumn = kNoRowCol;
     BOOL m_mouseSelecting = FALSE;
+    CGXRange::Kind m_dragKind = CGXRange::Kind::Cells;
 
     std::vector<std::unique_ptr<CGXUndoGroup>> m_openGroups;
 
     CString m_warningText;
     int m_nWaitCursor = 0;
     int m_nPaintSuspended = 0;
+    BOOL m_bRepaintPending = FALSE;
     int m_nFallbackCharWidth = 7;
 };

@@ -32,6 +32,7 @@ class CGXGridHost {
     // Ends a mouse action in progress (a drag selection or a border drag).
     virtual void CancelMouseMode() = 0;
     virtual void Beep() = 0;
-    // The core is being destroyed: the window must not use it any more.
+    // The core is being destroyed, or shown by another window now: this window must not use it
+    // any more.
     virtual void CoreDestroyed() = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/CWnd.h"
 #include "platform/WinTypes.h"
 
@@ -28,8 +30,11 @@ class CGXGridWnd : public CWnd {
     DWORD GetStyle() const;
 
   private:
+    friend class GridWidget;
     GridWidget* Widget() const;
+    // The control's widget is gone (its dialog's window was destroyed first).
+    void WidgetDestroyed();
 
     CGXGridCore& m_grid;
-    QWidget* m_ownWidget = nullptr;
+    std::unique_ptr<QWidget> m_ownWidget;
 };

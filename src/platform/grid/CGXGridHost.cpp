@@ -1,0 +1,3 @@
+#include "platform/grid/CGXGridHost.h"
+
+CGXGridHost::~CGXGridHost() = default;

@@ -1,0 +1,3 @@
+#include "platform/grid/CGXObject.h"
+
+CGXObject::~CGXObject() = default;

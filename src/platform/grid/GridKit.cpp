@@ -1,0 +1,112 @@
+#include "platform/grid/GridKit.h"
+
+#include <cstdio>
+#include <map>
+
+#include <unistd.h>
+
+#include "platform/grid/CGXControl.h"
+#include "platform/grid/CGXStylesMap.h"
+
+namespace {
+
+struct KitState {
+    BOOL initialized = FALSE;
+    GridKit::GridLineSettings gridLines;
+    std::map<int, COLORREF> sysColors;
+};
+
+KitState& State() {
+    static KitState state;
+    return state;
+}
+
+const std::map<WORD, CString>& Texts() {
+    static const std::map<WORD, CString> texts = {
+        {CGXStylesMap::kStandardName, "Standard"},
+        {CGXStylesMap::kRowHeaderName, "Row Header"},
+        {CGXStylesMap::kColumnHeaderName, "Column Header"},
+        {kControlText, "Edit Control"},
+        {kControlCheckBox3d, "Checkbox, 3d-Effect"},
+        {kControlHeader, "Header"},
+        {kControlBrowseRowHeader, "Row Header"},
+        {kAttrCheckboxChecked, "Checkbox: Checked Value"},
+        {kAttrCheckboxUnchecked, "Checkbox: Unchecked Value"},
+        {52771, "Boolean Fields"},
+        {52772, "Numeric Fields"},
+        {52774, "Date Fields"},
+        {52775, "Text fields"},
+        {52776, "Binary Fields"},
+        {52779, "Deleted Rows Appearance"},
+        {kTextUndoDeleteRows, "Delete Rows"},
+        {kTextUndoReplaceAll, "Replace All"},
+        {kTextUndoChange, "Change"},
+        {kTextUndoClear, "Clear"},
+        {kTextUndoPaste, "Paste"},
+        {kTextUndoInsertRows, "Insert Rows"},
+        {kTextUndoMoveRows, "Move Rows"},
+        {kTextUndoSort, "Sort"},
+    };
+    return texts;
+}
+
+const std::map<int, COLORREF>& DefaultSysColors() {
+    static const std::map<int, COLORREF> colors = {
+        {COLOR_WINDOW, RGB(255, 255, 255)},       {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+        {COLOR_HIGHLIGHT, RGB(0, 0, 128)},        {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+        {COLOR_BTNFACE, RGB(192, 192, 192)},      {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+        {COLOR_GRAYTEXT, RGB(128, 128, 128)},     {COLOR_BTNTEXT, RGB(0, 0, 0)},
+        {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)}, {COLOR_3DDKSHADOW, RGB(64, 64, 64)},
+    };
+    return colors;
+}
+
+}  // namespace
+
+void GridKit::Initialize(UINT, UINT, UINT) {
+    State().initialized = TRUE;
+}
+
+BOOL GridKit::IsInitialized() {
+    return State().initialized;
+}
+
+BOOL GridKit::IsWindowClassRegistered(const CString& className) {
+    return State().initialized && className == "GXWND";
+}
+
+CString GridKit::ClipboardFormatName() {
+    char name[32];
+    std::snprintf(name, sizeof(name), "Grid Styles %08x", static_cast<unsigned>(::getpid()));
+    return name;
+}
+
+void GridKit::SetGridLineSettings(int mode, int penStyle, BOOL borderlessHeaders) {
+    State().gridLines = GridLineSettings{mode, penStyle, borderlessHeaders};
+}
+
+GridKit::GridLineSettings GridKit::CurrentGridLineSettings() {
+    return State().gridLines;
+}
+
+CString GridKit::Text(WORD id) {
+    auto found = Texts().find(id);
+    return found != Texts().end() ? found->second : CString();
+}
+
+COLORREF GridKit::SysColor(int index) {
+    auto set = State().sysColors.find(index);
+    if (set != State().sysColors.end()) {
+        return set->second;
+    }
+    auto standard = DefaultSysColors().find(index);
+    return standard != DefaultSysColors().end() ? standard->second : RGB(0, 0, 0);
+}
+
+void GridKit::SetSysColor(int index, COLORREF color) {
+    State().sysColors[index] = color;
+}
+
+void GridKit::ResetForTesting() {
+    State() = KitState();
+}
