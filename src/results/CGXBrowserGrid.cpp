@@ -22,7 +22,6 @@ PositionMap::Position AsPosition(ROWCOL line) {
 
 CGXBrowserGrid::CGXBrowserGrid() {
     EnableCurrentCellStyleCache(TRUE);
-    SetClipboardFlags(kClipboardText);
 }
 
 CGXBrowserGrid::~CGXBrowserGrid() = default;
@@ -43,6 +42,9 @@ void CGXBrowserGrid::PrepareGrid() {
     if (GetParam() == nullptr) {
         SetParam(std::make_unique<CGXBrowseParam>());
     }
+    // The clipboard takes plain text only: the cells' styles are the grid's, not the data's.
+    // The option lives in the parameters, which exist from here on.
+    SetClipboardFlags(kClipboardText);
     CGXGridCore::PrepareGrid();
 }
 
