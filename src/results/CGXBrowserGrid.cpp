@@ -1,6 +1,7 @@
 #include "results/CGXBrowserGrid.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/CNotSupportedException.h"
 #include "platform/grid/CGXStylesMap.h"
@@ -38,8 +39,16 @@ CGXBrowseParam& CGXBrowserGrid::BrowseParam() const {
     return *param;
 }
 
+BOOL CGXBrowserGrid::HasParameters() const {
+    const CGXGridParam* param = GetParam();
+    if (param == nullptr) {
+        return FALSE;
+    }
+    return param->m_bInitialized || typeid(*param) != typeid(CGXGridParam) ? TRUE : FALSE;
+}
+
 void CGXBrowserGrid::PrepareGrid() {
-    if (GetParam() == nullptr) {
+    if (!HasParameters()) {
         SetParam(std::make_unique<CGXBrowseParam>());
     }
     // The clipboard takes plain text only: the cells' styles are the grid's, not the data's.

@@ -144,6 +144,10 @@ class CGXBrowserGrid : public CGXGridCore {
     BOOL m_bRecordSaved = FALSE;
 
   protected:
+    // Whether the grid has parameters of its own or shared with it. The core makes plain ones by
+    // itself when it is asked for them before its initialisation (a window asks once it is bound
+    // to the grid): those count as none, so that PrepareGrid puts the browse kind in their place.
+    BOOL HasParameters() const;
     CGXBrowseParam& BrowseParam() const;
     // The edit buffer holds a changed field while a record is pending.
     BOOL EditBufferHasChanges();

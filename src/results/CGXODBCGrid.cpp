@@ -109,7 +109,7 @@ const ColumnInfo* CGXODBCGrid::ColumnInfoOf(ROWCOL column) {
 
 void CGXODBCGrid::PrepareGrid() {
     BOOL initialisedBefore = FALSE;
-    if (GetParam() == nullptr) {
+    if (!HasParameters()) {
         SetParam(std::make_unique<CGXDbParam>());
     } else {
         initialisedBefore = GetParam()->m_bInitialized;
