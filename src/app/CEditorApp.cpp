@@ -4,6 +4,7 @@
 
 #include "app/Globals.h"
 #include "platform/PromptService.h"
+#include "platform/grid/GridKit.h"
 #include "ui/CMainDialog.h"
 #include "util/FileHelpers.h"
 
@@ -12,6 +13,12 @@ const char* const CEditorApp::kMissingSettingsText =
 const char* const CEditorApp::kMissingSettingsCaption = "Program stoped";
 
 BOOL CEditorApp::InitInstance() {
+    // The grid kit's one-time set-up makes the results window's grid control known; its
+    // grid-line settings (the alternative mode, dotted lines, headers without borders) are
+    // copied into every grid made afterwards.
+    GridKit::Initialize(1536, 0, 0);
+    GridKit::SetGridLineSettings(1, PS_DOT, TRUE);
+
     // Qt has set every locale category from the environment: only dates and times follow the
     // user, so that numbers are always written and read with "." as the decimal point.
     std::setlocale(LC_ALL, "C");

@@ -12,6 +12,7 @@
 
 #include "app/CEditorApp.h"
 #include "app/Globals.h"
+#include "platform/grid/GridKit.h"
 #include "tests/support/ScriptedPromptService.h"
 
 namespace {
@@ -84,6 +85,18 @@ TEST_F(StartupTest, MissingSettingsFileStopsWithTheFailureBox) {
         EXPECT_EQ(m_prompts->messages[0].caption, "Program stoped");
         EXPECT_EQ(m_prompts->messages[0].style, MB_OK | MB_ICONERROR);
     }
+}
+
+TEST_F(StartupTest, SetsUpTheGridKitAndItsGridLinesBeforeTheSettingsFilesAreChecked) {
+    GridKit::ResetForTesting();
+    ASSERT_FALSE(GridKit::IsWindowClassRegistered("GXWND"));
+    EXPECT_EQ(RunStartup(), 1) << "no settings files in the working directory";
+    EXPECT_TRUE(GridKit::IsInitialized());
+    EXPECT_TRUE(GridKit::IsWindowClassRegistered("GXWND"));
+    GridKit::GridLineSettings lines = GridKit::CurrentGridLineSettings();
+    EXPECT_EQ(lines.mode, 1);
+    EXPECT_EQ(lines.penStyle, PS_DOT);
+    EXPECT_EQ(lines.borderlessHeaders, TRUE);
 }
 
 TEST_F(StartupTest, FindsTheSettingsInALongDirectoryWithSpacesAndNonAsciiLetters) {

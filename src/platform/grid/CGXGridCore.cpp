@@ -1613,7 +1613,11 @@ BOOL CGXGridCore::FindFirstSelectable(ROWCOL& row, ROWCOL& column, BOOL backward
     // Row by row from the given cell: first along the row, then on to the next row.
     ROWCOL r = row;
     ROWCOL c = column;
-    while (r >= FirstDataRow() && r <= CurrentRowCount()) {
+    while (true) {
+        ReachRowsUpTo(r, c);
+        if (r < FirstDataRow() || r > CurrentRowCount()) {
+            return FALSE;
+        }
         ROWCOL found = c;
         if (FindSelectableCell(backwards ? kMoveLeft : kMoveRight, r, found)) {
             row = r;
@@ -1628,11 +1632,9 @@ BOOL CGXGridCore::FindFirstSelectable(ROWCOL& row, ROWCOL& column, BOOL backward
             c = CurrentColumnCount();
         } else {
             ++r;
-            ReachRowsUpTo(r, 0);
             c = FirstDataColumn();
         }
     }
-    return FALSE;
 }
 
 BOOL CGXGridCore::FindTarget(int direction, ROWCOL count, ROWCOL& row, ROWCOL& column) {

@@ -101,7 +101,7 @@ std::int64_t CGXLineSizes::Extent(ROWCOL first, ROWCOL last) const {
 }
 
 ROWCOL CGXLineSizes::LineAt(std::int64_t position) const {
-    if (position <= 0) {
+    if (position < 0) {
         return 0;
     }
     auto lineOf = [](std::int64_t value) {

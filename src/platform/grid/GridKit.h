@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "platform/grid/GridTypes.h"
 
 // The grid kit's program-wide state: its one-time set-up, its grid-line settings (copied into
 // every grid created afterwards), its texts and its system colours.

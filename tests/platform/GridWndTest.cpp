@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <algorithm>
+#include <set>
+
+#include "platform/CDialog.h"
+#include "platform/WindowStyles.h"
+#include "platform/grid/CGXCheckBoxControl.h"
+#include "platform/grid/CGXGridCore.h"
+#include "platform/grid/CGXGridWnd.h"
+#include "platform/grid/CGXPainter.h"
+#include "tests/support/ScriptedPromptService.h"
+
+namespace {
+
+constexpr int kGridId = 1010;
+
+// Records whose rows come into existence block by block as the grid reaches them; values are
+// "r<row>c<column>", headers "F<column>". Counts the cells whose styles are composed.
+class RecordGrid : public CGXGridCore {
+  public:
+    RecordGrid(ROWCOL records, ROWCOL columns) : m_records(records) {
+        PrepareGrid();
+        CellStore().SetColumnCount(columns);
+        for (ROWCOL column = 1; column <= columns; ++column) {
+            SetCellValue(0, column, "F" + std::to_string(column), kRedrawNone);
+        }
+        AssignColumnWidths(0, 0, 20);
+        AssignColumnWidths(1, columns, 60);
+        AssignRowHeights(0, 0, 20);
+        SetDefaultRowHeight(18);
+        EmptyUndoList();
+    }
+    ROWCOL CurrentRowCount() override { return m_reached; }
+    void ReachRowsUpTo(ROWCOL row, ROWCOL) override {
+        if (m_reached >= m_records || row <= m_reached) {
+            return;
+        }
+        ROWCOL target = row >= kUpToTheEnd - 1 ? m_records : ((row - 1) / 500 + 1) * 500;
+        ROWCOL first = m_reached + 1;
+        m_reached = std::min(target, m_records);
+        RowsAddedFrom(first);
+    }
+    BOOL ComposeCellStyle(ROWCOL row, ROWCOL column, CGXStyle& style, int modifyMode,
+                          int type) override {
+        if (type == kCellStyle) {
+            composed.push_back({row, column});
+        }
+        BOOL stored = CGXGridCore::ComposeCellStyle(row, column, style, modifyMode, type);
+        if (type == kCellStyle && row > 0 && column > 0 && row <= m_reached && !style.HasValue()) {
+            style.SetValue("r" + std::to_string(row) + "c" + std::to_string(column));
+            return TRUE;
+        }
+        return stored;
+    }
+
+    std::vector<std::pair<ROWCOL, ROWCOL>> composed;
+
+  private:
+    ROWCOL m_records;
+    ROWCOL m_reached = 0;
+};
+
+DialogTemplate GridTemplate() {
+    return DialogTemplate{900,
+                          260,
+                          160,
+                          "Grid",
+                          "MS Sans Serif",
+                          8,
+                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                          0,
+                          nullptr,
+                          {{ControlKind::GridWnd, kGridId, "Custom1", 5, 5, 250, 150,
+                            WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP}}};
+}
+
+// A dialog holding one grid control, as the results window does.
+class GridDialog : public CDialog {
+  public:
+    explicit GridDialog(ROWCOL records, ROWCOL columns = 5)
+        : CDialog(GridTemplate()), grid(records, columns), window(grid) {}
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        attached = window.SubclassDlgItem(kGridId, this);
+        return TRUE;
+    }
+    void OnOK() override {
+        ++oks;
+        CDialog::OnOK();
+    }
+    void OnCancel() override {
+        ++cancels;
+        CDialog::OnCancel();
+    }
+
+    RecordGrid grid;
+    CGXGridWnd window;
+    BOOL attached = FALSE;
+    int oks = 0;
+    int cancels = 0;
+};
+
+class GridWndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GridKit::Initialize(1536, 0, 0);
+        GridKit::SetGridLineSettings(1, PS_DOT, TRUE);
+    }
+    void TearDown() override { GridKit::SetGridLineSettings(0, PS_SOLID, FALSE); }
+
+    // Creates and shows the dialog; answers its grid widget.
+    QAbstractScrollArea* Show(GridDialog& dialog) {
+        EXPECT_TRUE(dialog.Create(nullptr));
+        EXPECT_TRUE(dialog.attached);
+        dialog.ShowWindow(SW_SHOW);
+        auto* widget = static_cast<QAbstractScrollArea*>(dialog.window.GetSafeHwnd());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.GetSafeHwnd()));
+        widget->setFocus();
+        QApplication::processEvents();
+        return widget;
+    }
+
+    static QPoint CellCenter(CGXGridCore& grid, ROWCOL row, ROWCOL column) {
+        RECT rect = grid.CellRect(row, column);
+        return QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    }
+
+    // A move of the mouse with the left button held, as a drag sends it.
+    static void DragTo(QWidget* target, QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, target->mapToGlobal(point), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+    }
+
+    ScopedPrompts m_prompts;
+};
+
+TEST_F(GridWndTest, PaintingAsksOnlyForTheCellsInView) {
+    GridDialog dialog(1'000'000);
+    QAbstractScrollArea* widget = Show(dialog);
+    dialog.grid.ScrollTo(300'000, 2);
+    QApplication::processEvents();
+    dialog.grid.composed.clear();
+    widget->viewport()->repaint();
+
+    std::set<std::pair<ROWCOL, ROWCOL>> visible;
+    for (ROWCOL row : dialog.grid.VisibleRows()) {
+        for (ROWCOL column : dialog.grid.VisibleColumns()) {
+            visible.insert({row, column});
+        }
+    }
+    ASSERT_GT(visible.size(), 10u);
+    std::set<std::pair<ROWCOL, ROWCOL>> composed(dialog.grid.composed.begin(),
+                                                 dialog.grid.composed.end());
+    EXPECT_EQ(composed, visible);
+    EXPECT_EQ(dialog.grid.composed.size(), visible.size());
+    EXPECT_LE(dialog.grid.CurrentRowCount(), 300'500u) << "nothing reached beyond the view";
+}
+
+TEST_F(GridWndTest, CtrlEndReachesEveryRecordAndShowsTheLastCell) {
+    GridDialog dialog(1234, 7);
+    QAbstractScrollArea* widget = Show(dialog);
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CellCenter(dialog.grid, 2, 2));
+    ASSERT_TRUE(dialog.grid.IsCurrentCell(2, 2));
+
+    QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(dialog.grid.CurrentRowCount(), 1234u);
+    EXPECT_TRUE(dialog.grid.IsCurrentCell(1234, 7));
+    EXPECT_EQ(dialog.grid.LastVisibleRow(TRUE), 1234u);
+    EXPECT_EQ(widget->verticalScrollBar()->value(), widget->verticalScrollBar()->maximum());
+
+    QTest::keyClick(widget, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_TRUE(dialog.grid.IsCurrentCell(1, 1));
+    EXPECT_EQ(widget->verticalScrollBar()->value(), 0);
+    QTest::keyClick(widget, Qt::Key_Down);
+    QTest::keyClick(widget, Qt::Key_Right);
+    EXPECT_TRUE(dialog.grid.IsCurrentCell(2, 2));
+    QTest::keyClick(widget, Qt::Key_End);
+    EXPECT_TRUE(dialog.grid.IsCurrentCell(2, 7));
+    QTest::keyClick(widget, Qt::Key_PageDown);
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    dialog.grid.GetCurrentCell(row, column);
+    EXPECT_GT(row, 5u);
+    EXPECT_EQ(dialog.oks + dialog.cancels, 0) << "moving keys stay in the grid";
+}
+
+TEST_F(GridWndTest, ADragOnTheRowHeadersSelectsWholeRowsAndShiftExtends) {
+    GridDialog dialog(50);
+    QAbstractScrollArea* widget = Show(dialog);
+    QWidget* viewport = widget->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, CellCenter(dialog.grid, 2, 0));
+    DragTo(viewport, CellCenter(dialog.grid, 4, 0));
+    DragTo(viewport, CellCenter(dialog.grid, 5, 3));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, CellCenter(dialog.grid, 5, 3));
+    ASSERT_EQ(dialog.grid.SelectionRanges().Count(), 1u);
+    EXPECT_EQ(dialog.grid.SelectionRanges()[0], CGXRange::Rows(2, 5));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, CellCenter(dialog.grid, 7, 0));
+    ASSERT_EQ(dialog.grid.SelectionRanges().Count(), 1u);
+    EXPECT_EQ(dialog.grid.SelectionRanges()[0], CGXRange::Rows(2, 7));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, CellCenter(dialog.grid, 9, 0));
+    EXPECT_EQ(dialog.grid.SelectionRanges().Count(), 2u);
+
+    std::vector<ROWCOL> firsts;
+    std::vector<ROWCOL> lasts;
+    dialog.grid.SelectedRowRanges(firsts, lasts, TRUE);
+    EXPECT_EQ(firsts, (std::vector<ROWCOL>{2, 9}));
+    EXPECT_EQ(lasts, (std::vector<ROWCOL>{7, 9}));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, CellCenter(dialog.grid, 0, 0));
+    ASSERT_EQ(dialog.grid.SelectionRanges().Count(), 1u);
+    EXPECT_TRUE(dialog.grid.SelectionRanges()[0].IsTable()) << "the corner selects the table";
+}
+
+TEST_F(GridWndTest, CtrlCCopiesTheSelectionAsTabSeparatedText) {
+    GridDialog dialog(3, 3);
+    QAbstractScrollArea* widget = Show(dialog);
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CellCenter(dialog.grid, 0, 2));
+    QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "F2\nr1c2\nr2c2\nr3c2");
+
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CellCenter(dialog.grid, 2, 1));
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      CellCenter(dialog.grid, 3, 2));
+    QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "r2c1\tr2c2\nr3c1\tr3c2");
+}
+
+TEST_F(GridWndTest, TheViewMovesWhenTheThumbIsReleasedNotWhileItIsDragged) {
+    GridDialog dialog(100'000);
+    dialog.grid.GetParam()->m_bScrollFollowsThumb = FALSE;
+    QAbstractScrollArea* widget = Show(dialog);
+    QScrollBar* bar = widget->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                               QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(thumb.isValid());
+
+    ROWCOL reachedBefore = dialog.grid.CurrentRowCount();
+    QTest::mousePress(bar, Qt::LeftButton, {}, thumb.center());
+    DragTo(bar, thumb.center() + QPoint(0, 40));
+    DragTo(bar, thumb.center() + QPoint(0, 80));
+    EXPECT_TRUE(bar->isSliderDown());
+    EXPECT_EQ(dialog.grid.TopRow(), 1u) << "the view stays while the thumb is dragged";
+    EXPECT_EQ(dialog.grid.CurrentRowCount(), reachedBefore) << "nothing fetched on the way";
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, thumb.center() + QPoint(0, 80));
+    EXPECT_GT(dialog.grid.TopRow(), 1u);
+    EXPECT_EQ(dialog.grid.TopRow(), static_cast<ROWCOL>(bar->value()) + 1);
+    EXPECT_GE(dialog.grid.CurrentRowCount(), dialog.grid.LastVisibleRow());
+}
+
+TEST_F(GridWndTest, EscapeAndEnterThatTheGridDoesNotTakeReachTheDialog) {
+    GridDialog dialog(10);
+    QAbstractScrollArea* widget = Show(dialog);
+    QTest::keyClick(widget, Qt::Key_Tab);
+    QTest::keyClick(widget, Qt::Key_Right);
+    EXPECT_TRUE(widget->hasFocus()) << "Tab stays in the grid";
+    QTest::keyClick(widget, Qt::Key_Return);
+    EXPECT_EQ(dialog.oks, 1);
+    dialog.ShowWindow(SW_SHOW);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Escape);
+    EXPECT_EQ(dialog.cancels, 1);
+    EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+TEST_F(GridWndTest, DottedGridLinesTickedCheckBoxesAndMarksWithTheirTransparentGrey) {
+    // A row header that draws the arrow mark of the browse grid's row header.
+    class MarkHeader : public CGXControl {
+      public:
+        using CGXControl::CGXControl;
+        void Draw(CGXPainter& painter, const RECT& rect, ROWCOL row, ROWCOL column,
+                  const CGXStyle& style) override {
+            DrawBackground(painter, rect, row, column, style);
+            painter.DrawBitmap(m_arrow, rect.left + 4, rect.top + 3, kBitmapTransparent);
+        }
+
+      private:
+        CGXBitmap m_arrow = CGXBitmap::FromResource(20022);
+    };
+    GridDialog dialog(5, 3);
+    dialog.grid.RegisterControl(kControlBrowseRowHeader, std::make_unique<MarkHeader>(dialog.grid));
+    dialog.grid.ModifyNamedStyle(
+        dialog.grid.StylesMap().RowHeaderStyleId(),
+        CGXStyle().SetControl(kControlBrowseRowHeader).SetInterior(RGB(255, 255, 0)),
+        kStyleOverride);
+    CGXStyle boolean;
+    boolean.SetControl(kControlCheckBox3d)
+        .SetHorizontalAlignment(kAlignCenter)
+        .SetUserAttribute(kAttrCheckboxChecked, "TRUE");
+    dialog.grid.ApplyStyleToRange(CGXRange::Columns(2, 2), &boolean, kStyleOverride);
+    dialog.grid.SetCellValue(1, 2, "TRUE");
+    dialog.grid.SetCellValue(2, 2, "FALSE");
+    dialog.grid.AssignColumnWidths(0, 0, 20);
+    QAbstractScrollArea* widget = Show(dialog);
+    QImage image = widget->viewport()->grab().toImage();
+    ASSERT_EQ(image.width(), widget->viewport()->width());
+
+    // The dotted line at the right edge of cell (1,1): every other pixel drawn.
+    RECT cell = dialog.grid.CellRect(1, 1);
+    std::vector<bool> dots;
+    for (int y = cell.top + 2; y < cell.top + 10; ++y) {
+        dots.push_back(QColor(image.pixel(cell.right - 1, y)) != QColor(Qt::white));
+    }
+    EXPECT_NE(dots[0], dots[1]);
+    EXPECT_EQ(dots[0], dots[2]);
+    EXPECT_EQ(dots[1], dots[3]);
+
+    auto darkPixelsIn = [&](const RECT& rect) {
+        int dark = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                dark += QColor(image.pixel(x, y)).lightness() < 60 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    CGXStyle style;
+    dialog.grid.LookupStyle(1, 2, style);
+    RECT ticked = CGXCheckBoxControl::BoxRect(dialog.grid.CellRect(1, 2), style);
+    RECT unticked = CGXCheckBoxControl::BoxRect(dialog.grid.CellRect(2, 2), style);
+    RECT tickedInside{ticked.left + 2, ticked.top + 2, ticked.right - 2, ticked.bottom - 2};
+    RECT untickedInside{unticked.left + 2, unticked.top + 2, unticked.right - 2,
+                        unticked.bottom - 2};
+    EXPECT_GT(darkPixelsIn(tickedInside), 10);
+    EXPECT_EQ(darkPixelsIn(untickedInside), 0);
+    EXPECT_EQ(QColor(image.pixel(untickedInside.left, untickedInside.top)), QColor(Qt::white));
+
+    // The arrow: black where it is drawn, the header's yellow through its transparent grey.
+    RECT header = dialog.grid.CellRect(3, 0);
+    EXPECT_EQ(QColor(image.pixel(header.left + 4 + 3, header.top + 3 + 5)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(header.left + 4 + 10, header.top + 3 + 5)), QColor(Qt::yellow));
+}
+
+TEST_F(GridWndTest, WarningsReachTheUserAndTheWaitCursorShowsWhileTheGridWaits) {
+    GridDialog dialog(5);
+    Show(dialog);
+    dialog.grid.SetWarningText("Update failed because recordset is readonly.");
+    EXPECT_TRUE(m_prompts->messages.empty()) << "shown once the operation is over";
+    QApplication::processEvents();
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].text, "Update failed because recordset is readonly.");
+    EXPECT_EQ(m_prompts->messages[0].style, MB_OK | MB_ICONEXCLAMATION);
+
+    dialog.grid.BeginWaitCursor();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    dialog.grid.EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(GridWndTest, ColumnBordersCanBeDraggedOnlyWhileResizingIsAllowed) {
+    for (WORD permission : {kResizeDefault, WORD{0}}) {
+        GridDialog dialog(5);
+        dialog.grid.GetParam()->m_wColumnResize = permission;
+        QAbstractScrollArea* widget = Show(dialog);
+        RECT header = dialog.grid.CellRect(0, 1);
+        QPoint border(header.right, (header.top + header.bottom) / 2);
+        QTest::mousePress(widget->viewport(), Qt::LeftButton, {}, border);
+        DragTo(widget->viewport(), border + QPoint(30, 0));
+        QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {}, border + QPoint(30, 0));
+        EXPECT_EQ(dialog.grid.ColumnWidth(1), permission != 0 ? 90 : 60) << permission;
+    }
+}
+
+TEST_F(GridWndTest, ADialogWithAGridControlNeedsTheKitsSetUp) {
+    GridKit::ResetForTesting();
+    GridDialog dialog(5);
+    EXPECT_FALSE(dialog.Create(nullptr));
+    EXPECT_FALSE(dialog.IsWindow());
+    GridKit::Initialize(1536, 0, 0);
+    EXPECT_TRUE(dialog.Create(nullptr));
+    EXPECT_TRUE(dialog.attached);
+}
+
+}  // namespace
