@@ -31,8 +31,8 @@ clipboard_after() {
 # The OrderID of the first and of the last record as the file keeps them.
 order_ids=$(mdb-export -H -Q -d $'\x1f' -R $'\x1e' "$WORK/nwind.mdb" Orders | tr '\036' '\n' |
   cut -d $'\x1f' -f 1 | grep -v '^$')
-first_id=$(printf '%s\n' "$order_ids" | head -n 1)
-last_id=$(printf '%s\n' "$order_ids" | tail -n 1)
+first_id=${order_ids%%$'\n'*}
+last_id=${order_ids##*$'\n'}
 [ "$first_id" = 10330 ] && [ "$last_id" = 11077 ] || fail "mdb-export gives $first_id ... $last_id"
 
 query="SELECT * FROM Orders"
