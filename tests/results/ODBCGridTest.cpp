@@ -313,4 +313,34 @@ TEST_F(ODBCGridTest, AStatementThatFailsKeepsThePreviousColumnsWithNoRecords) {
     EXPECT_EQ(m_grid.CurrentRowCount(), 3u);
 }
 
+TEST_F(ODBCGridTest, AGridSharingPreparedParametersOpensItsRecordsetAndDescribesItsFields) {
+    const std::string connect = SqliteTable(m_odbc, 3);
+    Load(connect, "SELECT id, name FROM t");
+    const std::vector<WORD> styles = m_grid.StylesMap().StyleIds();
+
+    CGXDynamicRecordset other(&m_database);
+    other.SetSqlText("SELECT name FROM t");
+    CGXODBCGrid second;
+    second.SetSharedParam(m_grid.GetParam());
+    second.m_pRecordset = &other;
+    second.PrepareGrid();
+    EXPECT_TRUE(other.IsOpen());
+    EXPECT_EQ(second.StylesMap().StyleIds(), styles) << "the base styles are registered once";
+    const CGXDbParam& param = *second.GetDbParam();
+    ASSERT_EQ(param.m_nColumnInfoCount, 1);
+    EXPECT_EQ(param.m_pColumnInfo[0].columnName, "name");
+    EXPECT_EQ(param.m_pColumnInfo[0].valueAddress, other.GetColumns()[0].value);
+
+    // A recordset that cannot open: the database's text, and the preparation ends there.
+    CGXDynamicRecordset failing(&m_database);
+    failing.SetSqlText("SELECT nope FROM t");
+    CGXODBCGrid third;
+    third.SetSharedParam(m_grid.GetParam());
+    third.m_pRecordset = &failing;
+    third.PrepareGrid();
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_NE(m_prompts->messages[0].text.find("no such column"), std::string::npos);
+    EXPECT_EQ(param.m_nColumnInfoCount, 1) << "the descriptions are left as they were";
+}
+
 }  // namespace

@@ -307,12 +307,17 @@ TEST_F(RunQueryTest, DisconnectOrClosingTheMainWindowWhileTheResultsAreShown) {
     EXPECT_EQ(Headers(), kOrdersColumns) << "no database: nothing runs";
     EXPECT_TRUE(MessageTexts().empty());
 
+    // The main window goes while the results are shown and the result is open: the grid's
+    // window and the grid are released without touching each other (the sanitizers watch).
     ConnectNwind();
     Run("SELECT * FROM Orders");
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
     ASSERT_TRUE(Results().IsWindowVisible());
-    m_dialog->SendCommand(ID_DATABASE_DISCONNECT);
+    ASSERT_TRUE(g_resultRecordset.IsOpen());
     m_dialog.reset();
-    EXPECT_FALSE(g_resultRecordset.IsOpen());
+    EXPECT_TRUE(g_database.IsOpen()) << "closing the window is no Disconnect";
+    g_resultRecordset.Close();
+    g_database.Close();
 }
 
 // Results the Access test files do not hold, from a SQLite file.
