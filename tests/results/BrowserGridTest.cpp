@@ -37,7 +37,8 @@ std::string SourceText(ROWCOL record, ROWCOL field, int records, int fields) {
         field > static_cast<ROWCOL>(fields)) {
         return "";
     }
-    return "r" + std::to_string(record - 1) + "f" + std::to_string(field - 1);
+    return InMemoryBrowserGrid::FieldText(static_cast<int>(record - 1),
+                                          static_cast<int>(field - 1));
 }
 
 // Records what the grid draws, as marks in row header cells.
@@ -265,7 +266,7 @@ TEST_F(BrowserGridTest, NavigationCommandsAreEnabledWhereTheyCanMove) {
         {3, TRUE, FALSE, FALSE, TRUE},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("row " + std::to_string(c.row));
+        SCOPED_TRACE(testing::Message() << "row " << c.row);
         if (c.row == 0) {
             grid.PlaceCurrentCell(0, 0);
             ROWCOL r = 0;

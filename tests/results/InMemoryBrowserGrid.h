@@ -14,12 +14,20 @@
 class InMemoryBrowserGrid : public CGXBrowserGrid {
   public:
     // Record r's field f holds "r<r>f<f>".
+    static CString FieldText(int record, int field) {
+        // Appended piece by piece: GCC 12 at -O3 misreads a literal + string concatenation as an
+        // overlapping copy (-Wrestrict).
+        CString text(1, 'r');
+        text.append(std::to_string(record)).append(1, 'f').append(std::to_string(field));
+        return text;
+    }
+
     InMemoryBrowserGrid(int records, int fields, LONG blockSize)
         : m_fields(fields), m_blockSize(blockSize) {
         for (int r = 0; r < records; ++r) {
             std::vector<CString> record;
             for (int f = 0; f < fields; ++f) {
-                record.push_back("r" + std::to_string(r) + "f" + std::to_string(f));
+                record.push_back(FieldText(r, f));
             }
             m_records.push_back(std::move(record));
         }
@@ -36,7 +44,8 @@ class InMemoryBrowserGrid : public CGXBrowserGrid {
         SetColumnCount(static_cast<ROWCOL>(m_fields), kRedrawNone);
         GetBrowseParam()->m_nSourceFieldCount = static_cast<short>(m_fields);
         for (int f = 0; f < m_fields; ++f) {
-            SetCellValue(0, static_cast<ROWCOL>(f + 1), "field" + std::to_string(f), kRedrawNone);
+            SetCellValue(0, static_cast<ROWCOL>(f + 1), CString("field").append(std::to_string(f)),
+                         kRedrawNone);
         }
         if (m_records.empty()) {
             GetBrowseParam()->m_bRecordCountFinal = TRUE;
