@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CNotSupportedException.h"
 #include "platform/grid/CGXArchive.h"
 #include "platform/grid/CGXArchiveException.h"
 #include "platform/grid/CGXBitmap.h"
@@ -464,6 +465,72 @@ TEST_F(BrowserGridTest, ParametersStoreAndCopyTheirBrowseState) {
     EXPECT_EQ(copy.m_wDateStyle, 9);
     EXPECT_EQ(copy.m_nLastSeenRecord, -1);
     EXPECT_EQ(copy.m_nEditMode, 0);
+}
+
+// The record state machine as far as a read-only browse needs it: the hooks that start, show,
+// write and end an edit of one record.
+TEST_F(BrowserGridTest, ARecordIsEditedInTheBufferAndWrittenWhenSaved) {
+    InMemoryBrowserGrid grid(kRecords, kFields, 500);
+    Prepare(grid);
+    CGXBrowseParam& param = *grid.GetBrowseParam();
+    CString error;
+    EXPECT_FALSE(grid.SaveRecordChanges(&error));
+    EXPECT_EQ(error, "Error: must enter Edit or AddNew mode before updating.");
+    EXPECT_THROW(grid.BeginNewRecord(), CNotSupportedException) << "no new records";
+
+    grid.BeginRecordEdit(2);
+    ASSERT_EQ(param.m_nEditMode, 1);
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    ASSERT_TRUE(grid.GetCurrentCell(row, column));
+    EXPECT_EQ(row, 2u);
+    CGXStyle typed;
+    typed.SetValue("typed");
+    EXPECT_TRUE(grid.SaveCellStyle(2, 2, &typed, kStyleOverride, kCellStyle));
+    EXPECT_EQ(grid.CellText(2, 2), "typed") << "the pending value is shown";
+    EXPECT_EQ(grid.CellText(3, 2), "r2f1");
+    EXPECT_FALSE(grid.SaveCellStyle(3, 2, &typed, kStyleOverride, kCellStyle))
+        << "other data cells are refused";
+
+    // Leaving the row saves the record: the browse layer writes into the grid's own store.
+    ASSERT_TRUE(grid.PlaceCurrentCell(4, 1));
+    EXPECT_EQ(param.m_nEditMode, 0);
+    EXPECT_TRUE(grid.m_bRecordSaved);
+    const CGXStyle* written = grid.CellStore().GetStyle(2, 2);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->GetValue(), "typed");
+    EXPECT_EQ(grid.CellText(2, 2), "r1f1") << "the source shows its own value again";
+
+    // A discarded edit writes nothing.
+    grid.BeginRecordEdit(5);
+    grid.SaveCellStyle(5, 1, &typed, kStyleOverride, kCellStyle);
+    grid.DiscardRecordChanges();
+    EXPECT_EQ(param.m_nEditMode, 0);
+    EXPECT_EQ(grid.CellText(5, 1), "r4f0");
+    EXPECT_EQ(grid.CellStore().GetStyle(5, 1), nullptr);
+}
+
+TEST_F(BrowserGridTest, DeletingSelectedRecordsNeedsWholeRowsAndAnEditableSource) {
+    InMemoryBrowserGrid grid(kRecords, kFields, 500);
+    Prepare(grid);
+    grid.SelectRange(CGXRange(2, 1, 3, 2));
+    grid.DeleteSelectedRecords();
+    EXPECT_EQ(RecordsShown(grid), (std::vector<ROWCOL>{1, 2, 3, 4, 5, 6})) << "cells, not rows";
+    grid.SelectRange(CGXRange::Columns(1, 1));
+    grid.SelectRange(CGXRange::Rows(2, 3), TRUE);
+    grid.DeleteSelectedRecords();
+    EXPECT_EQ(RecordsShown(grid), (std::vector<ROWCOL>{1, 2, 3, 4, 5, 6}))
+        << "whole columns are selected too";
+    grid.SetWholeGridReadOnly(TRUE);
+    grid.SelectRange(CGXRange::Rows(2, 3));
+    grid.DeleteSelectedRecords();
+    EXPECT_EQ(RecordsShown(grid), (std::vector<ROWCOL>{1, 2, 3, 4, 5, 6})) << "read-only";
+    grid.SetWholeGridReadOnly(FALSE);
+    grid.SelectRange(CGXRange::Rows(2, 3));
+    grid.SelectRange(CGXRange::Rows(5, 5), TRUE);
+    grid.DeleteSelectedRecords();
+    EXPECT_EQ(RecordsShown(grid), (std::vector<ROWCOL>{1, 4, 6}));
+    EXPECT_EQ(grid.UndoListSize(), 0u) << "deleted rows cannot be taken back";
 }
 
 }  // namespace
