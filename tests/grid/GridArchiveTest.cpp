@@ -71,7 +71,6 @@ TEST(ArchiveTest, AParameterObjectReadBackHasTheDataStylesSizesAndOptionsItWasSt
     stored.m_wColumnResize = 0;
     stored.m_bScrollFollowsThumb = FALSE;
     stored.m_nEnterKeyAction = 3;
-    stored.m_dwClipboardFlags = kClipboardText;
     stored.flag = TRUE;
     stored.note = std::make_unique<Note>();
     stored.note->text = "kept";
@@ -99,7 +98,6 @@ TEST(ArchiveTest, AParameterObjectReadBackHasTheDataStylesSizesAndOptionsItWasSt
     EXPECT_EQ(read.m_wColumnResize, 0);
     EXPECT_FALSE(read.m_bScrollFollowsThumb);
     EXPECT_EQ(read.m_nEnterKeyAction, 3);
-    EXPECT_EQ(read.m_dwClipboardFlags, kClipboardText);
     EXPECT_TRUE(read.flag);
     ASSERT_TRUE(read.note);
     EXPECT_EQ(read.note->text, "kept");
@@ -113,6 +111,26 @@ TEST(ArchiveTest, AParameterObjectReadBackHasTheDataStylesSizesAndOptionsItWasSt
     EXPECT_EQ(style.GetControl(), kControlCheckBox3d);
     EXPECT_EQ(style.GetFont().GetSize(), 9.5);
     EXPECT_EQ(copy.CellText(3, 2), "3,2");
+}
+
+TEST(ParamTest, ALayerSetsItsGridOptionsAtConstructionAndGivesItsOwnParameterObjectLater) {
+    struct LayerGrid : CGXGridCore {
+        LayerGrid() {
+            EnableCurrentCellStyleCache(TRUE);
+            SetClipboardFlags(kClipboardText);
+        }
+        void PrepareGrid() override {
+            if (GetParam() == nullptr) {
+                SetParam(std::make_unique<LayerParam>());
+            }
+            CGXGridCore::PrepareGrid();
+        }
+    } grid;
+    EXPECT_EQ(grid.GetParam(), nullptr);
+    grid.PrepareGrid();
+    EXPECT_NE(dynamic_cast<LayerParam*>(grid.GetParam()), nullptr);
+    EXPECT_TRUE(grid.GetParam()->m_bInitialized);
+    EXPECT_EQ(grid.ClipboardFlags(), kClipboardText);
 }
 
 TEST(ArchiveTest, NewerVersionsTruncatedDataAndUnknownClassesAreRefused) {

@@ -1,6 +1,21 @@
 #include "tests/grid/GridTestSupport.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+// A text and numbers joined, built by appending (GCC 12 at -O3 warns on literal + string).
+std::string Joined(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+}  // namespace
 
 SourceGrid::SourceGrid(ROWCOL records, ROWCOL columns, ROWCOL block)
     : m_records(records), m_block(block) {
@@ -8,7 +23,7 @@ SourceGrid::SourceGrid(ROWCOL records, ROWCOL columns, ROWCOL block)
     CellStore().SetColumnCount(columns);
     CellStore().SetRowCount(0);
     for (ROWCOL column = 1; column <= columns; ++column) {
-        SetCellValue(0, column, "F" + std::to_string(column), kRedrawNone);
+        SetCellValue(0, column, Joined({"F", std::to_string(column)}), kRedrawNone);
     }
     EmptyUndoList();
 }
@@ -37,7 +52,7 @@ BOOL SourceGrid::ComposeCellStyle(ROWCOL row, ROWCOL column, CGXStyle& style, in
 }
 
 std::string SourceGrid::ValueOf(ROWCOL row, ROWCOL column) {
-    return "r" + std::to_string(row) + "c" + std::to_string(column);
+    return Joined({"r", std::to_string(row), "c", std::to_string(column)});
 }
 
 void RecordingPainter::FillRect(const RECT&, COLORREF) {}
@@ -83,9 +98,10 @@ void FillPlainGrid(CGXGridCore& grid, ROWCOL rows, ROWCOL columns, int width, in
     grid.SetColumnCount(columns, kRedrawNone);
     BOOL recording = grid.SuspendUndoRecording(TRUE);
     for (ROWCOL column = 1; column <= columns; ++column) {
-        grid.SetCellValue(0, column, "H" + std::to_string(column), kRedrawNone);
+        grid.SetCellValue(0, column, Joined({"H", std::to_string(column)}), kRedrawNone);
         for (ROWCOL row = 1; row <= rows; ++row) {
-            grid.SetCellValue(row, column, std::to_string(row) + "," + std::to_string(column),
+            grid.SetCellValue(row, column,
+                              Joined({std::to_string(row), ",", std::to_string(column)}),
                               kRedrawNone);
         }
     }

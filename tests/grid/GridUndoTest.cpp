@@ -89,7 +89,7 @@ TEST(UndoTest, MovesAndSortsAreTakenBackAndSuspendedRecordingKeepsNothing) {
     EXPECT_EQ(grid.CellText(3, 1), "1,1");
     ASSERT_TRUE(grid.UndoLastChange());
     for (ROWCOL row = 1; row <= 5; ++row) {
-        EXPECT_EQ(grid.CellText(row, 1), std::to_string(row) + ",1");
+        EXPECT_EQ(grid.CellText(row, 1), std::to_string(row).append(",1"));
     }
 
     ASSERT_TRUE(grid.SortRowRange(CGXRange::Table(), {CGXSortKey{1, 1}}));

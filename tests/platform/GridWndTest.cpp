@@ -32,7 +32,7 @@ class RecordGrid : public CGXGridCore {
         PrepareGrid();
         CellStore().SetColumnCount(columns);
         for (ROWCOL column = 1; column <= columns; ++column) {
-            SetCellValue(0, column, "F" + std::to_string(column), kRedrawNone);
+            SetCellValue(0, column, std::string("F").append(std::to_string(column)), kRedrawNone);
         }
         AssignColumnWidths(0, 0, 20);
         AssignColumnWidths(1, columns, 60);
@@ -57,7 +57,9 @@ class RecordGrid : public CGXGridCore {
         }
         BOOL stored = CGXGridCore::ComposeCellStyle(row, column, style, modifyMode, type);
         if (type == kCellStyle && row > 0 && column > 0 && row <= m_reached && !style.HasValue()) {
-            style.SetValue("r" + std::to_string(row) + "c" + std::to_string(column));
+            std::string value("r");
+            value.append(std::to_string(row)).append("c").append(std::to_string(column));
+            style.SetValue(value);
             return TRUE;
         }
         return stored;
@@ -381,6 +383,45 @@ TEST_F(GridWndTest, ColumnBordersCanBeDraggedOnlyWhileResizingIsAllowed) {
         DragTo(widget->viewport(), border + QPoint(30, 0));
         QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {}, border + QPoint(30, 0));
         EXPECT_EQ(dialog.grid.ColumnWidth(1), permission != 0 ? 90 : 60) << permission;
+    }
+}
+
+// A window that is its own grid, as the results window's grid is: the window part comes first
+// and is handed the grid part before that is constructed; the grid part goes first.
+class SelfGridWnd : public CGXGridWnd, public RecordGrid {
+  public:
+    SelfGridWnd() : CGXGridWnd(static_cast<CGXGridCore&>(*this)), RecordGrid(20, 3) {}
+};
+
+class SelfGridDialog : public CDialog {
+  public:
+    SelfGridDialog() : CDialog(GridTemplate()) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        window.SubclassDlgItem(kGridId, this);
+        return TRUE;
+    }
+    SelfGridWnd window;
+};
+
+TEST_F(GridWndTest, AWindowThatIsItsOwnGridShowsItAndOutlivesNeitherPart) {
+    for (bool windowFirst : {false, true}) {
+        auto dialog = std::make_unique<SelfGridDialog>();
+        ASSERT_TRUE(dialog->Create(nullptr));
+        dialog->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->GetSafeHwnd()));
+        auto* widget = static_cast<QAbstractScrollArea*>(dialog->window.GetSafeHwnd());
+        ASSERT_NE(widget, nullptr);
+        QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(dialog->window.IsCurrentCell(20, 3));
+        widget->viewport()->repaint();
+        if (windowFirst) {
+            // The dialog's window goes before the objects: the grid must forget its widget.
+            delete dialog->GetSafeHwnd();
+            EXPECT_EQ(dialog->window.GetSafeHwnd(), nullptr);
+            dialog->window.RepaintGrid(kRedrawNow);
+        }
+        dialog.reset();
     }
 }
 

@@ -2521,6 +2521,12 @@ BOOL CGXGridCore::GridKeyMessage(const MSG& message) {
             return TRUE;
         case VK_ESCAPE:
             return EscapePressed();
+        case VK_DELETE:
+            if (!message.shift && !message.control && !m_selection.IsEmpty()) {
+                ClearCellRanges(m_selection, FALSE);
+                return TRUE;
+            }
+            break;
         case VK_RETURN: {
             int action = Param().m_nEnterKeyAction;
             if (action == 0 || message.control || message.alt || message.shift) {
@@ -2636,15 +2642,11 @@ CString CGXGridCore::SelectionText() {
 }
 
 BOOL CGXGridCore::CopyToClipboard() {
-    if (m_pHost == nullptr || (Param().m_dwClipboardFlags & kClipboardText) == 0) {
+    if (m_pHost == nullptr || (m_dwClipboardFlags & kClipboardText) == 0) {
         return FALSE;
     }
     m_pHost->SetClipboardText(SelectionText());
     return TRUE;
-}
-
-void CGXGridCore::SetClipboardFlags(DWORD flags) {
-    Param().m_dwClipboardFlags = flags;
 }
 
 // ---- Editing hooks ----
@@ -2711,6 +2713,9 @@ void CGXGridCore::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL c
 }
 
 BOOL CGXGridCore::ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo) {
+    if (WholeGridReadOnly() && !stylesToo) {
+        return FALSE;
+    }
     BeginUndoGroup(GridKit::Text(kTextUndoClear));
     BOOL cleared = FALSE;
     for (const CGXRange& range : ranges.Ranges()) {

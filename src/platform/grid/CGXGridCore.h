@@ -41,6 +41,8 @@ class CGXGridCore {
     // controls and marks the parameter object initialised.
     virtual void PrepareGrid();
     BOOL IsInitialized() const { return m_bInitialized; }
+    // Null until PrepareGrid or SetParam gives the grid one; an operation that needs one before
+    // makes a plain CGXGridParam, so a layer with a parameter class of its own gives it first.
     CGXGridParam* GetParam() const { return m_pParam; }
     // Gives the grid a parameter object that it owns.
     void SetParam(std::unique_ptr<CGXGridParam> param);
@@ -310,7 +312,10 @@ class CGXGridCore {
     CString SelectionText();
     // Ctrl+C: puts SelectionText on the clipboard as plain text.
     BOOL CopyToClipboard();
-    void SetClipboardFlags(DWORD flags);
+    // The clipboard options (kClipboard... bits), a setting of the grid itself: a layer may set
+    // them at construction, before it has a parameter object.
+    void SetClipboardFlags(DWORD flags) { m_dwClipboardFlags = flags; }
+    DWORD ClipboardFlags() const { return m_dwClipboardFlags; }
 
     // ---- Editing hooks (the core's defaults serve a grid that keeps its own data) ----
 
@@ -443,6 +448,7 @@ class CGXGridCore {
     BOOL m_bProbingCells = FALSE;
     BOOL m_bCacheCurrentStyle = FALSE;
     std::unique_ptr<StyleCache> m_styleCache;
+    DWORD m_dwClipboardFlags = kClipboardDefault;
 
     CGXRangeList m_selection;
     ROWCOL m_anchorRow = kNoRowCol;

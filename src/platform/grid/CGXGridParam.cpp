@@ -54,8 +54,6 @@ void CGXGridParam::Serialize(CGXArchive& archive) {
     ExchangeFlag(archive, m_b3dHeaders);
     ExchangeFlag(archive, m_bReadOnly);
     Exchange(archive, m_nEnterKeyAction);
-    Exchange(archive, m_dwClipboardFlags);
-    ExchangeFlag(archive, m_bSortOnHeaderDoubleClick);
     ExchangeFlag(archive, m_bPlaceCurrentCellAtInit);
     ExchangeLine(archive, m_nRememberedRow);
     ExchangeLine(archive, m_nRememberedColumn);
@@ -104,8 +102,6 @@ void CGXGridParam::CopyFrom(const CGXGridParam& other) {
     m_b3dHeaders = other.m_b3dHeaders;
     m_bReadOnly = other.m_bReadOnly;
     m_nEnterKeyAction = other.m_nEnterKeyAction;
-    m_dwClipboardFlags = other.m_dwClipboardFlags;
-    m_bSortOnHeaderDoubleClick = other.m_bSortOnHeaderDoubleClick;
     m_bPlaceCurrentCellAtInit = other.m_bPlaceCurrentCellAtInit;
     m_nRememberedRow = other.m_nRememberedRow;
     m_nRememberedColumn = other.m_nRememberedColumn;

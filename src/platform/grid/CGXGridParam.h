@@ -68,10 +68,6 @@ class CGXGridParam : public CGXObject {
     // What Enter does in the grid: 0 nothing (the key goes on to the dialog), 1 to 4 move the
     // current cell up, left, down or right.
     int m_nEnterKeyAction = 0;
-    // Clipboard options (kClipboard... bits).
-    DWORD m_dwClipboardFlags = kClipboardDefault;
-    // Sorting rows with a double click on a column header.
-    BOOL m_bSortOnHeaderDoubleClick = FALSE;
 
     // The current cell is placed at its remembered position when the grid is initialised.
     BOOL m_bPlaceCurrentCellAtInit = FALSE;

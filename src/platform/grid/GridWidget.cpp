@@ -103,25 +103,30 @@ void GridWidget::UpdateScrollbars() {
     CGXGridParam* param = m_core->GetParam();
     bool tracking = param == nullptr || param->m_bScrollFollowsThumb;
 
+    // The rows in view first: finding them may reach further rows, which the range must hold.
+    ROWCOL lastShownRow = m_core->LastVisibleRow(TRUE);
+    ROWCOL lastShownColumn = m_core->LastVisibleColumn(TRUE);
     QScrollBar* vertical = verticalScrollBar();
     ROWCOL lastTop = std::max(m_core->LastTopRow(), firstRow);
-    ROWCOL shownRows = m_core->LastVisibleRow(TRUE) >= m_core->TopRow()
-                           ? m_core->LastVisibleRow(TRUE) - m_core->TopRow() + 1
-                           : 1;
+    ROWCOL shownRows = lastShownRow >= m_core->TopRow() ? lastShownRow - m_core->TopRow() + 1 : 1;
     vertical->setTracking(tracking);
     vertical->setRange(0, static_cast<int>(std::min<ROWCOL>(lastTop - firstRow, 0x7FFFFFFF)));
     vertical->setPageStep(static_cast<int>(std::clamp<ROWCOL>(shownRows, 1, 0x7FFFFFFF)));
-    vertical->setValue(static_cast<int>(m_core->TopRow() - firstRow));
+    // A thumb being dragged stays where the mouse holds it.
+    if (!vertical->isSliderDown()) {
+        vertical->setValue(static_cast<int>(m_core->TopRow() - firstRow));
+    }
 
     QScrollBar* horizontal = horizontalScrollBar();
     ROWCOL lastLeft = std::max(m_core->LastLeftColumn(), firstColumn);
-    ROWCOL shownColumns = m_core->LastVisibleColumn(TRUE) >= m_core->LeftColumn()
-                              ? m_core->LastVisibleColumn(TRUE) - m_core->LeftColumn() + 1
-                              : 1;
+    ROWCOL shownColumns =
+        lastShownColumn >= m_core->LeftColumn() ? lastShownColumn - m_core->LeftColumn() + 1 : 1;
     horizontal->setTracking(tracking);
     horizontal->setRange(0, static_cast<int>(std::min<ROWCOL>(lastLeft - firstColumn, 0x7FFFFFFF)));
     horizontal->setPageStep(static_cast<int>(std::clamp<ROWCOL>(shownColumns, 1, 0x7FFFFFFF)));
-    horizontal->setValue(static_cast<int>(m_core->LeftColumn() - firstColumn));
+    if (!horizontal->isSliderDown()) {
+        horizontal->setValue(static_cast<int>(m_core->LeftColumn() - firstColumn));
+    }
     m_updatingBars = false;
 }
 
