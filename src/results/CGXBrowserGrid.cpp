@@ -23,6 +23,8 @@ PositionMap::Position AsPosition(ROWCOL line) {
 
 CGXBrowserGrid::CGXBrowserGrid() {
     EnableCurrentCellStyleCache(TRUE);
+    // The clipboard takes plain text only: the cells' styles are the grid's, not the data's.
+    SetClipboardFlags(kClipboardText);
 }
 
 CGXBrowserGrid::~CGXBrowserGrid() = default;
@@ -51,9 +53,6 @@ void CGXBrowserGrid::PrepareGrid() {
     if (!HasParameters()) {
         SetParam(std::make_unique<CGXBrowseParam>());
     }
-    // The clipboard takes plain text only: the cells' styles are the grid's, not the data's.
-    // The option lives in the parameters, which exist from here on.
-    SetClipboardFlags(kClipboardText);
     CGXGridCore::PrepareGrid();
 }
 

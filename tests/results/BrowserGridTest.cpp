@@ -375,6 +375,7 @@ TEST_F(BrowserGridTest, SetUpBrowsingChangesTheParametersOnlyOnce) {
     Prepare(grid);
     CGXBrowseParam& param = *grid.GetBrowseParam();
     EXPECT_EQ(grid.ColumnWidth(0), 22);
+    EXPECT_EQ(grid.ClipboardFlags(), kClipboardText) << "plain text, no cell styles";
     EXPECT_TRUE(param.m_bBrowseSetUpDone);
     EXPECT_FALSE(param.m_bScrollFollowsThumb);
     EXPECT_FALSE(param.m_bRowDragMove);
