@@ -39,6 +39,9 @@ const char* const kDisconnectedText = "   :::  All base disconected";
 // Where the name popup stands on the screen, wherever the main window is.
 constexpr int kPopupLeft = 230;
 constexpr int kPopupTop = 350;
+// Where the results window stands on the screen.
+constexpr int kResultsLeft = 130;
+constexpr int kResultsTop = 150;
 
 // How far back from the caret Insert Field looks for the table name.
 constexpr long kNameLookBack = 30;
@@ -124,6 +127,13 @@ BOOL CMainDialog::OnInitDialog() {
     m_namePopup.MoveWindow(kPopupLeft, kPopupTop, popupClient.Width() + 5,
                            popupClient.Height() + 25);
     m_namePopup.ShowWindow(SW_HIDE);
+
+    m_resultsWindow.Create(this);
+    RECT resultsClient;
+    m_resultsWindow.GetClientRect(&resultsClient);
+    m_resultsWindow.MoveWindow(kResultsLeft, kResultsTop, resultsClient.Width(),
+                               resultsClient.Height());
+    m_resultsWindow.ShowWindow(SW_HIDE);
 
     SetStateCaption(kNotConnectedText);
     g_accelTable = Resources::Accelerators(IDR_ACCELERATOR);
@@ -320,7 +330,24 @@ int CMainDialog::FillFieldList(const CString& tableName) {
     return 1;
 }
 
-void CMainDialog::OnRun() {}
+void CMainDialog::OnRun() {
+    UpdateData(TRUE);
+    UpdateData(FALSE);
+    if (m_text.empty() || !g_database.IsOpen()) {
+        return;
+    }
+    RecolorAll();
+    m_resultsWindow.m_strQuery = m_text;
+    // Showing a window that is shown already brings no show notification: the new text runs
+    // here, at once.
+    if (m_resultsWindow.IsWindowVisible()) {
+        m_resultsWindow.RunQuery(m_resultsWindow.m_strQuery);
+        if (m_resultsWindow.IsIconic()) {
+            m_resultsWindow.ShowWindow(SW_RESTORE);
+        }
+    }
+    m_resultsWindow.ShowWindow(SW_SHOW);
+}
 
 void CMainDialog::OnInsertTable() {
     if (FillTableList() != 0) {

@@ -10,6 +10,7 @@
 #include "platform/CommandMap.h"
 #include "platform/IconHandle.h"
 #include "platform/WinTypes.h"
+#include "results/CResultsDialog.h"
 
 // The main window: the SQL editor under the menu bar. It routes every menu command, accelerator
 // and private message to the code that does the work.
@@ -40,6 +41,7 @@ class CMainDialog : public CDialog {
     virtual int FillFieldList(const CString& tableName);
 
     CNameListDialog& NamePopup() { return m_namePopup; }
+    CResultsDialog& ResultsWindow() { return m_resultsWindow; }
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -71,6 +73,7 @@ class CMainDialog : public CDialog {
 
     CKeywordColorizer m_colorizer;
     CNameListDialog m_namePopup;
+    CResultsDialog m_resultsWindow;
     CRichEditCtrl m_editor;
     CString m_text;
     HICON m_hIcon;
