@@ -97,6 +97,8 @@ class CRecordset {
     BOOL IsFieldNull(const void* value) const;
     BOOL IsFieldDirty(const void* value) const;
     BOOL IsFieldNullable(const void* value) const;
+    // The driver sends the values of this double field as 4-byte singles.
+    BOOL IsFieldSingle(const void* value) const;
 
     short GetODBCFieldCount() const { return static_cast<short>(m_fieldInfo.size()); }
     // Throws CDBException for an index outside the result columns.
@@ -160,6 +162,7 @@ class CRecordset {
     bool FetchDriverRow(long index);
     void ReadFields();
     void ReadField(BoundField& field);
+    void ReadSmallInteger(BoundField& field);
     void ReadText(BoundField& field);
     void ReadBytes(BoundField& field, std::size_t limit);
     void SetBeforeFirst();
