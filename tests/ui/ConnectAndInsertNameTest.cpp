@@ -306,6 +306,23 @@ TEST_F(ConnectAndInsertNameTest, BadFilesLeaveTheProgramAndItsTextIntact) {
     EXPECT_NE(m_prompts->messages[1].text.find("damaged"), std::string::npos);
     EXPECT_TRUE(g_database.IsOpen());
 
+    // Files that are not Access databases are refused by name, before the driver sees them.
+    std::string empty = m_odbc.NewPath(".mdb");
+    std::ofstream(empty, std::ios::binary).flush();
+    std::string zeros = m_odbc.NewPath(".mdb");
+    std::ofstream(zeros, std::ios::binary) << std::string(8192, '\0');
+    for (const std::string& refused : {empty, zeros}) {
+        m_prompts->messages.clear();
+        Connect(refused);
+        ASSERT_EQ(m_prompts->messages.size(), 1u) << refused;
+        EXPECT_EQ(m_prompts->messages[0].text.rfind(
+                      "The file " + refused + " is not an Access database", 0),
+                  0u)
+            << m_prompts->messages[0].text;
+        EXPECT_TRUE(g_database.IsOpen());
+        EXPECT_EQ(Caption(), kConnected);
+    }
+
     // Files the driver refuses: its text is shown and the program is left not connected.
     std::string text = m_odbc.NewPath(".mdb");
     std::ofstream(text) << "select * from nowhere\n";
