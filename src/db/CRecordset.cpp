@@ -29,11 +29,10 @@ constexpr std::size_t kNumberText = 32;
 
 std::size_t FirstPiece(const BoundField& field) {
     switch (field.kind) {
-        case kFieldText: {
-            const std::size_t longest =
-                field.maxLength < kLongFirstPiece ? field.maxLength * kBytesPerCharacter + 1 : 0;
-            return longest != 0 && longest < kLongFirstPiece ? longest : kLongFirstPiece;
-        }
+        case kFieldText:
+            return field.maxLength < kLongFirstPiece / kBytesPerCharacter
+                       ? field.maxLength * kBytesPerCharacter + 1
+                       : kLongFirstPiece;
         case kFieldBinary:
             return std::clamp<std::size_t>(field.maxLength, 1, kLongFirstPiece);
         case kFieldLongBinary:
