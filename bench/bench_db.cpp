@@ -48,16 +48,21 @@ void PrintRatio(const char* name, double ratio, double limit, const std::string&
     std::printf("%s: %.2f (at most %.1f)  %s\n", name, ratio, limit, detail.c_str());
 }
 
-// Runs the two sides in turn for the rounds and prints the median of their ratios, with the
-// smallest and the largest.
+// Runs the two sides in turn for the rounds, each side first in every other round, and prints
+// the median of their ratios, with the smallest and the largest.
 void CompareInRounds(const char* name, double limit, int rounds, const std::function<void()>& ours,
                      const std::function<void()>& bare) {
     std::vector<double> ratios;
     std::vector<double> oursTimes;
     std::vector<double> bareTimes;
     for (int round = 0; round < rounds; ++round) {
-        oursTimes.push_back(Seconds(ours));
-        bareTimes.push_back(Seconds(bare));
+        if (round % 2 == 0) {
+            oursTimes.push_back(Seconds(ours));
+            bareTimes.push_back(Seconds(bare));
+        } else {
+            bareTimes.push_back(Seconds(bare));
+            oursTimes.push_back(Seconds(ours));
+        }
         ratios.push_back(oursTimes.back() / bareTimes.back());
     }
     char detail[200];
@@ -269,7 +274,7 @@ int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const long rows = quick ? 20000 : 1000000;
     const int accessRepeats = quick ? 2 : 40;
-    const int rounds = 5;
+    const int rounds = quick ? 5 : 7;
     try {
         IsolatedOdbc& odbc = IsolatedOdbc::Shared();
         const std::string file = odbc.NewPath(".db");

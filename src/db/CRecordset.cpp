@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "db/CByteArray.h"
 #include "db/CDBException.h"
@@ -851,13 +852,23 @@ void CRecordset::ReadBytes(BoundField& field, std::size_t limit) {
 // Field status ----------------------------------------------------------------------------------
 
 BoundField* CRecordset::FindField(const void* value) {
-    const auto found = m_fieldIndex.find(value);
-    return found != m_fieldIndex.end() ? &m_fields[found->second] : nullptr;
+    return const_cast<BoundField*>(std::as_const(*this).FindField(value));
 }
 
 const BoundField* CRecordset::FindField(const void* value) const {
+    // Callers mostly go through a record's fields in order (a grid row, every cell's text): the
+    // field after the one found last is tried before the index.
+    const std::size_t next = m_lastFound + 1 < m_fields.size() ? m_lastFound + 1 : 0;
+    if (next < m_fields.size() && m_fields[next].value == value) {
+        m_lastFound = next;
+        return &m_fields[next];
+    }
     const auto found = m_fieldIndex.find(value);
-    return found != m_fieldIndex.end() ? &m_fields[found->second] : nullptr;
+    if (found == m_fieldIndex.end()) {
+        return nullptr;
+    }
+    m_lastFound = found->second;
+    return &m_fields[found->second];
 }
 
 void CRecordset::SetFieldDirty(void* value, BOOL dirty) {
@@ -904,11 +915,6 @@ BOOL CRecordset::IsFieldNullable(const void* value) const {
     return m_fieldInfo[static_cast<std::size_t>(field->number - 1)].m_nNullability != SQL_NO_NULLS
                ? TRUE
                : FALSE;
-}
-
-BOOL CRecordset::IsFieldSingle(const void* value) const {
-    const BoundField* field = FindField(value);
-    return field != nullptr && field->arrivesAsSingle ? TRUE : FALSE;
 }
 
 void CRecordset::GetODBCFieldInfo(short index, CODBCFieldInfo& info) const {

@@ -2,6 +2,7 @@
 
 #include "db/Odbc.h"
 
+#include <langinfo.h>
 #include <strings.h>
 #include <algorithm>
 #include <charconv>
@@ -107,7 +108,15 @@ void FormatParts(CString& out, int year, int month, int day, int hour, int minut
         parts.tm_min = minute;
         parts.tm_sec = second;
     }
-    const char* format = hour == 0 && minute == 0 && second == 0 ? "%x" : month != 0 ? "%c" : "%X";
+    // "%x", "%c" or "%X": the locale's own formats, which glibc expands those to, given straight
+    // away (glibc formats a text of "%c" twice, once to learn its length).
+    const nl_item item = hour == 0 && minute == 0 && second == 0 ? D_FMT
+                         : month != 0                            ? D_T_FMT
+                                                                 : T_FMT;
+    const char* format = nl_langinfo(item);
+    if (format == nullptr || *format == '\0') {
+        format = item == D_FMT ? "%x" : item == D_T_FMT ? "%c" : "%X";
+    }
     FormatTm(out, parts, format);
 }
 
@@ -140,7 +149,8 @@ COleDateTime ParseDate(const CString& text) {
 int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind kind,
                      BOOL longBinaryAsText) {
     out.clear();
-    if (recordset != nullptr && recordset->IsFieldNull(value)) {
+    const BoundField* field = recordset != nullptr ? recordset->GetBoundField(value) : nullptr;
+    if (field != nullptr && field->isNull) {
         return 1;
     }
     // Only the NULL status makes a field empty: a value equal to its kind's pseudo-null (a byte
@@ -163,7 +173,7 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
             break;
         case kFieldDouble: {
             // A single that the driver describes as a double shows as the single it is.
-            const bool single = recordset != nullptr && recordset->IsFieldSingle(value);
+            const bool single = field != nullptr && field->arrivesAsSingle;
             AppendFloating(out, *static_cast<const double*>(value), single ? 6 : 13);
             break;
         }

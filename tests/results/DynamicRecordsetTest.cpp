@@ -158,7 +158,7 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         // mdb-export prints more digits than the program shows.
                         const double value = *static_cast<double*>(column.value);
                         char text[32];
-                        if (set.IsFieldSingle(column.value)) {
+                        if (set.GetBoundField(column.value)->arrivesAsSingle) {
                             EXPECT_FLOAT_EQ(static_cast<float>(value),
                                             std::strtof(want->c_str(), nullptr));
                             std::snprintf(text, sizeof text, "%g", value);
