@@ -83,6 +83,21 @@ const std::map<int, DialogTemplate>& Dialogs() {
                kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT |
                    LBS_NOINTEGRALHEIGHT},
           }}},
+        {IDD_RESULTS_DIALOG,
+         {IDD_RESULTS_DIALOG,
+          511,
+          178,
+          "Show SQL",
+          "MS Sans Serif",
+          8,
+          WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | DS_MODALFRAME |
+              DS_SETFONT,
+          0,
+          nullptr,
+          {
+              {ControlKind::GridWnd, IDC_RESULTS_GRID, "Custom1", 10, 11, 491, 146,
+               kChild | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP},
+          }}},
         {IDD_MAIN_DIALOG,
          {IDD_MAIN_DIALOG,
           560,

@@ -6,6 +6,7 @@
 inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDD_MAIN_DIALOG = 102;
 inline constexpr int IDD_NAME_LIST = 132;
+inline constexpr int IDD_RESULTS_DIALOG = 133;
 
 // Strings
 inline constexpr int IDS_ABOUTBOX = 101;
@@ -19,6 +20,7 @@ inline constexpr int IDR_MAIN_MENU = 131;
 inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_EDITOR = 1000;
 inline constexpr int IDC_NAME_LIST = 1008;
+inline constexpr int IDC_RESULTS_GRID = 1010;
 
 // Commands
 inline constexpr unsigned ID_FILE_OPEN = 32771;

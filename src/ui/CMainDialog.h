@@ -10,6 +10,7 @@
 #include "platform/CommandMap.h"
 #include "platform/IconHandle.h"
 #include "platform/WinTypes.h"
+#include "results/CResultsDialog.h"
 
 // The main window: the SQL editor under the menu bar. It routes every menu command, accelerator
 // and private message to the code that does the work.
@@ -29,8 +30,9 @@ class CMainDialog : public CDialog {
     // Colours the whole text with redrawing and change notification off, and puts the caret at
     // the start.
     virtual void RecolorAll();
-    // Puts the name chosen in the popup into the editor at the selection: a table name as it is
-    // (mode 1), a field name as ".`name`" (mode 2).
+    // Puts the name chosen in the popup into the editor at the selection: a table name as it is,
+    // or in brackets when it is not a plain identifier (mode 1), a field name as ".`name`"
+    // (mode 2).
     virtual void InsertChosenName(int mode);
     // Fills the popup's list with the names of the database's tables: 1 when it did, 0 when no
     // database is open or it has no table (which the user is told).
@@ -40,6 +42,7 @@ class CMainDialog : public CDialog {
     virtual int FillFieldList(const CString& tableName);
 
     CNameListDialog& NamePopup() { return m_namePopup; }
+    CResultsDialog& ResultsWindow() { return m_resultsWindow; }
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -71,6 +74,7 @@ class CMainDialog : public CDialog {
 
     CKeywordColorizer m_colorizer;
     CNameListDialog m_namePopup;
+    CResultsDialog m_resultsWindow;
     CRichEditCtrl m_editor;
     CString m_text;
     HICON m_hIcon;

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/grid/CGXGridCore.h"
+#include "results/CGXBrowseParam.h"
+
+// The grid as a browser of records that live in an outside data source: one row per record, one
+// column per field, the column headers in row 0 and the row headers in column 0. The records stay
+// in the source: the grid asks for what it draws. This layer keeps the bookkeeping of rows and
+// records (the row and column maps, how far the records have been reached, the current record and
+// its mark) and leaves the hooks below to a data source layer.
+class CGXBrowserGrid : public CGXGridCore {
+  public:
+    // The record navigation commands.
+    static constexpr UINT kRecordFirst = 59648;
+    static constexpr UINT kRecordLast = 59649;
+    static constexpr UINT kRecordNext = 59650;
+    static constexpr UINT kRecordPrev = 59651;
+
+    // A record count that is not known yet.
+    static constexpr LONG kUnknownCount = 0x7FFFFFFF;
+
+    CGXBrowserGrid();
+    ~CGXBrowserGrid() override;
+
+    // The browse parameters; null before PrepareGrid or when the grid has parameters of another
+    // kind.
+    CGXBrowseParam* GetBrowseParam() const;
+
+    // ---- Core operations this layer overrides ----
+
+    // Makes a CGXBrowseParam when the grid has no parameter object yet.
+    void PrepareGrid() override;
+    // The rows the grid shows (DisplayedRowCount).
+    ROWCOL CurrentRowCount() override;
+    // Moves the current record with the current cell's row; a pending record is saved first.
+    void CurrentCellMovedTo(ROWCOL row, ROWCOL column, ROWCOL oldRow, ROWCOL oldColumn) override;
+    // Never places the current cell in a header column.
+    BOOL PlaceCurrentCell(ROWCOL row, ROWCOL column,
+                          UINT flags = kRedrawInvalidate | kScrollIntoView) override;
+    // Without undo recording; on success the undo and redo lists are emptied.
+    BOOL DeleteGridRows(ROWCOL first, ROWCOL last, UINT flags = kRedrawInvalidate,
+                        int commandType = kCommandDo) override;
+    BOOL DeleteGridColumns(ROWCOL first, ROWCOL last, UINT flags = kRedrawInvalidate,
+                           int commandType = kCommandDo) override;
+    // Save a pending record with changes first (refused when that fails) and keep the maps in
+    // step.
+    BOOL InsertDataRows(ROWCOL row, ROWCOL count, BOOL updateDisplay = TRUE) override;
+    BOOL InsertDataColumns(ROWCOL column, ROWCOL count, BOOL updateDisplay = TRUE) override;
+    BOOL RemoveDataRows(ROWCOL first, ROWCOL last, BOOL updateDisplay = TRUE) override;
+    BOOL RemoveDataColumns(ROWCOL first, ROWCOL last, BOOL updateDisplay = TRUE) override;
+    BOOL MoveDataRows(ROWCOL first, ROWCOL last, ROWCOL destination, BOOL processed) override;
+    BOOL MoveDataColumns(ROWCOL first, ROWCOL last, ROWCOL destination, BOOL processed) override;
+    // Reach every record (field) first; the whole table becomes the record rows (field columns).
+    BOOL SortRowRange(const CGXRange& range, const std::vector<CGXSortKey>& keys,
+                      UINT flags = kRedrawInvalidate) override;
+    BOOL SortColumnRange(const CGXRange& range, const std::vector<CGXSortKey>& keys,
+                         UINT flags = kRedrawInvalidate) override;
+    // The sorted order goes into the row (column) map; the source is never reordered.
+    void ApplyRowOrder(ROWCOL first, const std::vector<ROWCOL>& order) override;
+    void ApplyColumnOrder(ROWCOL first, const std::vector<ROWCOL>& order) override;
+    // Calls BeforeGridPaint first.
+    void PaintGrid(CGXPainter& painter, const RECT& area) override;
+    // A data cell's value comes from the pending edit or from the source (LoadCellFromRecord).
+    BOOL ComposeCellStyle(ROWCOL row, ROWCOL column, CGXStyle& style, int modifyMode,
+                          int type) override;
+    // A value stored into the record being edited goes to the edit buffer; other data cells are
+    // refused unless m_bStoreCellsInGrid.
+    BOOL SaveCellStyle(ROWCOL row, ROWCOL column, const CGXStyle* style, int modifyMode,
+                       int type) override;
+
+    // ---- Hooks of a data source layer (browse defaults) ----
+
+    // May records be changed or deleted? [not WholeGridReadOnly]
+    virtual BOOL RecordsEditable();
+    // May records be appended? [m_bAllowNewRecords and not WholeGridReadOnly]
+    virtual BOOL NewRecordsAllowed();
+    // The number of records, or kUnknownCount while the end has not been reached. [the rows of
+    // the grid's own cell store after the header rows]
+    virtual LONG KnownRecordCount();
+    // The row of the append row, or kNoRowCol when there is none.
+    virtual ROWCOL NewRecordRow();
+    // The rows the grid shows: the records known so far, the append row once the count is final.
+    virtual ROWCOL DisplayedRowCount();
+    // The Delete key on selected whole rows.
+    virtual void DeleteSelectedRecords();
+    // Deletes the records of the row ranges; `result` is set to 1 when it did.
+    virtual void DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
+                                    const std::vector<ROWCOL>& lastRows, BOOL& result);
+    // Reads the records from the source again. [reloads the current cell's editor and forgets
+    // the last record reached]
+    virtual void RefetchRecords();
+    virtual BOOL RecordExistsAtRow(ROWCOL row);
+    virtual void BeginRecordEdit(ROWCOL row);
+    // The new record's row, or kNoRowCol.
+    virtual ROWCOL BeginNewRecord();
+    // Writes the pending record; FALSE (and the reason in errorText, when given) on failure.
+    virtual BOOL SaveRecordChanges(CString* errorText);
+    // Discards the pending record and empties the undo and redo lists.
+    virtual void DiscardChangesAndHistory();
+    virtual void DiscardRecordChanges();
+    // The record shown in the row, and the field shown in the column (through the maps).
+    virtual ROWCOL RecordOfRow(ROWCOL row);
+    virtual ROWCOL FieldOfColumn(ROWCOL column);
+    // A cell's object for an object viewer cell. [nothing]
+    virtual void SupplyCellObject(ROWCOL row, ROWCOL column, int index, CGXObject*& result);
+    // [DropDrawingCache]
+    virtual BOOL AfterNewRecordSaved();
+    // At the start of every paint. [nothing]
+    virtual void BeforeGridPaint();
+    // The one-time browse set-up: the row header with its marks, the header styles and the
+    // browse options.
+    virtual void SetUpBrowsing();
+    // Fills the style of a record cell from the source; answers whether it did. [0]
+    virtual BOOL LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
+                                    const CString* pendingText);
+    // Writes one field. [stores the text as the cell's value in the grid's own cell store]
+    virtual void WriteFieldText(ROWCOL row, ROWCOL column, const CString& text);
+    // Writes one field held as an object. [nothing]
+    virtual void WriteFieldObject(ROWCOL row, ROWCOL column, const CGXObject* object);
+    // Writes every changed field of the record.
+    virtual BOOL WriteRecordFields(ROWCOL row, CString* errorText);
+    // Non-zero when the data source layer stores a changed value itself. [0]
+    virtual BOOL TakeFieldValue(const CGXStyle& style, short fieldIndex);
+
+    // ---- Record navigation (the commands kRecordFirst ... kRecordPrev) ----
+
+    void OnRecordFirst();
+    void OnRecordLast();
+    void OnRecordNext();
+    void OnRecordPrev();
+    // Whether the navigation command can run now.
+    BOOL IsRecordCommandEnabled(UINT id);
+    // Runs a navigation command when it is enabled; FALSE for other ids.
+    BOOL RunRecordCommand(UINT id);
+
+    // The record index of a row and the field index of a column, from 0; a negative field index
+    // means a header column.
+    LONG RecordIndexOfRow(ROWCOL row);
+    short FieldIndexOfColumn(ROWCOL column);
+
+    // A record was written since the flag was last cleared.
+    BOOL m_bRecordSaved = FALSE;
+
+  protected:
+    // Whether the grid has parameters of its own or shared with it. The core makes plain ones by
+    // itself when it is asked for them before its initialisation (a window asks once it is bound
+    // to the grid): those count as none, so that PrepareGrid puts the browse kind in their place.
+    BOOL HasParameters() const;
+    CGXBrowseParam& BrowseParam() const;
+    // The edit buffer holds a changed field while a record is pending.
+    BOOL EditBufferHasChanges();
+    // Saves a pending record with changes; FALSE when that fails.
+    BOOL SavePendingChanges();
+    void RepaintRowHeader(ROWCOL row);
+};

@@ -1,0 +1,5 @@
+#include "results/CResultsGrid.h"
+
+CResultsGrid::CResultsGrid() = default;
+
+CResultsGrid::~CResultsGrid() = default;

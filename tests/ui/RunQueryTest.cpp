@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "platform/CWinApp.h"
+#include "platform/grid/GridKit.h"
+#include "res/resource.h"
+#include "results/CGXBrowseGridArrowRowHeader.h"
+#include "tests/support/IsolatedOdbc.h"
+#include "tests/support/MdbExport.h"
+#include "tests/support/ScriptedPromptService.h"
+#include "tests/support/SqlScript.h"
+#include "ui/CMainDialog.h"
+
+namespace {
+
+const std::vector<std::string> kOrdersColumns = {
+    "OrderID",     "CustomerID", "EmployeeID",     "OrderDate",  "RequiredDate",
+    "ShippedDate", "ShipVia",    "Freight",        "ShipName",   "ShipAddress",
+    "ShipCity",    "ShipRegion", "ShipPostalCode", "ShipCountry"};
+
+class RunQueryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GridKit::Initialize(0, 0, 0);
+        g_colorFile = QUILLMAR_SOURCE_DIR "/res/settings/color/color.ini";
+        m_application.m_pMainWnd = m_dialog.get();
+        ASSERT_TRUE(m_dialog->Create(nullptr));
+        m_dialog->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog->GetSafeHwnd()));
+    }
+    void TearDown() override {
+        if (m_dialog) {
+            m_dialog->SendCommand(ID_DATABASE_DISCONNECT);
+        }
+        m_dialog.reset();
+        m_application.m_pMainWnd = nullptr;
+        GridKit::ResetForTesting();
+    }
+
+    void ConnectNwind() {
+        m_prompts->QueueFileChoice(m_odbc.CopyAccessFile("nwind.mdb"));
+        m_dialog->SendCommand(ID_DATABASE_CONNECT);
+        ASSERT_TRUE(g_database.IsOpen());
+    }
+    // A session on a SQLite file of the test's own, as Connect would leave it.
+    void ConnectSqlite(const std::string& connect) {
+        ASSERT_TRUE(g_database.OpenEx(connect.c_str()));
+        g_resultRecordset.m_pDatabase = &g_database;
+    }
+    // Puts the text into the editor and presses Ctrl+F5 there.
+    void Run(const std::string& text) {
+        m_dialog->Editor().SetWindowText(text);
+        QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    }
+
+    QWidget* Editor() { return m_dialog->GetDlgItem(IDC_EDITOR); }
+    CResultsDialog& Results() { return m_dialog->ResultsWindow(); }
+    CResultsGrid& Grid() { return Results().m_grid; }
+    QAbstractScrollArea* GridWidget() {
+        return static_cast<QAbstractScrollArea*>(Results().GetDlgItem(IDC_RESULTS_GRID));
+    }
+    QWidget* GridView() { return GridWidget()->viewport(); }
+    std::vector<std::string> Headers() {
+        std::vector<std::string> headers;
+        for (ROWCOL column = 1; column <= Grid().CurrentColumnCount(); ++column) {
+            headers.push_back(Grid().CellText(0, column));
+        }
+        return headers;
+    }
+    ROWCOL CurrentRow() {
+        ROWCOL row = 0;
+        ROWCOL column = 0;
+        return Grid().GetCurrentCell(row, column) ? row : kNoRowCol;
+    }
+    CGXStyle StyleOf(ROWCOL row, ROWCOL column) {
+        CGXStyle style;
+        Grid().LookupStyle(row, column, style);
+        return style;
+    }
+    int MarkOfRow(ROWCOL row) {
+        auto* header = dynamic_cast<CGXBrowseGridArrowRowHeader*>(
+            Grid().GetRegisteredControl(kControlBrowseRowHeader));
+        return header != nullptr ? header->MarkOfRow(row) : -1;
+    }
+    std::vector<std::string> MessageTexts() {
+        std::vector<std::string> texts;
+        for (const auto& message : m_prompts->messages) {
+            texts.push_back(message.text);
+        }
+        return texts;
+    }
+
+    IsolatedOdbc& m_odbc = IsolatedOdbc::Shared();
+    ScopedPrompts m_prompts;
+    CWinApp m_application;
+    std::unique_ptr<CMainDialog> m_dialog = std::make_unique<CMainDialog>();
+};
+
+TEST_F(RunQueryTest, RunShowsTheHeadersAndFirstRowsInTheWindowsFixedLook) {
+    // Created hidden with the main window, where the main window puts it.
+    ASSERT_TRUE(Results().IsWindow());
+    EXPECT_FALSE(Results().IsWindowVisible());
+    EXPECT_EQ(Results().GetWindowText(), "Show SQL");
+    RECT placed;
+    Results().GetWindowRect(&placed);
+    EXPECT_EQ(placed.left, 130);
+    EXPECT_EQ(placed.top, 150);
+
+    ConnectNwind();
+    Run("SELECT * FROM Orders");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    EXPECT_EQ(Results().m_strQuery, "SELECT * FROM Orders");
+    EXPECT_EQ(Headers(), kOrdersColumns);
+    const auto expected = MdbExport(m_odbc.CopyAccessFile("nwind.mdb"), "Orders");
+    for (ROWCOL row = 1; row <= 3; ++row) {
+        EXPECT_EQ(Grid().CellText(row, 1), *expected[row - 1][0]);
+        EXPECT_EQ(Grid().CellText(row, 2), *expected[row - 1][1]);
+    }
+    EXPECT_EQ(CurrentRow(), 1u);
+    EXPECT_EQ(MarkOfRow(1), CGXBrowseGridArrowRowHeader::kArrow);
+    EXPECT_EQ(Grid().CurrentRowCount(), 500u) << "the first block only";
+
+    EXPECT_EQ(Grid().ColumnWidth(0), 20);
+    for (ROWCOL column = 1; column <= Grid().CurrentColumnCount(); ++column) {
+        EXPECT_EQ(Grid().ColumnWidth(column), 120) << kOrdersColumns[column - 1];
+    }
+    const CGXStyle cell = StyleOf(2, 9);
+    EXPECT_TRUE(cell.GetReadOnly());
+    EXPECT_EQ(cell.GetFont().GetFaceName(), "MS Sans Serif");
+    EXPECT_EQ(cell.GetFont().GetSize(), 8.0);
+    EXPECT_EQ(cell.GetFont().GetWeight(), 400);
+    const CGXStyle header = StyleOf(0, 3);
+    EXPECT_EQ(header.GetFont().GetFaceName(), "MS Sans Serif");
+    EXPECT_EQ(header.GetFont().GetWeight(), 400);
+    EXPECT_EQ(Grid().GetParam()->m_wColumnResize, 0);
+    EXPECT_EQ(Grid().GetParam()->m_wRowResize, 0);
+
+    // The arrow follows the current record; Ctrl+End reaches the last one, with no append row.
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    EXPECT_EQ(MarkOfRow(2), CGXBrowseGridArrowRowHeader::kArrow);
+    EXPECT_EQ(MarkOfRow(1), 0);
+    QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(CurrentRow(), expected.size());
+    EXPECT_EQ(Grid().CurrentRowCount(), expected.size());
+    EXPECT_EQ(Grid().NewRecordRow(), kNoRowCol);
+    EXPECT_EQ(Grid().CellText(CurrentRow(), 1), *expected.back()[0]);
+
+    // The record navigation commands go through the grid.
+    EXPECT_FALSE(Grid().IsCommandEnabled(CGXBrowserGrid::kRecordNext));
+    Grid().SendCommand(CGXBrowserGrid::kRecordFirst);
+    EXPECT_EQ(CurrentRow(), 1u);
+    Grid().SendCommand(CGXBrowserGrid::kRecordNext);
+    EXPECT_EQ(CurrentRow(), 2u);
+}
+
+TEST_F(RunQueryTest, TypingChangesNothingAndBordersCannotBeDragged) {
+    ConnectNwind();
+    Run("SELECT * FROM Shippers");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    const std::string before = Grid().CellText(1, 2);
+    QTest::keyClicks(GridWidget(), "changed");
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(Grid().CellText(1, 1), "1");
+    EXPECT_EQ(Grid().CellText(1, 2), before);
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM Shippers");
+    ASSERT_TRUE(Results().IsWindowVisible());
+
+    // Drags on the border between the first two column headers, and between two row headers.
+    auto dragColumnBorder = [this] {
+        RECT header = Grid().CellRect(0, 1);
+        QPoint start(header.right - 1, header.top + header.Height() / 2);
+        QTest::mousePress(GridView(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(GridView(), start + QPoint(40, 0));
+        QTest::mouseRelease(GridView(), Qt::LeftButton, {}, start + QPoint(40, 0));
+    };
+    auto dragRowBorder = [this] {
+        RECT header = Grid().CellRect(1, 0);
+        QPoint start(header.left + header.Width() / 2, header.bottom - 1);
+        QTest::mousePress(GridView(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(GridView(), start + QPoint(0, 15));
+        QTest::mouseRelease(GridView(), Qt::LeftButton, {}, start + QPoint(0, 15));
+    };
+    const int rowHeight = Grid().RowHeight(1);
+    dragColumnBorder();
+    dragRowBorder();
+    EXPECT_EQ(Grid().ColumnWidth(1), 120);
+    EXPECT_EQ(Grid().RowHeight(1), rowHeight);
+
+    // The same drags change the sizes where resizing is allowed.
+    Grid().GetParam()->m_wColumnResize = kResizeDefault;
+    Grid().GetParam()->m_wRowResize = kResizeDefault;
+    dragColumnBorder();
+    dragRowBorder();
+    EXPECT_GT(Grid().ColumnWidth(1), 120);
+    EXPECT_GT(Grid().RowHeight(1), rowHeight);
+}
+
+TEST_F(RunQueryTest, ResizingKeepsTheGridsMargins) {
+    ConnectNwind();
+    Run("SELECT * FROM Shippers");
+    QWidget* window = Results().GetSafeHwnd();
+    QWidget* grid = GridWidget();
+    const int left = grid->x();
+    const int top = grid->y();
+    for (QSize size : {QSize(1000, 700), QSize(500, 300)}) {
+        window->resize(size);
+        QTest::qWait(10);
+        RECT client;
+        Results().GetClientRect(&client);
+        EXPECT_EQ(grid->x(), left);
+        EXPECT_EQ(grid->y(), top);
+        EXPECT_EQ(client.Width() - grid->geometry().right() - 1, left) << "right margin";
+        EXPECT_EQ(client.Height() - grid->geometry().bottom() - 1, left) << "bottom margin";
+    }
+}
+
+TEST_F(RunQueryTest, EscapeOrEnterHidesTheWindowAndClosesTheResult) {
+    ConnectNwind();
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Enter");
+        Run("SELECT * FROM Orders");
+        ASSERT_TRUE(Results().IsWindowVisible());
+        ASSERT_TRUE(g_resultRecordset.IsOpen());
+        GridWidget()->setFocus();
+        QTest::keyClick(GridWidget(), key);
+        EXPECT_FALSE(Results().IsWindowVisible());
+        EXPECT_FALSE(g_resultRecordset.IsOpen());
+        EXPECT_EQ(Headers(), kOrdersColumns) << "the columns stay until the next run";
+    }
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM Orders");
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndKeepsThePreviousHeaders) {
+    ConnectNwind();
+    Run("SELECT * FROM Orders");
+    ASSERT_EQ(Headers(), kOrdersColumns);
+    for (const char* failing :
+         {"SELECT Nope FROM Orders", "SELECT * FROM Nope", "SELECT FROM WHERE", "SELECT *;;"}) {
+        SCOPED_TRACE(failing);
+        m_prompts->messages.clear();
+        Run(failing);
+        ASSERT_EQ(m_prompts->messages.size(), 1u);
+        EXPECT_NE(m_prompts->messages[0].text.find("Couldn't parse SQL"), std::string::npos)
+            << m_prompts->messages[0].text;
+        EXPECT_TRUE(Results().IsWindowVisible());
+        EXPECT_EQ(Headers(), kOrdersColumns);
+        EXPECT_EQ(Grid().CurrentRowCount(), 0u);
+        EXPECT_EQ(Grid().ColumnWidth(1), 120);
+        EXPECT_EQ(m_dialog->Editor().GetWindowText(), failing);
+    }
+}
+
+TEST_F(RunQueryTest, RunWithAnEmptyTextOrNoDatabaseChangesNothing) {
+    Run("SELECT * FROM Orders");
+    EXPECT_FALSE(Results().IsWindowVisible()) << "no database";
+    EXPECT_EQ(Results().m_strQuery, "");
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM Orders");
+    ConnectNwind();
+    Run("");
+    EXPECT_FALSE(Results().IsWindowVisible()) << "no text";
+    EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(RunQueryTest, RunWhileShownRunsTheNewTextAtOnce) {
+    ConnectNwind();
+    Run("SELECT * FROM Orders");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    // One trailing semicolon, with blanks and line ends after it, is taken off.
+    const char* shippers = "SELECT * FROM Shippers ;\r\n  \r\n";
+    Run(shippers);
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"ShipperID", "CompanyName", "Phone"}));
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+    EXPECT_EQ(Results().m_strQuery, shippers) << "the editor's text, as it is";
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), shippers);
+
+    // Run pressed again and again: each press runs the text once more from a closed result.
+    for (int press = 0; press < 10; ++press) {
+        QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+    EXPECT_EQ(CurrentRow(), 1u);
+    EXPECT_TRUE(g_resultRecordset.IsOpen());
+}
+
+TEST_F(RunQueryTest, DisconnectOrClosingTheMainWindowWhileTheResultsAreShown) {
+    ConnectNwind();
+    Run("SELECT * FROM Orders");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    QTest::keyClick(Editor(), Qt::Key_D, Qt::AltModifier);
+    ASSERT_FALSE(g_database.IsOpen());
+    EXPECT_TRUE(Results().IsWindowVisible()) << "Disconnect does not hide it";
+    EXPECT_EQ(Grid().CurrentRowCount(), 0u) << "no records without a result";
+    GridWidget()->grab();
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
+    Run("SELECT * FROM Employees");
+    EXPECT_EQ(Headers(), kOrdersColumns) << "no database: nothing runs";
+    EXPECT_TRUE(MessageTexts().empty());
+
+    // The main window goes while the results are shown and the result is open: the grid's
+    // window and the grid are released without touching each other (the sanitizers watch).
+    ConnectNwind();
+    Run("SELECT * FROM Orders");
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    ASSERT_TRUE(Results().IsWindowVisible());
+    ASSERT_TRUE(g_resultRecordset.IsOpen());
+    m_dialog.reset();
+    EXPECT_TRUE(g_database.IsOpen()) << "closing the window is no Disconnect";
+    g_resultRecordset.Close();
+    g_database.Close();
+}
+
+// Results the Access test files do not hold, from a SQLite file.
+TEST_F(RunQueryTest, WideLongNullAndRightToLeftResults) {
+    const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+    std::string create = "CREATE TABLE wide(";
+    std::string values = "INSERT INTO wide VALUES(";
+    for (int i = 1; i <= 300; ++i) {
+        create += (i > 1 ? ", c" : "c") + std::to_string(i) + " INTEGER";
+        values += (i > 1 ? ", " : "") + std::to_string(i);
+    }
+    SqlScript::Run(
+        connect,
+        {create + ")", values + ")",
+         "CREATE TABLE kinds(i INTEGER, r REAL, t TEXT, b BLOB, d DATE, ts TIMESTAMP, n NUMERIC, "
+         "bit BIT)",
+         "INSERT INTO kinds VALUES(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+         "INSERT INTO kinds VALUES(-5, 2.5, 'שלום עולם', x'00FF', '2003-05-01', "
+         "'2003-05-01 12:30:00', 12.25, 1)",
+         "CREATE TABLE long(t TEXT)", "INSERT INTO long VALUES(printf('%.32767c', 'a'))",
+         "INSERT INTO long VALUES(printf('%.1000000c', 'é'))"});
+    ConnectSqlite(connect);
+
+    Run("SELECT * FROM wide");
+    ASSERT_EQ(Grid().CurrentColumnCount(), 300u);
+    EXPECT_EQ(Grid().ColumnWidth(300), 120);
+    EXPECT_EQ(Grid().CellText(1, 300), "300");
+    QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    ASSERT_TRUE(Grid().GetCurrentCell(row, column));
+    EXPECT_EQ(column, 300u);
+    EXPECT_GT(Grid().LeftColumn(), 290u) << "scrolled to the last column";
+    QScrollBar* bar = GridWidget()->horizontalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, 2000));
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    Run("SELECT * FROM kinds");
+    ASSERT_EQ(Grid().CurrentRowCount(), 2u);
+    for (ROWCOL c = 1; c <= Grid().CurrentColumnCount(); ++c) {
+        EXPECT_EQ(Grid().CellText(1, c), "") << "NULL in " << Grid().CellText(0, c);
+    }
+    EXPECT_EQ(Grid().CellText(2, 1), "-5");
+    EXPECT_EQ(Grid().CellText(2, 2), "2.5");
+    EXPECT_EQ(Grid().CellText(2, 3), "שלום עולם");
+    GridWidget()->grab();
+
+    Run("SELECT t FROM long");
+    EXPECT_EQ(Grid().CellText(1, 1), std::string(32767, 'a'));
+    std::string cut;
+    for (int i = 0; i < 32767; ++i) {
+        cut += "é";
+    }
+    EXPECT_EQ(Grid().CellText(2, 1), cut) << "a memo is cut at 32767 characters";
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    GridWidget()->grab();
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+}
+
+}  // namespace
