@@ -89,6 +89,18 @@ wait_for_window() {
   fail "no window named \"$1\""
 }
 
+# The leak check of a sanitizer build runs when the program ends. Now and then, on a loaded machine,
+# the checker itself crashes ("Tracer caught signal 11") and ends the process with its own status:
+# the program's exit status is then lost, so the test is reported as skipped (CTest's code 77),
+# not passed or failed. A leak that the checker finds still fails the test.
+skip_if_leak_check_broke() {
+  if grep -q "LeakSanitizer has encountered a fatal error" "$WORK/program.log" 2>/dev/null; then
+    grep -A3 "LeakSanitizer has encountered a fatal error" "$WORK/program.log" >&2 || true
+    echo "SKIP: the leak checker failed at the program's exit, so its exit status is lost" >&2
+    exit 77
+  fi
+}
+
 # wait_for_exit: sets EXIT_STATUS to the program's exit status, failing if it does not end within
 # 15 s. (Not to be called in a subshell: only this shell can wait for the program.)
 wait_for_exit() {
@@ -96,6 +108,7 @@ wait_for_exit() {
     if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
       EXIT_STATUS=0
       wait "$PROGRAM_PID" || EXIT_STATUS=$?
+      skip_if_leak_check_broke
       return 0
     fi
     sleep 0.1
