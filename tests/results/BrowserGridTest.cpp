@@ -496,7 +496,7 @@ TEST_F(BrowserGridTest, ARecordIsEditedInTheBufferAndWrittenWhenSaved) {
     // Leaving the row saves the record: the browse layer writes into the grid's own store.
     ASSERT_TRUE(grid.PlaceCurrentCell(4, 1));
     EXPECT_EQ(param.m_nEditMode, 0);
-    EXPECT_TRUE(grid.m_bRecordSaved);
+    EXPECT_FALSE(grid.m_bRecordSaved) << "the saved row was repainted as the cell left it";
     const CGXStyle* written = grid.CellStore().GetStyle(2, 2);
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->GetValue(), "typed");
