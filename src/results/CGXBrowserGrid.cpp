@@ -586,6 +586,7 @@ BOOL CGXBrowserGrid::SaveRecordChanges(CString* errorText) {
             return FALSE;
         }
         param.ResetEditBuffer(CurrentColumnCount());
+        DropDrawingCache();
         if (param.m_nEditMode == 2) {
             param.m_nEditMode = 0;
             AfterNewRecordSaved();
@@ -648,6 +649,10 @@ void CGXBrowserGrid::DiscardRecordChanges() {
     param->m_nEditMode = 0;
     param->ResetEditBuffer(CurrentColumnCount());
     ROWCOL row = param->m_nCurrentRecordRow;
+    if (mode != 0) {
+        // The current cell's cached style holds the pending value.
+        DropDrawingCache();
+    }
     if (mode == 2) {
         // The fresh append row goes again. A view scrolled down would jump while its rows
         // change: it is held still until the end.

@@ -14,8 +14,8 @@
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
 #include "results/FieldValueText.h"
-#include "results/NumberText.h"
 #include "results/RedrawLock.h"
+#include "results/TypedText.h"
 
 namespace {
 
@@ -623,9 +623,9 @@ void CGXODBCGrid::StoreFieldText(short field, const CString& text) {
         throw CNotSupportedException();
     }
     CString error;
-    // A number field would take the leading digits of any text (0 for none): a text that is no
-    // whole number of the field's kind is refused instead.
-    if (NumberTextFits(info->fieldKind, text, error) &&
+    // A number or date field would take the leading digits of any text (0 for none): a text that
+    // is no whole value of the field's kind is refused instead.
+    if (TypedTextFits(info->fieldKind, text, error) &&
         ParseFieldValue(&text, recordset, info->valueAddress, info->fieldKind, &error,
                         param->m_bLongBinaryAsText) != 0) {
         return;

@@ -1,4 +1,4 @@
-#include "results/NumberText.h"
+#include "results/TypedText.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,10 +7,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/COleDateTime.h"
+
 namespace {
 
 const char* const kNotANumber = "'%1' is not a valid number!";
 const char* const kOutOfRange = "'%1' is out of range for this field!";
+const char* const kNotADate = "'%1' is not a valid date!";
 
 CString WithText(const char* pattern, const CString& text) {
     CString message(pattern);
@@ -33,9 +36,24 @@ std::string_view Trimmed(const CString& text) {
     return view;
 }
 
+bool IsWholeNumber(std::string_view text) {
+    double value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && stop == text.data() + text.size() && std::isfinite(value);
+}
+
 }  // namespace
 
-bool NumberTextFits(FieldKind kind, const CString& text, CString& errorText) {
+bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText) {
+    if (kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate) {
+        const std::string_view trimmed = Trimmed(text);
+        COleDateTime date;
+        if (trimmed.empty() || date.ParseDateTime(text.c_str()) || IsWholeNumber(trimmed)) {
+            return true;
+        }
+        errorText = WithText(kNotADate, text);
+        return false;
+    }
     long long lowest = 0;
     long long highest = 0;
     bool real = false;

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/grid/CGXStylesMap.h"
+#include "tests/results/EditableSqliteGrid.h"
+#include "tests/support/ScriptedPromptService.h"
+
+namespace {
+
+using Rows = EditableSqliteGrid::Rows;
+
+constexpr int kPencil = CGXBrowseGridArrowRowHeader::kPencil;
+constexpr int kStar = CGXBrowseGridArrowRowHeader::kStar;
+constexpr int kArrow = CGXBrowseGridArrowRowHeader::kArrow;
+
+// Columns of the grid: 1 id, 2 n, 3 name.
+const char* const kQuery = "SELECT id, n, name FROM t";
+const char* const kStoredQuery = "SELECT id, n, name FROM t ORDER BY id";
+const Rows kThreeRecords = {{"1", "10", "a"}, {"2", "20", "b"}, {"3", "30", "c"}};
+
+class RecordEditingTest : public ::testing::Test {
+  protected:
+    EditableSqliteGrid Make(const std::vector<std::string>& statements) {
+        return EditableSqliteGrid(statements, kQuery);
+    }
+    static std::vector<std::string> ThreeRecords(const char* nColumn = "n INTEGER") {
+        return {std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, ") + nColumn + ", name TEXT)",
+                "INSERT INTO t VALUES (1, 10, 'a'), (2, 20, 'b'), (3, 30, 'c')"};
+    }
+
+    ScopedPrompts m_prompts;
+};
+
+// Which action from which state leads where, what is written and what the row headers show.
+TEST_F(RecordEditingTest, TheRecordStateMachine) {
+    struct Case {
+        const char* name;
+        std::function<void(EditableSqliteGrid&)> arrange;
+        std::function<void(EditableSqliteGrid&)> act;
+        int mode;
+        Rows stored;
+        ROWCOL currentRow;
+        // Row header marks of rows 2 to 5.
+        std::vector<int> marks;
+        const char* warning;
+    };
+    auto none = [](EditableSqliteGrid&) {};
+    auto typeName = [](EditableSqliteGrid& g) { g.Type(2, 3, "x"); };
+    auto typeNew = [](EditableSqliteGrid& g) { g.Type(4, 3, "new"); };
+    auto typeBadNumber = [](EditableSqliteGrid& g) {
+        g.Type(2, 2, "abc");
+        g.Key(VK_DOWN);
+        g.grid.TakeWarningText();
+    };
+    const Rows nameWritten = {{"1", "10", "a"}, {"2", "20", "x"}, {"3", "30", "c"}};
+    const Rows newWritten = {
+        {"1", "10", "a"}, {"2", "20", "b"}, {"3", "30", "c"}, {"4", {}, "new"}};
+    const Case cases[] = {
+        {"browsing: typing into a record starts editing it",
+         none,
+         typeName,
+         1,
+         kThreeRecords,
+         2,
+         {kPencil, 0, kStar, 0},
+         ""},
+        {"editing: moving within the row writes nothing",
+         typeName,
+         [](EditableSqliteGrid& g) { g.Key(VK_LEFT); },
+         1,
+         kThreeRecords,
+         2,
+         {kPencil, 0, kStar, 0},
+         ""},
+        {"editing: moving to another row writes the record first",
+         typeName,
+         [](EditableSqliteGrid& g) { g.Key(VK_DOWN); },
+         0,
+         nameWritten,
+         3,
+         {0, kArrow, kStar, 0},
+         ""},
+        {"editing: Escape drops the typed value and the edit",
+         typeName,
+         [](EditableSqliteGrid& g) { g.Key(VK_ESCAPE); },
+         0,
+         kThreeRecords,
+         2,
+         {kArrow, 0, kStar, 0},
+         ""},
+        {"editing: a save asked for writes the record",
+         typeName,
+         [](EditableSqliteGrid& g) { EXPECT_TRUE(g.grid.SaveRecordChanges(nullptr)); },
+         0,
+         nameWritten,
+         2,
+         {kArrow, 0, kStar, 0},
+         ""},
+        {"browsing: typing on the append row starts a new record below the records",
+         none,
+         typeNew,
+         2,
+         kThreeRecords,
+         4,
+         {0, 0, kPencil, kStar},
+         ""},
+        {"adding: Escape with nothing to undo removes the new record's row",
+         typeNew,
+         [](EditableSqliteGrid& g) { g.Key(VK_ESCAPE); },
+         0,
+         kThreeRecords,
+         4,
+         {0, 0, kStar, 0},
+         ""},
+        {"adding: leaving the row writes the new record",
+         typeNew,
+         [](EditableSqliteGrid& g) { g.Key(VK_UP); },
+         0,
+         newWritten,
+         3,
+         {0, kArrow, 0, kStar},
+         ""},
+        {"editing: a save that fails keeps the current cell and the record",
+         none,
+         [](EditableSqliteGrid& g) {
+             g.Type(2, 2, "abc");
+             g.Key(VK_DOWN);
+         },
+         1,
+         kThreeRecords,
+         2,
+         {kPencil, 0, kStar, 0},
+         "'abc' is not a valid number!"},
+        {"editing after a failed save: Escape discards the record",
+         typeBadNumber,
+         [](EditableSqliteGrid& g) { g.Key(VK_ESCAPE); },
+         0,
+         kThreeRecords,
+         2,
+         {kArrow, 0, kStar, 0},
+         ""},
+        {"editing a stored value without undo: Escape discards the record",
+         [](EditableSqliteGrid& g) {
+             g.grid.EnableUndo(FALSE);
+             g.Type(2, 3, "x");
+             g.grid.SyncCurrentCellEdit(TRUE);
+         },
+         [](EditableSqliteGrid& g) { g.Key(VK_ESCAPE); },
+         0,
+         kThreeRecords,
+         2,
+         {kArrow, 0, kStar, 0},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditableSqliteGrid g = Make(ThreeRecords());
+        g.Open();
+        ASSERT_TRUE(g.grid.RecordsEditable());
+        ASSERT_TRUE(g.grid.PlaceCurrentCell(2, 3));
+        c.arrange(g);
+        c.act(g);
+        EXPECT_EQ(g.Mode(), c.mode);
+        EXPECT_EQ(g.Stored(kStoredQuery), c.stored);
+        EXPECT_EQ(g.CurrentRow(), c.currentRow);
+        std::vector<int> marks;
+        for (ROWCOL row = 2; row <= 5; ++row) {
+            marks.push_back(g.Mark(row));
+        }
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(g.grid.TakeWarningText(), c.warning);
+        // The grid shows what is stored, and the pending value where a record is pending.
+        const std::vector<std::string> names = g.Column(3);
+        for (std::size_t i = 0; i < c.stored.size(); ++i) {
+            const bool pending = c.mode != 0 && i + 1 == g.CurrentRow();
+            if (!pending) {
+                EXPECT_EQ(names.at(i), c.stored[i][2].value_or("")) << "row " << i + 1;
+            }
+        }
+    }
+}
+
+TEST_F(RecordEditingTest, ANewRecordTakesTheColumnDefaultsInTheFieldsItWasNotTyped) {
+    EditableSqliteGrid g = Make(ThreeRecords());
+    g.Open();
+    CGXStyle seven;
+    seven.SetValue("7");
+    g.grid.ApplyStyleToRange(CGXRange::Columns(2, 2), &seven, kStyleOverride);
+    EXPECT_EQ(g.grid.CellText(4, 2), "7") << "the append row shows the default";
+    EXPECT_EQ(g.grid.CellText(1, 2), "10") << "a record shows its own value";
+
+    g.Type(4, 3, "new");
+    g.Key(VK_UP);
+    g.Type(1, 3, "changed");
+    g.Key(VK_DOWN);
+    EXPECT_EQ(g.Stored(kStoredQuery),
+              (Rows{{"1", "10", "changed"}, {"2", "20", "b"}, {"3", "30", "c"}, {"4", "7", "new"}}))
+        << "only a new record takes the defaults";
+    EXPECT_EQ(g.Column(3), (std::vector<std::string>{"changed", "b", "c", "new"}));
+}
+
+// Typed values that the field does not take, or that the database refuses: the record stays
+// pending with the reason shown, nothing is written, and Escape gives the stored record back.
+TEST_F(RecordEditingTest, ValuesTheFieldOrTheDatabaseRefuses) {
+    struct Case {
+        const char* name;
+        ROWCOL column;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text in a number", 2, "abc", "'abc' is not a valid number!"},
+        {"a number with text after it", 2, "12abc", "'12abc' is not a valid number!"},
+        {"a number beyond the field", 2, "99999999999", "'99999999999' is out of range"},
+        {"a bad date", 4, "not a date", "'not a date' is not a valid date!"},
+        {"NULL into a NOT NULL column", 2, "", "NOT NULL constraint failed: t.n"},
+        {"a duplicate key", 1, "3", "UNIQUE constraint failed: t.id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditableSqliteGrid g(
+            {"CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER NOT NULL, name TEXT, d TIMESTAMP)",
+             "INSERT INTO t VALUES (1, 10, 'a', NULL), (2, 20, 'b', NULL), (3, 30, 'c', NULL)"},
+            "SELECT id, n, name, d FROM t");
+        g.Open();
+        const Rows before = g.Stored("SELECT id, n, name, d FROM t ORDER BY id");
+        const std::string shown = g.grid.CellText(2, c.column);
+        g.Type(2, c.column, c.text);
+        EXPECT_FALSE(g.grid.StepCurrentCell(kMoveDown, 1, TRUE));
+        EXPECT_EQ(g.CurrentRow(), 2u);
+        EXPECT_EQ(g.Mode(), 1);
+        const std::string warning = g.grid.TakeWarningText();
+        EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
+        const CGXControl* editor = g.grid.CurrentCellControl();
+        EXPECT_TRUE(editor->IsModified());
+        EXPECT_EQ(editor->GetCurrentText(), c.text) << "the typed value stays to be mended";
+        EXPECT_EQ(g.Stored("SELECT id, n, name, d FROM t ORDER BY id"), before);
+
+        g.Key(VK_ESCAPE);
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.grid.CellText(2, c.column), shown);
+        EXPECT_TRUE(g.grid.StepCurrentCell(kMoveDown, 1, TRUE));
+        EXPECT_EQ(g.Stored("SELECT id, n, name, d FROM t ORDER BY id"), before);
+    }
+}
+
+TEST_F(RecordEditingTest, AValueLongerThanTheFieldIsCutAsTypedAndStoredSo) {
+    EditableSqliteGrid g({"CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, name VARCHAR(5))",
+                          "INSERT INTO t VALUES (1, 10, 'a')"},
+                         kQuery);
+    g.Open();
+    g.Type(1, 3, "abcdefgh");
+    g.Key(VK_DOWN);
+    EXPECT_EQ(g.Mode(), 0);
+    EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", "abcde"}}));
+    EXPECT_EQ(g.grid.CellText(1, 3), "abcde");
+}
+
+// Another connection changes the stored record between reading and writing: the record is
+// written as the grid holds it, and what the grid shows once it reads the records again agrees
+// with what is stored.
+TEST_F(RecordEditingTest, ARecordChangedBySomeoneElseBeforeItIsWritten) {
+    {
+        SCOPED_TRACE("updated");
+        EditableSqliteGrid g = Make(ThreeRecords());
+        g.Open();
+        SqlScript::Run(g.Connect(), {"UPDATE t SET n = 21, name = 'other' WHERE id = 2"});
+        g.Type(2, 3, "mine");
+        g.Key(VK_DOWN);
+        EXPECT_EQ(g.Mode(), 0);
+        const Rows stored = g.Stored(kStoredQuery);
+        EXPECT_EQ(stored[1][2], "mine");
+
+        g.grid.RefetchRecords();
+        EXPECT_EQ(g.Column(2)[1], stored[1][1].value_or(""));
+        EXPECT_EQ(g.Column(3)[1], "mine");
+    }
+    {
+        SCOPED_TRACE("deleted");
+        EditableSqliteGrid g = Make(ThreeRecords());
+        g.Open();
+        SqlScript::Run(g.Connect(), {"DELETE FROM t WHERE id = 2"});
+        g.Type(2, 3, "mine");
+        g.Key(VK_DOWN);
+        const Rows stored = g.Stored(kStoredQuery);
+        EXPECT_EQ(stored, (Rows{{"1", "10", "a"}, {"3", "30", "c"}}));
+        g.grid.RefetchRecords();
+        EXPECT_EQ(g.Column(3), (std::vector<std::string>{"a", "c"}));
+    }
+}
+
+}  // namespace
