@@ -508,6 +508,12 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     }
     if (recordset->IsEOF()) {
         param->m_bRecordCountFinal = TRUE;
+        // The end was met beyond the records reached so far (the rows went after a requery
+        // began counting again): the count is the records the recordset has seen.
+        if (recordset->IsWholeSetSeen()) {
+            param->m_nRecordCount = recordset->GetRecordCount();
+            param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
+        }
         return FALSE;
     }
     return TRUE;
@@ -587,6 +593,8 @@ void CGXODBCGrid::RefetchRecords() {
         recordset->Requery();
     }
     BuildColumnDescriptors();
+    // The current cell's cached style holds a value of the records before.
+    DropDrawingCache();
     SyncCurrentCellEdit(FALSE, kRedrawInvalidate, TRUE);
 }
 
@@ -704,6 +712,7 @@ void CGXODBCGrid::RequeryRecords(CRecordset& recordset) {
         WaitCursor wait(*this, true);
         recordset.Requery();
     }
+    DropDrawingCache();
 }
 
 BOOL CGXODBCGrid::AfterNewRecordSaved() {
