@@ -293,3 +293,59 @@ TEST_F(RecordEditingTest, ARecordChangedBySomeoneElseBeforeItIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five records whose names hold "x"; every update is logged.
+std::vector<std::string> FiveNames() {
+    return {"CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, name TEXT)",
+            "INSERT INTO t VALUES (1, 1, 'x1'), (2, 2, 'x2'), (3, 3, 'x3'), (4, 4, 'x4'), "
+            "(5, 5, 'x5')",
+            "CREATE TABLE log(entry TEXT)",
+            "CREATE TRIGGER logged AFTER UPDATE ON t BEGIN "
+            "INSERT INTO log VALUES (new.name); END"};
+}
+
+TEST_F(RecordEditingTest, ReplaceAllWritesEachRecordInsideOneTransaction) {
+    CGXFindReplace request;
+    request.findText = "x";
+    request.replaceText = "y";
+    {
+        SCOPED_TRACE("every record replaced");
+        EditableSqliteGrid g = Make(FiveNames());
+        g.Open();
+        ASSERT_TRUE(g.grid.PlaceCurrentCell(2, 3));
+        g.grid.ReplaceAll(request, 2, 3);
+        EXPECT_EQ(g.Stored("SELECT entry FROM log ORDER BY rowid"),
+                  (Rows{{"y2"}, {"y3"}, {"y4"}, {"y5"}}))
+            << "from the current row down, each written as it was replaced";
+        EXPECT_EQ(g.Column(3), (std::vector<std::string>{"x1", "y2", "y3", "y4", "y5"}));
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.CurrentRow(), 2u);
+        EXPECT_EQ(g.CurrentColumn(), 3u);
+        EXPECT_EQ(g.Param().m_nTransactionDepth, 0);
+        EXPECT_FALSE(g.Param().m_bSaveEachChange);
+        EXPECT_TRUE(g.Param().m_bAllowNewRecords);
+        EXPECT_TRUE(m_prompts->messages.empty());
+    }
+    {
+        SCOPED_TRACE("a record refused");
+        EditableSqliteGrid g = Make(FiveNames());
+        SqlScript::Run(g.Connect(), {"CREATE TRIGGER kept BEFORE UPDATE ON t WHEN new.id = 4 "
+                                     "BEGIN SELECT RAISE(ABORT, 'record 4 stays'); END"});
+        g.Open();
+        ASSERT_TRUE(g.grid.PlaceCurrentCell(1, 3));
+        g.grid.ReplaceAll(request, 1, 3);
+        EXPECT_EQ(g.Stored("SELECT entry FROM log"), Rows{}) << "the records before, rolled back";
+        EXPECT_EQ(g.Stored("SELECT name FROM t ORDER BY id"),
+                  (Rows{{"x1"}, {"x2"}, {"x3"}, {"x4"}, {"x5"}}));
+        ASSERT_EQ(m_prompts->messages.size(), 1u);
+        EXPECT_NE(m_prompts->messages[0].text.find("record 4 stays"), std::string::npos);
+        EXPECT_EQ(g.Column(3), (std::vector<std::string>{"x1", "x2", "x3", "x4", "x5"}));
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.Param().m_nTransactionDepth, 0);
+        EXPECT_FALSE(g.Param().m_bSaveEachChange);
+    }
+}
+
+}  // namespace
