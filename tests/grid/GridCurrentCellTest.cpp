@@ -171,7 +171,9 @@ TEST(CurrentCellTest, TheEditedValueIsStoredWhenTheCellIsLeftAndDroppedByEscape)
     escape.virtualKey = VK_ESCAPE;
     EXPECT_TRUE(grid.GridKeyMessage(escape)) << "Escape drops the edit and is taken";
     EXPECT_EQ(grid.CurrentCellControl()->GetCurrentText(), "3,2");
-    EXPECT_FALSE(grid.GridKeyMessage(escape)) << "with nothing to drop it goes on";
+    EXPECT_TRUE(grid.GridKeyMessage(escape)) << "with nothing to drop it takes back a change";
+    EXPECT_EQ(grid.CellText(2, 2), "2,2");
+    EXPECT_FALSE(grid.GridKeyMessage(escape)) << "with nothing to take back it goes on";
 
     CGXStyle readOnly;
     readOnly.SetReadOnly(TRUE);

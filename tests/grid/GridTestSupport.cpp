@@ -108,3 +108,63 @@ void FillPlainGrid(CGXGridCore& grid, ROWCOL rows, ROWCOL columns, int width, in
     grid.SuspendUndoRecording(recording);
     grid.SetViewSize(width, height);
 }
+
+MSG Key(UINT virtualKey, UINT modifiers) {
+    MSG message;
+    message.message = WM_KEYDOWN;
+    message.virtualKey = virtualKey;
+    message.shift = (modifiers & kWithShift) != 0;
+    message.control = (modifiers & kWithControl) != 0;
+    return message;
+}
+
+MSG Typed(const std::string& character) {
+    MSG message;
+    message.message = WM_KEYDOWN;
+    // Letters, digits and space have a virtual key of their own; other characters come as
+    // their text only, as the window translates them.
+    unsigned char first = static_cast<unsigned char>(character[0]);
+    if (first >= 'a' && first <= 'z') {
+        message.virtualKey = first - 'a' + 'A';
+    } else if ((first >= 'A' && first <= 'Z') || (first >= '0' && first <= '9') || first == ' ') {
+        message.virtualKey = first;
+    }
+    message.text = character;
+    return message;
+}
+
+EditGrid::EditGrid(ROWCOL rows, ROWCOL columns) {
+    FillPlainGrid(*this, rows, columns);
+    SetHost(&host);
+}
+
+EditGrid::~EditGrid() {
+    SetHost(nullptr);
+}
+
+void EditGrid::CellModified(ROWCOL row, ROWCOL column) {
+    modified.emplace_back(row, column);
+}
+
+void EditGrid::CellEditCanceled(ROWCOL row, ROWCOL column) {
+    canceled.emplace_back(row, column);
+}
+
+BOOL EditGrid::Press(UINT virtualKey, UINT modifiers) {
+    return GridKeyMessage(Key(virtualKey, modifiers));
+}
+
+void EditGrid::Type(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+            ++next;
+        }
+        GridKeyMessage(Typed(text.substr(i, next - i)));
+        i = next;
+    }
+}
+
+CGXEditControl* EditGrid::Editor() {
+    return dynamic_cast<CGXEditControl*>(CurrentCellControl());
+}

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/grid/CGXEditControl.h"
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/CGXGridHost.h"
 #include "platform/grid/CGXPainter.h"
@@ -97,10 +98,14 @@ class RecordingHost : public CGXGridHost {
     BOOL ClipboardHasText() override { return !clipboard.empty(); }
     CString ClipboardText() override { return clipboard; }
     void WarningPending() override { ++warnings; }
-    BOOL HasMouseCapture() override { return FALSE; }
-    void CancelMouseMode() override {}
+    BOOL HasMouseCapture() override { return capture; }
+    void CancelMouseMode() override {
+        ++mouseModeCancels;
+        capture = FALSE;
+    }
     void Beep() override { ++beeps; }
     void CoreDestroyed() override { ++coreGone; }
+    void OpenFindReplace(BOOL replace) override { findOpened.push_back(replace); }
 
     int invalidations = 0;
     int scrollbarUpdates = 0;
@@ -111,6 +116,38 @@ class RecordingHost : public CGXGridHost {
     int beeps = 0;
     int coreGone = 0;
     CString clipboard;
+    BOOL capture = FALSE;
+    int mouseModeCancels = 0;
+    std::vector<BOOL> findOpened;
+};
+
+// Key messages as the window sends them.
+inline constexpr UINT kWithShift = 1;
+inline constexpr UINT kWithControl = 2;
+MSG Key(UINT virtualKey, UINT modifiers = 0);
+// A key that types the text (one character).
+MSG Typed(const std::string& character);
+
+// A prepared grid over its own cell store (FillPlainGrid) shown by a recording host, that keeps
+// the editing notifications it gets.
+class EditGrid : public CGXGridCore {
+  public:
+    EditGrid(ROWCOL rows, ROWCOL columns);
+    ~EditGrid() override;
+
+    void CellModified(ROWCOL row, ROWCOL column) override;
+    void CellEditCanceled(ROWCOL row, ROWCOL column) override;
+
+    // Sends the key to the grid; answers whether it took it.
+    BOOL Press(UINT virtualKey, UINT modifiers = 0);
+    // Types the text character by character.
+    void Type(const std::string& text);
+    // The current cell's control as the edit control (null for other controls).
+    CGXEditControl* Editor();
+
+    RecordingHost host;
+    std::vector<std::pair<ROWCOL, ROWCOL>> modified;
+    std::vector<std::pair<ROWCOL, ROWCOL>> canceled;
 };
 
 // A prepared grid that keeps its own data: `rows` x `columns` cells valued "<row>,<column>",

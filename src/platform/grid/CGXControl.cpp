@@ -1,12 +1,12 @@
 #include "platform/grid/CGXControl.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/CGXGridHost.h"
 #include "platform/grid/CGXPainter.h"
 #include "platform/grid/GridKit.h"
+#include "platform/grid/GridTextSearch.h"
 
 namespace {
 
@@ -29,49 +29,6 @@ CString ShownText(const CString& text, int width) {
         }
     }
     return text.substr(0, i);
-}
-
-// Replaces every occurrence of the searched text; answers whether anything was replaced.
-BOOL ReplaceText(CString& value, const CGXFindReplace& request) {
-    if (request.findText.empty()) {
-        return FALSE;
-    }
-    if (request.wholeCell) {
-        BOOL equal = request.matchCase
-                         ? value == request.findText
-                         : std::equal(value.begin(), value.end(), request.findText.begin(),
-                                      request.findText.end(), [](char a, char b) {
-                                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                                 std::tolower(static_cast<unsigned char>(b));
-                                      });
-        if (equal) {
-            value = request.replaceText;
-        }
-        return equal;
-    }
-    auto lower = [](CString text) {
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return text;
-    };
-    CString haystack = request.matchCase ? value : lower(value);
-    CString needle = request.matchCase ? request.findText : lower(request.findText);
-    CString result;
-    size_t start = 0;
-    BOOL replaced = FALSE;
-    while (true) {
-        size_t found = haystack.find(needle, start);
-        if (found == CString::npos) {
-            break;
-        }
-        result += value.substr(start, found - start) + request.replaceText;
-        start = found + needle.size();
-        replaced = TRUE;
-    }
-    if (replaced) {
-        value = result + value.substr(start);
-    }
-    return replaced;
 }
 
 }  // namespace
@@ -155,6 +112,15 @@ void CGXControl::Init(ROWCOL row, ROWCOL column) {
     m_modified = FALSE;
 }
 
+void CGXControl::Relocate(ROWCOL row, ROWCOL column) {
+    if (!m_modified && !IsActive()) {
+        Init(row, column);
+        return;
+    }
+    m_row = row;
+    m_column = column;
+}
+
 void CGXControl::SetActive(BOOL active) {
     m_active = active;
 }
@@ -175,11 +141,21 @@ BOOL CGXControl::Store() {
     if (!m_modified) {
         return TRUE;
     }
-    if (!m_grid.StoreCellText(m_row, m_column, m_text)) {
+    ROWCOL row = m_row;
+    ROWCOL column = m_column;
+    if (!m_grid.StoreCellText(row, column, m_text)) {
         return FALSE;
     }
     m_modified = FALSE;
     m_loadedText = m_text;
+    // The grid may keep the value otherwise (cut to the cell's length); a hook that moved the
+    // current cell meanwhile has loaded another cell already.
+    if (row == m_row && column == m_column) {
+        CGXStyle style;
+        m_grid.LookupStyle(row, column, style);
+        m_loadedText = style.GetValue();
+        m_text = m_loadedText;
+    }
     return TRUE;
 }
 
@@ -236,7 +212,7 @@ BOOL CGXControl::Paste(const CString& text) {
 BOOL CGXControl::Replace(const CGXFindReplace& request, ROWCOL row, ROWCOL column) {
     BOOL current = row == m_row && column == m_column && m_grid.IsCurrentCell(row, column);
     CString value = current ? m_text : m_grid.CellText(row, column);
-    if (!ReplaceText(value, request)) {
+    if (!GridTextSearch::ReplaceMatches(value, request)) {
         return FALSE;
     }
     if (current) {
@@ -251,5 +227,9 @@ BOOL CGXControl::KeyPressed(const MSG&) {
 }
 
 BOOL CGXControl::Clicked(ROWCOL, ROWCOL, const RECT&, int, int) {
+    return FALSE;
+}
+
+BOOL CGXControl::ClickedWhenCurrent(ROWCOL, ROWCOL, const RECT&, int, int) {
     return FALSE;
 }

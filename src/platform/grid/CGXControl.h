@@ -41,6 +41,9 @@ class CGXControl {
 
     // The current cell's editing state. Init loads the value of the cell that becomes current.
     virtual void Init(ROWCOL row, ROWCOL column);
+    // The current cell moved because rows or columns were inserted or removed before it: an
+    // edit in progress goes with it, else the value is loaded again.
+    void Relocate(ROWCOL row, ROWCOL column);
     ROWCOL Row() const { return m_row; }
     ROWCOL Column() const { return m_column; }
     virtual BOOL IsActive() const { return m_active; }
@@ -50,7 +53,8 @@ class CGXControl {
     virtual CString GetCurrentText() const { return m_text; }
     // Sets the text being edited (marks the value modified when it differs).
     virtual void SetCurrentText(const CString& text);
-    // Writes the edited value into the grid (StoreCellText); FALSE when the grid refuses it.
+    // Writes the edited value into the grid (StoreCellText) and then shows the value as the grid
+    // keeps it; FALSE when the grid refuses it.
     virtual BOOL Store();
     // Throws the edited value away and loads the cell's value again.
     virtual void Reset();
@@ -69,6 +73,8 @@ class CGXControl {
     virtual BOOL KeyPressed(const MSG& message);
     // A mouse click inside the cell (x, y in the window); answers whether the control took it.
     virtual BOOL Clicked(ROWCOL row, ROWCOL column, const RECT& cellRect, int x, int y);
+    // A click that Clicked did not take, on the cell that was current before the click.
+    virtual BOOL ClickedWhenCurrent(ROWCOL row, ROWCOL column, const RECT& cellRect, int x, int y);
 
   protected:
     // Draws the style's text into the rectangle with its font, colour and alignment.

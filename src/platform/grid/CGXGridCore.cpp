@@ -9,11 +9,13 @@
 
 #include "platform/CNotSupportedException.h"
 #include "platform/grid/CGXCheckBoxControl.h"
+#include "platform/grid/CGXEditControl.h"
 #include "platform/grid/CGXGridHost.h"
 #include "platform/grid/CGXHeaderControl.h"
 #include "platform/grid/CGXPainter.h"
-#include "platform/grid/CGXTextControl.h"
+#include "platform/grid/CGXProgressDisplay.h"
 #include "platform/grid/CGXUndoRecord.h"
+#include "platform/grid/GridTextSearch.h"
 #include "platform/grid/LineRemap.h"
 
 struct CGXGridCore::StyleCache {
@@ -409,7 +411,7 @@ void CGXGridCore::PrepareGrid() {
 
 void CGXGridCore::RegisterKitControls() {
     if (!m_controls.count(kControlText)) {
-        RegisterControl(kControlText, std::make_unique<CGXTextControl>(*this));
+        RegisterControl(kControlText, std::make_unique<CGXEditControl>(*this));
     }
     if (!m_controls.count(kControlCheckBox3d)) {
         RegisterControl(kControlCheckBox3d, std::make_unique<CGXCheckBoxControl>(*this));
@@ -530,7 +532,7 @@ void CGXGridCore::ShiftCurrentCell(ROWCOL newRow, ROWCOL newColumn) {
     m_currentColumn = newColumn;
     InvalidateStyleCache();
     if (CGXControl* control = CurrentCellControl()) {
-        control->Init(newRow, newColumn);
+        control->Relocate(newRow, newColumn);
     }
 }
 
@@ -1070,6 +1072,17 @@ int CGXGridCore::StandardCharWidth() {
         return m_nFallbackCharWidth;
     }
     return std::max(1, m_pHost->AverageCharWidth(StandardStyle().GetFont()));
+}
+
+int CGXGridCore::TextWidth(const CGXFont& font, const CString& text) {
+    if (m_pHost != nullptr) {
+        return m_pHost->TextWidth(font, text);
+    }
+    int characters = 0;
+    for (unsigned char c : text) {
+        characters += (c & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return characters * m_nFallbackCharWidth;
 }
 
 void CGXGridCore::SetViewSize(int width, int height) {
@@ -1817,6 +1830,15 @@ BOOL CGXGridCore::EndCurrentCellEdit() {
     return TRUE;
 }
 
+BOOL CGXGridCore::CanEditCells() {
+    if (WholeGridReadOnly() || m_currentRow == kNoRowCol) {
+        return FALSE;
+    }
+    CGXStyle style;
+    LookupStyle(m_currentRow, m_currentColumn, style);
+    return !style.GetReadOnly();
+}
+
 void CGXGridCore::ForgetCurrentCell() {
     if (m_currentRow == kNoRowCol) {
         return;
@@ -2471,7 +2493,51 @@ void CGXGridCore::MouseReleased() {
     m_mouseSelecting = FALSE;
 }
 
+void CGXGridCore::MouseButtonDown(int x, int y, UINT keys) {
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    if (!CellAtPoint(x, y, row, column)) {
+        return;
+    }
+    BOOL wasCurrent = IsCurrentCell(row, column);
+    MousePressed(row, column, keys);
+    if (keys != 0 || !IsCurrentCell(row, column)) {
+        return;
+    }
+    CGXControl* control = CurrentCellControl();
+    if (control == nullptr) {
+        return;
+    }
+    RECT rect = CellRect(row, column);
+    if (!control->Clicked(row, column, rect, x, y) && wasCurrent) {
+        control->ClickedWhenCurrent(row, column, rect, x, y);
+    }
+}
+
 // ---- Keys and clipboard ----
+
+namespace {
+
+// Keys that an active editor leaves to the grid: they move to another row or leave the cell.
+BOOL IsCellLeavingKey(const MSG& message) {
+    switch (message.virtualKey) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_TAB:
+        case VK_RETURN:
+        case VK_ESCAPE:
+            return TRUE;
+        case VK_HOME:
+        case VK_END:
+            return message.control;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
 
 BOOL CGXGridCore::GridKeyMessage(const MSG& message) {
     if (message.message != WM_KEYDOWN) {
@@ -2484,6 +2550,13 @@ BOOL CGXGridCore::GridKeyMessage(const MSG& message) {
         return TRUE;
     }
     BOOL control = message.control && !message.alt;
+    // An active editor takes its own keys before the grid: all but the keys that move the
+    // current cell to another row or leave the cell.
+    CGXControl* editor = CurrentCellControl();
+    if (editor != nullptr && editor->IsActive() && !IsCellLeavingKey(message) &&
+        editor->KeyPressed(message)) {
+        return TRUE;
+    }
     switch (message.virtualKey) {
         case VK_UP:
             StepCurrentCell(control ? kMoveFirstRow : kMoveUp, 1, TRUE);
@@ -2527,9 +2600,30 @@ BOOL CGXGridCore::GridKeyMessage(const MSG& message) {
                 return TRUE;
             }
             break;
+        case VK_INSERT:
+            if (control && !message.shift) {
+                CopyToClipboard();
+                return TRUE;
+            }
+            if (message.shift && !message.control) {
+                if (CanPasteFromClipboard()) {
+                    PasteFromClipboard();
+                }
+                return TRUE;
+            }
+            break;
         case VK_RETURN: {
+            if (message.control || message.alt || message.shift) {
+                return FALSE;
+            }
             int action = Param().m_nEnterKeyAction;
-            if (action == 0 || message.control || message.alt || message.shift) {
+            if (action == 0) {
+                // Without an Enter-key move, Enter ends the editor; otherwise it is the
+                // dialog's.
+                if (editor != nullptr && editor->IsActive()) {
+                    EndCurrentCellEdit();
+                    return TRUE;
+                }
                 return FALSE;
             }
             if (SyncCurrentCellEdit(TRUE)) {
@@ -2558,6 +2652,25 @@ BOOL CGXGridCore::GridKeyMessage(const MSG& message) {
             case 'A':
                 SelectRange(CGXRange::Table());
                 return TRUE;
+            case 'Z':
+                if (CanEditCells() && CanUndo()) {
+                    UndoLastChange();
+                    return TRUE;
+                }
+                break;
+            case 'Y':
+                if (CanEditCells() && CanRedo()) {
+                    RedoLastChange();
+                    return TRUE;
+                }
+                break;
+            case 'F':
+            case 'H':
+                if (CanEditCells() && m_pHost != nullptr) {
+                    m_pHost->OpenFindReplace(message.virtualKey == 'H');
+                    return TRUE;
+                }
+                break;
             default:
                 break;
         }
@@ -2570,9 +2683,14 @@ BOOL CGXGridCore::CurrentCellKey(const MSG& message) {
     if (control != nullptr && control->KeyPressed(message)) {
         return TRUE;
     }
-    if (message.virtualKey == VK_DELETE && !message.shift && !message.control &&
-        m_currentRow != kNoRowCol) {
-        StoreCellText(m_currentRow, m_currentColumn, CString());
+    if (message.virtualKey == VK_DELETE && !message.control && m_currentRow != kNoRowCol) {
+        if (message.shift) {
+            if (CanCutToClipboard()) {
+                CutToClipboard();
+            }
+        } else {
+            StoreCellText(m_currentRow, m_currentColumn, CString());
+        }
         return TRUE;
     }
     // Typed characters belong to the current cell even where it cannot take them.
@@ -2583,8 +2701,15 @@ BOOL CGXGridCore::CurrentCellKey(const MSG& message) {
 
 BOOL CGXGridCore::EscapePressed() {
     CGXControl* control = CurrentCellControl();
-    if (control != nullptr && control->IsModified()) {
-        SyncCurrentCellEdit(FALSE, kRedrawInvalidate, TRUE);
+    if (control != nullptr && (control->IsModified() || control->IsActive())) {
+        if (control->IsModified()) {
+            SyncCurrentCellEdit(FALSE, kRedrawInvalidate, TRUE);
+        }
+        control->SetActive(FALSE);
+        return TRUE;
+    }
+    if (CanEditCells() && CanUndo()) {
+        UndoLastChange();
         return TRUE;
     }
     return FALSE;
@@ -2683,58 +2808,195 @@ BOOL CGXGridCore::StoreCellText(ROWCOL row, ROWCOL column, const CString& text, 
                              flags, commandType);
 }
 
+namespace {
+
+// Suspends painting for the length of an operation that changes many cells; one repaint follows.
+class PaintSuspension {
+  public:
+    explicit PaintSuspension(CGXGridCore& grid) : m_grid(grid) { m_grid.SuspendPainting(); }
+    ~PaintSuspension() { m_grid.ResumePainting(); }
+    PaintSuspension(const PaintSuspension&) = delete;
+    PaintSuspension& operator=(const PaintSuspension&) = delete;
+
+  private:
+    CGXGridCore& m_grid;
+};
+
+// Shows a progress display for the length of an operation.
+class ProgressScope {
+  public:
+    ProgressScope(CGXProgressDisplay* display, const CString& caption) : m_display(display) {
+        if (m_display != nullptr) {
+            m_display->BeginProgress(caption);
+        }
+    }
+    ~ProgressScope() {
+        if (m_display != nullptr) {
+            m_display->EndProgress();
+        }
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+    // Reports the part done; answers whether the user asked to stop.
+    BOOL Report(DWORD done, DWORD toDo) {
+        if (m_display == nullptr) {
+            return FALSE;
+        }
+        std::uint64_t percent = toDo == 0 ? 100 : std::uint64_t{100} * done / toDo;
+        m_display->ReportProgress(static_cast<int>(std::min<std::uint64_t>(percent, 100)));
+        return m_display->AbortRequested();
+    }
+
+  private:
+    CGXProgressDisplay* m_display;
+};
+
+}  // namespace
+
 BOOL CGXGridCore::ReplaceOne(const CGXFindReplace& request, ROWCOL row, ROWCOL column) {
     CGXControl* control = CellControl(row, column);
     return control != nullptr && control->Replace(request, row, column);
 }
 
 void CGXGridCore::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column) {
-    BeginUndoGroup(GridKit::Text(kTextUndoReplaceAll));
-    size_t replaced = 0;
-    try {
-        for (ROWCOL current = std::max(row, FirstDataRow());; ++current) {
-            ReachRowsUpTo(current, column);
-            if (current > CurrentRowCount()) {
-                break;
-            }
-            if (ReplaceOne(request, current, column)) {
-                ++replaced;
-            }
-        }
-    } catch (...) {
-        RollbackUndoGroup();
-        throw;
+    if (request.findText.empty() || !SyncCurrentCellEdit(TRUE)) {
+        return;
     }
-    EndUndoGroup();
+    ROWCOL startRow = kNoRowCol;
+    ROWCOL startColumn = kNoRowCol;
+    BOOL hadCurrent = GetCurrentCell(startRow, startColumn);
+    const DWORD interval = std::max<DWORD>(GridKit::CurrentTimingSettings().progressRows, 1);
+    size_t replaced = 0;
+    {
+        ProgressScope progress(ProgressDisplay(), GridKit::Text(kTextUndoReplaceAll));
+        PaintSuspension suspension(*this);
+        BeginUndoGroup(GridKit::Text(kTextUndoReplaceAll));
+        try {
+            ROWCOL first = std::max(row, FirstDataRow());
+            DWORD done = 0;
+            for (ROWCOL current = first;; ++current) {
+                ReachRowsUpTo(current, column);
+                if (current > CurrentRowCount()) {
+                    break;
+                }
+                ROWCOL left = request.allColumns ? FirstDataColumn() : column;
+                ROWCOL right = request.allColumns ? CurrentColumnCount() : column;
+                for (ROWCOL cell = left; cell <= right && cell != kNoRowCol; ++cell) {
+                    CGXControl* control = CellControl(current, cell);
+                    if (control != nullptr && control->Replace(request, current, cell)) {
+                        ++replaced;
+                    }
+                }
+                ++done;
+                if (done % interval == 0 && progress.Report(done, CurrentRowCount() - first + 1)) {
+                    break;
+                }
+            }
+        } catch (...) {
+            RollbackUndoGroup();
+            throw;
+        }
+        EndUndoGroup();
+    }
     if (replaced == 0) {
         Beep();
     }
+    if (hadCurrent) {
+        PlaceCurrentCell(startRow, startColumn, kRedrawInvalidate);
+    }
     RepaintGrid();
+}
+
+BOOL CGXGridCore::CellMatchesSearch(ROWCOL row, ROWCOL column, const CGXFindReplace& request) {
+    if (IsCurrentCell(row, column)) {
+        CGXControl* control = CurrentCellControl();
+        if (control != nullptr && control->IsModified()) {
+            return GridTextSearch::Matches(control->GetCurrentText(), request);
+        }
+    }
+    return GridTextSearch::Matches(CellText(row, column), request);
+}
+
+BOOL CGXGridCore::FindNext(const CGXFindReplace& request) {
+    if (request.findText.empty()) {
+        return FALSE;
+    }
+    ROWCOL row = FirstDataRow();
+    ROWCOL column = FirstDataColumn();
+    BOOL fromCurrent = GetCurrentCell(row, column);
+    ROWCOL firstColumn = request.allColumns ? FirstDataColumn() : column;
+    // The cells after the current one in reading order (before it, searching up), within the
+    // columns searched; without a current cell the search starts at the first cell.
+    auto found = [&](ROWCOL r, ROWCOL c) {
+        if (!CellMatchesSearch(r, c, request)) {
+            return FALSE;
+        }
+        return PlaceCurrentCell(r, c);
+    };
+    if (!request.searchUp) {
+        ROWCOL c = fromCurrent ? column + 1 : firstColumn;
+        for (ROWCOL r = row;; ++r) {
+            ReachRowsUpTo(r, 0);
+            if (r > CurrentRowCount()) {
+                break;
+            }
+            ROWCOL lastColumn = request.allColumns ? CurrentColumnCount() : column;
+            for (; c <= lastColumn; ++c) {
+                if (found(r, c)) {
+                    return TRUE;
+                }
+            }
+            c = firstColumn;
+        }
+    } else if (fromCurrent) {
+        ROWCOL lastColumn = request.allColumns ? CurrentColumnCount() : column;
+        ROWCOL c = column;
+        for (ROWCOL r = row; r >= FirstDataRow(); --r) {
+            while (c > firstColumn) {
+                --c;
+                if (found(r, c)) {
+                    return TRUE;
+                }
+            }
+            c = lastColumn + 1;
+            if (r == FirstDataRow()) {
+                break;
+            }
+        }
+    }
+    Beep();
+    return FALSE;
 }
 
 BOOL CGXGridCore::ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo) {
     if (WholeGridReadOnly() && !stylesToo) {
         return FALSE;
     }
-    BeginUndoGroup(GridKit::Text(kTextUndoClear));
     BOOL cleared = FALSE;
-    for (const CGXRange& range : ranges.Ranges()) {
-        CGXRange bounds = range.Bounds(CurrentRowCount(), CurrentColumnCount());
-        if (!bounds.IsValid()) {
-            continue;
-        }
-        for (ROWCOL row = std::max(bounds.top, FirstDataRow()); row <= bounds.bottom; ++row) {
-            for (ROWCOL column = std::max(bounds.left, FirstDataColumn()); column <= bounds.right;
-                 ++column) {
-                if (stylesToo) {
-                    cleared |= ApplyStyleToRange(CGXRange(row, column), nullptr, kStyleRemove);
-                } else {
-                    cleared |= StoreCellText(row, column, CString());
+    {
+        PaintSuspension suspension(*this);
+        BeginUndoGroup(GridKit::Text(kTextUndoClear));
+        for (const CGXRange& range : ranges.Ranges()) {
+            CGXRange bounds = range.Bounds(CurrentRowCount(), CurrentColumnCount());
+            if (!bounds.IsValid()) {
+                continue;
+            }
+            for (ROWCOL row = std::max(bounds.top, FirstDataRow()); row <= bounds.bottom; ++row) {
+                for (ROWCOL column = std::max(bounds.left, FirstDataColumn());
+                     column <= bounds.right; ++column) {
+                    if (stylesToo) {
+                        cleared |= ApplyStyleToRange(CGXRange(row, column), nullptr, kStyleRemove,
+                                                     kCellStyle, nullptr, kRedrawNone);
+                    } else {
+                        cleared |= StoreCellText(row, column, CString(), kRedrawNone);
+                    }
                 }
             }
         }
+        EndUndoGroup();
     }
-    EndUndoGroup();
+    RepaintGrid();
     return cleared;
 }
 
@@ -2743,6 +3005,9 @@ BOOL CGXGridCore::PasteTextIntoCells(const CString& text, const CGXRange& target
     ROWCOL left = m_currentColumn;
     if (target.IsValid()) {
         CGXRange bounds = target.Bounds(CurrentRowCount(), CurrentColumnCount());
+        if (!bounds.IsValid()) {
+            return FALSE;
+        }
         top = std::max(bounds.top, FirstDataRow());
         left = std::max(bounds.left, FirstDataColumn());
     }
@@ -2753,46 +3018,76 @@ BOOL CGXGridCore::PasteTextIntoCells(const CString& text, const CGXRange& target
     if (!lines.empty() && lines.back().empty()) {
         lines.pop_back();
     }
-    BeginUndoGroup(GridKit::Text(kTextUndoPaste));
     BOOL stored = FALSE;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        CString line = lines[i];
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        ROWCOL row = top + static_cast<ROWCOL>(i);
-        ReachRowsUpTo(row, left);
-        if (row > CurrentRowCount()) {
-            if (!addRows) {
-                break;
+    {
+        PaintSuspension suspension(*this);
+        BeginUndoGroup(GridKit::Text(kTextUndoPaste));
+        try {
+            for (size_t i = 0; i < lines.size(); ++i) {
+                ROWCOL row = top + static_cast<ROWCOL>(i);
+                ReachRowsUpTo(row, left);
+                if (row > CurrentRowCount() && addRows) {
+                    // The rows still missing, in one insertion.
+                    ROWCOL end = CurrentRowCount();
+                    InsertRows(end + 1, top + static_cast<ROWCOL>(lines.size()) - 1 - end,
+                               kRedrawNone);
+                }
+                if (row > CurrentRowCount()) {
+                    break;
+                }
+                CString& line = lines[i];
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                std::vector<CString> cells = SplitText(line, '\t');
+                for (size_t j = 0; j < cells.size(); ++j) {
+                    ROWCOL column = left + static_cast<ROWCOL>(j);
+                    if (column > CurrentColumnCount()) {
+                        break;
+                    }
+                    stored |= StoreCellText(row, column, cells[j], kRedrawNone);
+                }
             }
-            SetRowCount(row);
+        } catch (...) {
+            RollbackUndoGroup();
+            throw;
         }
-        std::vector<CString> cells = SplitText(line, '\t');
-        for (size_t j = 0; j < cells.size(); ++j) {
-            ROWCOL column = left + static_cast<ROWCOL>(j);
-            if (column > CurrentColumnCount()) {
-                break;
-            }
-            stored |= StoreCellText(row, column, cells[j]);
-        }
+        EndUndoGroup();
     }
-    EndUndoGroup();
+    RepaintGrid();
     return stored;
 }
 
+BOOL CGXGridCore::SelectionIsCurrentCellOnly() const {
+    return m_selection.IsEmpty() ||
+           (m_selection.Count() == 1 && m_selection[0].IsOneCell() && m_currentRow != kNoRowCol &&
+            m_selection[0].Contains(m_currentRow, m_currentColumn));
+}
+
 BOOL CGXGridCore::CanCutToClipboard() {
+    if (!SelectionIsCurrentCellOnly()) {
+        return !WholeGridReadOnly() && m_pHost != nullptr &&
+               (m_dwClipboardFlags & kClipboardText) != 0;
+    }
     CGXControl* control = CurrentCellControl();
     return control != nullptr && control->CanCut();
 }
 
 BOOL CGXGridCore::CutToClipboard() {
+    if (!SelectionIsCurrentCellOnly()) {
+        if (!CopyToClipboard()) {
+            return FALSE;
+        }
+        CGXRangeList selection = m_selection;
+        return ClearCellRanges(selection, FALSE);
+    }
     CGXControl* control = CurrentCellControl();
     return control != nullptr && control->Cut();
 }
 
 BOOL CGXGridCore::CanPasteFromClipboard() {
-    return !WholeGridReadOnly() && m_pHost != nullptr && m_pHost->ClipboardHasText();
+    return !WholeGridReadOnly() && m_pHost != nullptr &&
+           (m_currentRow != kNoRowCol || !m_selection.IsEmpty()) && m_pHost->ClipboardHasText();
 }
 
 BOOL CGXGridCore::PasteFromClipboard() {
@@ -2801,12 +3096,21 @@ BOOL CGXGridCore::PasteFromClipboard() {
     }
     CString text = m_pHost->ClipboardText();
     CGXRange target = m_selection.IsEmpty() ? CGXRange() : m_selection[m_selection.Count() - 1];
-    BOOL oneValue = text.find_first_of("\t\n") == CString::npos;
-    if (oneValue && !target.IsValid()) {
+    BOOL oneValue = text.find_first_of("\t\r\n") == CString::npos;
+    if (oneValue && SelectionIsCurrentCellOnly()) {
         CGXControl* control = CurrentCellControl();
-        return control != nullptr && control->Paste(text) && control->Store();
+        if (control == nullptr) {
+            return FALSE;
+        }
+        // Pasted on a cell, the value is stored at once, as a range paste stores its values.
+        BOOL wasActive = control->IsActive();
+        BOOL pasted = control->Paste(text) && control->Store();
+        if (!wasActive) {
+            control->SetActive(FALSE);
+        }
+        return pasted;
     }
-    return PasteTextIntoCells(text, target, FALSE);
+    return PasteTextIntoCells(text, target, m_bPasteAddsRows);
 }
 
 // ---- Undo ----
@@ -2914,6 +3218,14 @@ BOOL CGXGridCore::UndoLastChange() {
     return TRUE;
 }
 
+BOOL CGXGridCore::CanUndo() const {
+    return IsUndoEnabled() && m_openGroups.empty() && !Param().m_undoList.empty();
+}
+
+BOOL CGXGridCore::CanRedo() const {
+    return IsUndoEnabled() && m_openGroups.empty() && !Param().m_redoList.empty();
+}
+
 BOOL CGXGridCore::RedoLastChange() {
     CGXGridParam& param = Param();
     if (!m_openGroups.empty() || param.m_redoList.empty()) {
@@ -2967,6 +3279,13 @@ void CGXGridCore::Beep() {
     if (m_pHost != nullptr) {
         m_pHost->Beep();
     }
+}
+
+CGXProgressDisplay* CGXGridCore::ProgressDisplay() const {
+    if (m_pProgress != nullptr) {
+        return m_pProgress;
+    }
+    return m_pHost != nullptr ? m_pHost->ProgressDisplay() : nullptr;
 }
 
 // ---- The window ----

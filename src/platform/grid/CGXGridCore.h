@@ -17,6 +17,7 @@
 
 class CGXGridHost;
 class CGXPainter;
+class CGXProgressDisplay;
 class CGXUndoRecord;
 
 // The grid: dimensions, geometry, the current cell, styles, the cell store, the selection, undo
@@ -131,6 +132,9 @@ class CGXGridCore {
     const CGXLineSizes& ColumnSizes() const;
     // The width of one average character of the standard style's font.
     int StandardCharWidth();
+    // The width of a text in a font, as the window measures it (without a window, an estimate of
+    // a fixed width per character).
+    int TextWidth(const CGXFont& font, const CString& text);
 
     // The window's client size in pixels (the window keeps it up to date).
     void SetViewSize(int width, int height);
@@ -196,8 +200,14 @@ class CGXGridCore {
     // store 0: loads the value into the current cell's control again. Notify: a reload that
     // drops a modified value tells CellEditCanceled.
     BOOL SyncCurrentCellEdit(BOOL store, UINT flags = kRedrawInvalidate, BOOL notify = TRUE);
-    // Stores a modified value and ends the current cell's editing.
+    // Stores a modified value and ends the current cell's editing (its editor is no longer
+    // active).
     BOOL EndCurrentCellEdit();
+    // Whether the user may change cells from the keyboard now: the grid is not read-only as a
+    // whole and there is a current cell that is not read-only. The undo and redo keys, the
+    // undo of Escape and the find-and-replace keys act only then, so that a read-only grid's own
+    // set-up can never be taken back by the user.
+    virtual BOOL CanEditCells();
     // The grid forgets its current cell (no hooks are called).
     void ForgetCurrentCell();
     // Forgets a current-cell move in progress, so that the next move starts afresh.
@@ -295,16 +305,28 @@ class CGXGridCore {
     void MouseDragged(ROWCOL row, ROWCOL column);
     void MouseReleased();
     BOOL IsSelectingByMouse() const { return m_mouseSelecting; }
+    // A press of the left button at a point of the view (not on a border being dragged):
+    // MousePressed on the cell there, then, without Shift or Ctrl, the current cell's control
+    // takes the click (Clicked: a check box toggles), or, when the cell was current before the
+    // press, ClickedWhenCurrent (the editor starts with the caret there). The second press of a
+    // double click comes here too.
+    void MouseButtonDown(int x, int y, UINT keys);
 
     // ---- Keys and clipboard ----
 
-    // A key pressed in the grid (and its cell editors): the core moves the current cell, copies,
-    // and passes keys to the current cell; answers whether the grid took the key (Escape and
-    // Enter it does not take go on to the dialog).
+    // A key pressed in the grid (and its cell editors): an active editor takes its own keys
+    // first (caret moves, deletions, its clipboard keys, typing); then the core moves the current
+    // cell (arrows, pages, Home/End, Tab, Enter after the Enter-key option), copies, cuts and
+    // pastes, undoes (Ctrl+Z) and redoes (Ctrl+Y), opens find (Ctrl+F) and replace (Ctrl+H),
+    // clears the selection (Delete) and passes the rest to CurrentCellKey. Answers whether the
+    // grid took the key: Escape and Enter that it does not take go on to the dialog.
     virtual BOOL GridKeyMessage(const MSG& message);
-    // A key for the current cell's control.
+    // A key for the current cell while its editor is not active: its control's (typing, F2 and
+    // Backspace start the editor; space toggles a check box); Delete clears the cell, Shift+Delete
+    // cuts it.
     virtual BOOL CurrentCellKey(const MSG& message);
-    // Escape: the core drops the current cell's edited value, if any (then it takes the key).
+    // Escape: drops the current cell's edited value and ends its editor; with no edit in progress
+    // and cells that can be edited, takes back the last change. Answers whether it did either.
     virtual BOOL EscapePressed();
     // The selected cells as tab-separated text, rows on lines ("\n" between them); the column
     // headers first when whole columns or the whole table are selected. The current cell when
@@ -316,6 +338,11 @@ class CGXGridCore {
     // them at construction, before it has a parameter object.
     void SetClipboardFlags(DWORD flags) { m_dwClipboardFlags = flags; }
     DWORD ClipboardFlags() const { return m_dwClipboardFlags; }
+    // Whether pasting more lines than the grid has rows below the target adds rows at the end
+    // (off by default). A layer whose rows are records switches it off when it takes no new
+    // ones.
+    void SetPasteAddsRows(BOOL add) { m_bPasteAddsRows = add; }
+    BOOL PasteAddsRows() const { return m_bPasteAddsRows; }
 
     // ---- Editing hooks (the core's defaults serve a grid that keeps its own data) ----
 
@@ -336,17 +363,38 @@ class CGXGridCore {
     // refuses read-only cells.
     virtual BOOL StoreCellText(ROWCOL row, ROWCOL column, const CString& text,
                                UINT flags = kRedrawInvalidate, int commandType = kCommandDo);
-    // Find and replace in the current cell, and in a column from a row on.
+    // Replaces the searched text in one cell through its control's Replace; answers whether
+    // anything was replaced.
     virtual BOOL ReplaceOne(const CGXFindReplace& request, ROWCOL row, ROWCOL column);
+    // Replaces the searched text in the column (in every column with request.allColumns) from
+    // the row down to the last row, reaching rows as it goes: each cell through its control's
+    // Replace, all in one undo group, painting suspended. Every GridKit timing settings'
+    // progressRows rows it reports the progress (100 x rows done / rows to do, the last row taken
+    // again each time) and stops when the progress display says the user aborted; the rows done
+    // keep their replacements. Beeps when nothing was replaced; the current cell returns to
+    // where it was. An exception takes the group back (RollbackUndoGroup) and goes on.
     virtual void ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column);
-    // Clears the values (and the styles too, when asked) of the cells of the ranges.
+    // Whether the cell's text (the text being edited, for the current cell) holds the searched
+    // text.
+    BOOL CellMatchesSearch(ROWCOL row, ROWCOL column, const CGXFindReplace& request);
+    // Makes the next cell after the current one that matches current: down or up, in the current
+    // column or in every column. Beeps and answers FALSE when there is none.
+    BOOL FindNext(const CGXFindReplace& request);
+    // Clears the values (and the styles too, when asked) of the cells of the ranges, in one undo
+    // group; read-only cells keep theirs.
     virtual BOOL ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo);
-    // Stores tab-separated text (rows on lines) into the cells from the range's top left on;
-    // adds rows at the end when addRows is set.
+    // Stores tab-separated text (rows on lines, a last line break ignored) into the cells from
+    // the target's top left on (the current cell when the target is not valid), in one undo
+    // group with painting suspended. Lines beyond the last row are dropped, or, with addRows, the
+    // rows they need are inserted at the end first; cells beyond the last column are dropped.
     virtual BOOL PasteTextIntoCells(const CString& text, const CGXRange& target,
                                     BOOL addRows = FALSE);
+    // Cut: the selected cells (copied, then cleared) or, with no selection but the current cell,
+    // the current cell's text through its control.
     virtual BOOL CanCutToClipboard();
     virtual BOOL CutToClipboard();
+    // Paste: one value goes into the current cell's control and is stored; more (tabs or line
+    // breaks) go through PasteTextIntoCells at the selection's last range or the current cell.
     virtual BOOL CanPasteFromClipboard();
     virtual BOOL PasteFromClipboard();
 
@@ -371,6 +419,9 @@ class CGXGridCore {
     // Takes back the last change (or group); answers whether there was one.
     BOOL UndoLastChange();
     BOOL RedoLastChange();
+    // Whether undo is on, no group is open and the list holds a change.
+    BOOL CanUndo() const;
+    BOOL CanRedo() const;
 
     // ---- Feedback for the user ----
 
@@ -382,9 +433,14 @@ class CGXGridCore {
     void BeginWaitCursor();
     void EndWaitCursor();
     int WaitCursorDepth() const { return m_nWaitCursor; }
+    // Ends a mouse action in progress (the platform's cancel-mode message to the grid window).
     void CancelMouseMode();
     BOOL HasMouseCapture() const;
     void Beep();
+    // The progress display of long operations: the one given here (null: none given), else the
+    // window's.
+    void SetProgressDisplay(CGXProgressDisplay* display) { m_pProgress = display; }
+    CGXProgressDisplay* ProgressDisplay() const;
 
     // ---- The window ----
 
@@ -427,6 +483,8 @@ class CGXGridCore {
     BOOL DoRemoveColumns(ROWCOL first, ROWCOL last, UINT flags, int commandType);
     void RegisterKitControls();
     void ShiftCurrentCell(ROWCOL newRow, ROWCOL newColumn);
+    // No selection, or only the current cell.
+    BOOL SelectionIsCurrentCellOnly() const;
 
     mutable std::unique_ptr<CGXGridParam> m_ownedParam;
     mutable CGXGridParam* m_pParam = nullptr;
@@ -449,6 +507,8 @@ class CGXGridCore {
     BOOL m_bCacheCurrentStyle = FALSE;
     std::unique_ptr<StyleCache> m_styleCache;
     DWORD m_dwClipboardFlags = kClipboardDefault;
+    BOOL m_bPasteAddsRows = FALSE;
+    CGXProgressDisplay* m_pProgress = nullptr;
 
     CGXRangeList m_selection;
     ROWCOL m_anchorRow = kNoRowCol;

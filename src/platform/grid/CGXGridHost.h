@@ -4,6 +4,7 @@
 #include "platform/grid/GridTypes.h"
 
 class CGXFont;
+class CGXProgressDisplay;
 
 // What a grid core needs from the window that shows it. A core without a window (in tests, or
 // before it is attached) works without one: repaints are dropped, and text is measured by the
@@ -35,4 +36,11 @@ class CGXGridHost {
     // The core is being destroyed, or shown by another window now: this window must not use it
     // any more.
     virtual void CoreDestroyed() = 0;
+
+    // The width of a text in the font, in pixels. [the average character width per character]
+    virtual int TextWidth(const CGXFont& font, const CString& text);
+    // The progress display of long operations, or null when the window shows none. [null]
+    virtual CGXProgressDisplay* ProgressDisplay();
+    // Shows the find dialog, or the find-and-replace dialog. [nothing]
+    virtual void OpenFindReplace(BOOL replace);
 };

@@ -13,6 +13,7 @@ namespace {
 struct KitState {
     BOOL initialized = FALSE;
     GridKit::GridLineSettings gridLines;
+    GridKit::TimingSettings timing;
     std::map<int, COLORREF> sysColors;
 };
 
@@ -87,6 +88,14 @@ void GridKit::SetGridLineSettings(int mode, int penStyle, BOOL borderlessHeaders
 
 GridKit::GridLineSettings GridKit::CurrentGridLineSettings() {
     return State().gridLines;
+}
+
+void GridKit::SetTimingSettings(const TimingSettings& settings) {
+    State().timing = settings;
+}
+
+GridKit::TimingSettings GridKit::CurrentTimingSettings() {
+    return State().timing;
 }
 
 CString GridKit::Text(WORD id) {

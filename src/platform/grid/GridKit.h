@@ -29,6 +29,16 @@ class GridKit {
     };
     static GridLineSettings CurrentGridLineSettings();
 
+    // The timing settings of long operations (replace-all): every `progressRows` rows the grid
+    // reports its progress and asks whether the user aborted; the progress display appears only
+    // once the operation has taken `progressDelay` milliseconds.
+    struct TimingSettings {
+        DWORD progressRows = 100;
+        int progressDelay = 500;
+    };
+    static void SetTimingSettings(const TimingSettings& settings);
+    static TimingSettings CurrentTimingSettings();
+
     // A text of the kit by its number (style, attribute and control names, undo descriptions);
     // the empty text for an unknown number.
     static CString Text(WORD id);

@@ -142,12 +142,16 @@ struct CGXSortKey {
     int order = 0;
 };
 
-// What a find or replace looks for and puts in its place.
+// What a find or replace looks for and puts in its place, and where it looks: the current cell's
+// column or every column, down or up from the current cell.
 struct CGXFindReplace {
     CString findText;
     CString replaceText;
     BOOL matchCase = FALSE;
+    // The whole cell text must equal the searched text.
     BOOL wholeCell = FALSE;
+    BOOL allColumns = FALSE;
+    BOOL searchUp = FALSE;
 };
 
 // A point and a size in the grid window's pixels.

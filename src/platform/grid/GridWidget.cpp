@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,8 @@
 #include "platform/WindowStyles.h"
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/CGXGridWnd.h"
+#include "platform/grid/GridFindReplaceDialog.h"
+#include "platform/grid/GridProgressDialog.h"
 #include "platform/grid/QtGridPainter.h"
 
 namespace {
@@ -53,6 +56,7 @@ GridWidget::GridWidget(QWidget* parent, DWORD style) : QAbstractScrollArea(paren
     setHorizontalScrollBarPolicy((style & WS_HSCROLL) != 0 ? Qt::ScrollBarAsNeeded
                                                            : Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
@@ -60,6 +64,7 @@ GridWidget::GridWidget(QWidget* parent, DWORD style) : QAbstractScrollArea(paren
 }
 
 GridWidget::~GridWidget() {
+    m_progress.reset();
     while (m_waitCursors > 0) {
         EndWaitCursor();
     }
@@ -226,11 +231,40 @@ void GridWidget::CoreDestroyed() {
     viewport()->update();
 }
 
+int GridWidget::TextWidth(const CGXFont& font, const CString& text) {
+    return QFontMetrics(QtGridPainter::FontOf(font))
+        .horizontalAdvance(QString::fromStdString(text));
+}
+
+CGXProgressDisplay* GridWidget::ProgressDisplay() {
+    if (!m_progress) {
+        m_progress = std::make_unique<GridProgressDialog>(*this);
+    }
+    return m_progress.get();
+}
+
+GridFindReplaceDialog* GridWidget::FindReplaceDialog() const {
+    return m_findDialog.data();
+}
+
+void GridWidget::OpenFindReplace(BOOL replace) {
+    if (m_findDialog == nullptr) {
+        m_findDialog = new GridFindReplaceDialog(*this);
+    }
+    m_findDialog->ShowFor(replace);
+}
+
 void GridWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     QRect area = event->rect();
     if (m_core == nullptr || !m_core->IsInitialized()) {
         painter.fillRect(area, palette().base());
+        return;
+    }
+    if (m_core->IsPaintingSuspended()) {
+        // Cells are changing (a long operation lets events through to show its progress): the
+        // view is painted once they are done.
+        m_core->RepaintGrid(kRedrawInvalidate, FALSE);
         return;
     }
     QtGridPainter gridPainter(painter);
@@ -278,7 +312,48 @@ void GridWidget::ClampedCellAt(int x, int y, ROWCOL& row, ROWCOL& column) {
     }
 }
 
+void GridWidget::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    // Losing the focus ends a drag, as the platform's cancel-mode message does.
+    if (m_core != nullptr && HasMouseCapture()) {
+        CommandDispatcher::Run([this] { m_core->CancelMouseMode(); });
+    }
+}
+
+void GridWidget::inputMethodEvent(QInputMethodEvent* event) {
+    if (m_core == nullptr || event->commitString().isEmpty()) {
+        QAbstractScrollArea::inputMethodEvent(event);
+        return;
+    }
+    // Composed text comes as typed characters for the current cell.
+    MSG message;
+    message.message = WM_KEYDOWN;
+    message.text = event->commitString().toStdString();
+    CommandDispatcher::Run([&] { m_core->GridKeyMessage(message); });
+    event->accept();
+}
+
+QVariant GridWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    if (query == Qt::ImCursorRectangle && m_core != nullptr &&
+        m_core->GetCurrentCell(row, column)) {
+        RECT rect = m_core->CellRect(row, column);
+        return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+    }
+    return QAbstractScrollArea::inputMethodQuery(query);
+}
+
 void GridWidget::mousePressEvent(QMouseEvent* event) {
+    ButtonDown(event);
+}
+
+void GridWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click: on the current cell it starts the editor.
+    ButtonDown(event);
+}
+
+void GridWidget::ButtonDown(QMouseEvent* event) {
     if (!hasFocus()) {
         setFocus(Qt::MouseFocusReason);
     }
@@ -304,12 +379,7 @@ void GridWidget::mousePressEvent(QMouseEvent* event) {
             return;
         }
         m_mouseDown = true;
-        m_core->MousePressed(row, column, keys);
-        if (keys == 0 && m_core->IsCurrentCell(row, column)) {
-            if (CGXControl* control = m_core->CurrentCellControl()) {
-                control->Clicked(row, column, m_core->CellRect(row, column), point.x(), point.y());
-            }
-        }
+        m_core->MouseButtonDown(point.x(), point.y(), keys);
     });
 }
 

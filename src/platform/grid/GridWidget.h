@@ -1,17 +1,23 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QPointer>
+#include <memory>
 
 #include "platform/grid/CGXGridHost.h"
 #include "platform/grid/GridTypes.h"
 
 class CGXGridCore;
 class CGXGridWnd;
+class GridFindReplaceDialog;
+class GridProgressDialog;
 
 // The Qt widget of a grid control: paints the cells in view through the core, turns keys, mouse
 // and scroll bars into the core's operations, and is the core's host. It is made by the dialog
 // for a "GXWND" control (or by CGXGridWnd::Create) and shows nothing until a CGXGridWnd binds a
-// core to it. The scroll bars count whole rows and columns.
+// core to it. The scroll bars count whole rows and columns. The in-cell editor is the core's
+// edit control, drawn by the core and fed with this widget's keys (and the input method's
+// text); the find-and-replace dialog and the progress display are this widget's.
 class GridWidget : public QAbstractScrollArea, public CGXGridHost {
   public:
     GridWidget(QWidget* parent, DWORD style);
@@ -37,22 +43,32 @@ class GridWidget : public QAbstractScrollArea, public CGXGridHost {
     void CancelMouseMode() override;
     void Beep() override;
     void CoreDestroyed() override;
+    int TextWidth(const CGXFont& font, const CString& text) override;
+    CGXProgressDisplay* ProgressDisplay() override;
+    void OpenFindReplace(BOOL replace) override;
+    // The find-and-replace dialog once it has been opened, else null.
+    GridFindReplaceDialog* FindReplaceDialog() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   private:
     void ShowPendingWarning();
     void ScrollToBars();
     void ClampedCellAt(int x, int y, ROWCOL& row, ROWCOL& column);
+    void ButtonDown(QMouseEvent* event);
 
     CGXGridCore* m_core = nullptr;
     CGXGridWnd* m_window = nullptr;
@@ -67,4 +83,6 @@ class GridWidget : public QAbstractScrollArea, public CGXGridHost {
     ROWCOL m_resizeLine = 0;
     int m_resizeStart = 0;
     int m_resizeOriginal = 0;
+    std::unique_ptr<GridProgressDialog> m_progress;
+    QPointer<GridFindReplaceDialog> m_findDialog;
 };

@@ -1,0 +1,3 @@
+#include "platform/grid/CGXProgressDisplay.h"
+
+CGXProgressDisplay::~CGXProgressDisplay() = default;
