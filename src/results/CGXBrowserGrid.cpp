@@ -996,6 +996,9 @@ BOOL CGXBrowserGrid::EscapePressed() {
     if (param != nullptr && ((param->m_nEditMode == 2 && UndoListSize() == 0) ||
                              (!IsUndoEnabled() && param->m_nEditMode != 0))) {
         DiscardRecordChanges();
+        if (CGXControl* control = CurrentCellControl()) {
+            control->SetActive(FALSE);
+        }
         return TRUE;
     }
     return CGXGridCore::EscapePressed();

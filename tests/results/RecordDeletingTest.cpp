@@ -49,7 +49,8 @@ class RecordDeletingTest : public ::testing::Test {
     static std::vector<std::string> Names(std::vector<int> ids) {
         std::vector<std::string> names;
         for (int id : ids) {
-            names.push_back("r" + std::to_string(id));
+            // Appended: GCC 12 at -O3 misreads a literal + string as an overlapping copy.
+            names.push_back(std::string(1, 'r').append(std::to_string(id)));
         }
         return names;
     }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/grid/CGXProgressDisplay.h"
 #include "platform/grid/CGXStylesMap.h"
+#include "platform/grid/GridKit.h"
 #include "tests/results/EditableSqliteGrid.h"
 #include "tests/support/ScriptedPromptService.h"
 
@@ -136,6 +139,17 @@ TEST_F(RecordEditingTest, TheRecordStateMachine) {
          "'abc' is not a valid number!"},
         {"editing after a failed save: Escape discards the record",
          typeBadNumber,
+         [](EditableSqliteGrid& g) { g.Key(VK_ESCAPE); },
+         0,
+         kThreeRecords,
+         2,
+         {kArrow, 0, kStar, 0},
+         ""},
+        {"editing a stored value: Escape takes the change back, which ends the edit",
+         [](EditableSqliteGrid& g) {
+             g.Type(2, 3, "x");
+             g.grid.SyncCurrentCellEdit(TRUE);
+         },
          [](EditableSqliteGrid& g) { g.Key(VK_ESCAPE); },
          0,
          kThreeRecords,
@@ -346,6 +360,75 @@ TEST_F(RecordEditingTest, ReplaceAllWritesEachRecordInsideOneTransaction) {
         EXPECT_EQ(g.Param().m_nTransactionDepth, 0);
         EXPECT_FALSE(g.Param().m_bSaveEachChange);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A progress display that asks for the abort once the grid's current record has reached a row.
+class AbortAfterRow : public CGXProgressDisplay {
+  public:
+    AbortAfterRow(EditableSqliteGrid& grid, ROWCOL row) : m_grid(grid), m_row(row) {}
+    void BeginProgress(const CString&) override { ++begun; }
+    void ReportProgress(int percent) override { percents.push_back(percent); }
+    BOOL AbortRequested() override {
+        ++checks;
+        if (m_grid.CurrentRow() >= m_row && rowAtAbort == kNoRowCol) {
+            rowAtAbort = m_grid.CurrentRow();
+        }
+        return rowAtAbort != kNoRowCol ? TRUE : FALSE;
+    }
+    void EndProgress() override { ++ended; }
+
+    int begun = 0;
+    int ended = 0;
+    int checks = 0;
+    std::vector<int> percents;
+    ROWCOL rowAtAbort = kNoRowCol;
+
+  private:
+    EditableSqliteGrid& m_grid;
+    ROWCOL m_row;
+};
+
+TEST_F(RecordEditingTest, ReplaceAllOverManyRecordsShowsItsProgressAndStopsAtTheNextCheck) {
+    constexpr int kRecords = 100000;
+    EditableSqliteGrid g({"CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, name TEXT)",
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < " +
+                              std::to_string(kRecords) + ") INSERT INTO t SELECT i, i, 'x' FROM n"},
+                         kQuery);
+    g.Open();
+    const DWORD interval = GridKit::CurrentTimingSettings().progressRows;
+    constexpr ROWCOL kAbortAfter = 10017;
+    AbortAfterRow display(g, kAbortAfter);
+    g.grid.SetProgressDisplay(&display);
+    ASSERT_TRUE(g.grid.PlaceCurrentCell(1, 3));
+    CGXFindReplace request;
+    request.findText = "x";
+    request.replaceText = "y";
+    g.grid.ReplaceAll(request, 1, 3);
+
+    // The walk stops at the first check after the row asked for; every record before it is
+    // written, none after.
+    const ROWCOL lastWritten = (kAbortAfter + interval - 1) / interval * interval;
+    EXPECT_EQ(display.rowAtAbort, lastWritten);
+    EXPECT_EQ(g.Stored("SELECT min(id), max(id), count(*) FROM t WHERE name = 'y'"),
+              (Rows{{"1", std::to_string(lastWritten), std::to_string(lastWritten)}}));
+    EXPECT_EQ(g.Stored("SELECT count(*) FROM t WHERE name = 'x'"),
+              (Rows{{std::to_string(kRecords - lastWritten)}}));
+    EXPECT_EQ(display.checks, static_cast<int>(lastWritten / interval));
+    EXPECT_EQ(display.begun, 1);
+    EXPECT_EQ(display.ended, 1);
+    // Of the rows known at each check: the share falls back as further blocks are reached.
+    ASSERT_EQ(display.percents.size(), static_cast<std::size_t>(display.checks));
+    EXPECT_GT(display.percents.back(), 0);
+    EXPECT_LE(*std::max_element(display.percents.begin(), display.percents.end()), 100);
+    EXPECT_EQ(g.Mode(), 0);
+    EXPECT_EQ(g.grid.CellText(lastWritten, 3), "y");
+    EXPECT_EQ(g.grid.CellText(lastWritten + 1, 3), "x");
+    EXPECT_EQ(g.CurrentRow(), 1u) << "the current cell returns to where the walk began";
 }
 
 }  // namespace
