@@ -1,6 +1,7 @@
 #include "results/CGXBrowserGrid.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -501,6 +502,7 @@ BOOL CGXBrowserGrid::SaveRecordShowingError() {
     if (SaveRecordChanges(&error)) {
         return TRUE;
     }
+
     if (!error.empty()) {
         SetWarningText(error);
     }
@@ -575,6 +577,7 @@ BOOL CGXBrowserGrid::SaveRecordChanges(CString* errorText) {
     // A save that the storing of the current cell's own value leads to must not store that value
     // again.
     if (!IsStoringCurrentCell() && !SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE)) {
+        ++m_nFailedSaves;
         return FALSE;
     }
     if (param.m_nEditMode == 0) {
@@ -583,6 +586,7 @@ BOOL CGXBrowserGrid::SaveRecordChanges(CString* errorText) {
     }
     if (EditBufferHasChanges()) {
         if (!WriteRecordFields(param.m_nCurrentRecordRow, errorText)) {
+            ++m_nFailedSaves;
             return FALSE;
         }
         param.ResetEditBuffer(CurrentColumnCount());
@@ -1089,17 +1093,13 @@ BOOL CGXBrowserGrid::ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo)
             rows.emplace(std::min(bounds.top, currentRow), std::max(bounds.bottom, currentRow));
         }
     }
-    BOOL result = FALSE;
-    {
+    BOOL result = RunAsOneChange(kTextUndoClear, [&] {
         RedrawLock lock(*GetParam());
-        result = CGXGridCore::ClearCellRanges(cleared, stylesToo);
-    }
+        return CGXGridCore::ClearCellRanges(cleared, stylesToo);
+    });
     if (!rows) {
         RepaintGrid(kRedrawInvalidate, TRUE);
         return result;
-    }
-    if (param->m_nEditMode != 0 && !SaveRecordShowingError()) {
-        return FALSE;
     }
     RepaintCells(CGXRange::Rows(rows->first, rows->second), kRedrawInvalidate);
     RefreshGrid();
@@ -1113,13 +1113,16 @@ BOOL CGXBrowserGrid::PasteTextIntoCells(const CString& text, const CGXRange& tar
     ROWCOL oldRow = kNoRowCol;
     ROWCOL oldColumn = kNoRowCol;
     GetCurrentCell(oldRow, oldColumn);
-    BOOL result = FALSE;
-    {
+    // The core bounds the target by the rows there are: its first row must have been reached.
+    if (target.IsValid() && target.IsCells()) {
+        ReachRowsUpTo(target.top, target.left);
+    }
+    BOOL result = RunAsOneChange(kTextUndoPaste, [&] {
         // Rows are records: lines beyond them reach the append row one new record at a time, so
         // the core never inserts rows of its own.
         RedrawLock lock(*GetParam());
-        result = CGXGridCore::PasteTextIntoCells(text, target, FALSE);
-    }
+        return CGXGridCore::PasteTextIntoCells(text, target, FALSE);
+    });
     ROWCOL newRow = kNoRowCol;
     ROWCOL newColumn = kNoRowCol;
     if (GetCurrentCell(newRow, newColumn) && oldRow != kNoRowCol) {
@@ -1127,6 +1130,32 @@ BOOL CGXBrowserGrid::PasteTextIntoCells(const CString& text, const CGXRange& tar
                      kRedrawInvalidate);
     }
     RefreshGrid();
+    return result;
+}
+
+BOOL CGXBrowserGrid::RunAsOneChange(WORD description, const std::function<BOOL()>& change) {
+    CGXBrowseParam& param = BrowseParam();
+    const int failuresBefore = m_nFailedSaves;
+    auto takeBack = [&] {
+        RollbackUndoGroup();
+        DiscardRecordChanges();
+    };
+    BeginUndoGroup(GridKit::Text(description));
+    BOOL result = FALSE;
+    try {
+        result = change();
+        if (param.m_nEditMode != 0 && m_nFailedSaves == failuresBefore) {
+            SaveRecordShowingError();
+        }
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    if (m_nFailedSaves != failuresBefore) {
+        takeBack();
+        return FALSE;
+    }
+    EndUndoGroup();
     return result;
 }
 

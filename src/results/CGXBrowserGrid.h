@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/grid/CGXGridCore.h"
@@ -218,6 +219,10 @@ class CGXBrowserGrid : public CGXGridCore {
     // A save that followed the storing of a cell's value failed: the value goes back into the
     // cell's control, the stored change is taken back and the record stays pending.
     void TakeBackFailedStore(ROWCOL row, ROWCOL column);
+    // Runs a change of many cells as one undo group (one transaction where the data source maps
+    // groups onto them), saving the record it leaves pending; a record that cannot be saved on
+    // the way takes the whole change back.
+    BOOL RunAsOneChange(WORD description, const std::function<BOOL()>& change);
     BOOL StepForward();
     BOOL StepBackward();
     BOOL IsStoringCurrentCell() const;
@@ -226,4 +231,6 @@ class CGXBrowserGrid : public CGXGridCore {
     // does not store the current cell's editor again.
     ROWCOL m_storingRow = kNoRowCol;
     ROWCOL m_storingColumn = kNoRowCol;
+    // Saves that failed since the grid was made; a change of many cells compares it.
+    int m_nFailedSaves = 0;
 };

@@ -432,3 +432,111 @@ TEST_F(RecordEditingTest, ReplaceAllOverManyRecordsShowsItsProgressAndStopsAtThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordEditingTest, TabEnterAndDeleteInTheCurrentCell) {
+    struct Case {
+        const char* name;
+        ROWCOL row;
+        ROWCOL column;
+        int enterOption;
+        UINT key;
+        bool shift;
+        ROWCOL toRow;
+        ROWCOL toColumn;
+        Rows stored;
+    };
+    const Rows cleared = {{"1", "10", "a"}, {"2", "20", {}}, {"3", "30", "c"}};
+    const Case cases[] = {
+        {"Tab steps right", 2, 1, 0, VK_TAB, false, 2, 2, kThreeRecords},
+        {"Tab in the last column goes to the next row", 2, 3, 0, VK_TAB, false, 3, 1,
+         kThreeRecords},
+        {"Tab in the last cell goes to the first", 4, 3, 0, VK_TAB, false, 1, 1, kThreeRecords},
+        {"Shift+Tab steps left", 2, 2, 0, VK_TAB, true, 2, 1, kThreeRecords},
+        {"Shift+Tab in the first column goes to the row above", 2, 1, 0, VK_TAB, true, 1, 3,
+         kThreeRecords},
+        {"Shift+Tab in the first cell goes to the last", 1, 1, 0, VK_TAB, true, 4, 3,
+         kThreeRecords},
+        {"Enter with the option to go right is Tab", 2, 3, kMoveRight, VK_RETURN, false, 3, 1,
+         kThreeRecords},
+        {"Enter with the option to go down", 2, 3, kMoveDown, VK_RETURN, false, 3, 3,
+         kThreeRecords},
+        {"Delete clears the cell and writes the record", 2, 3, 0, VK_DELETE, false, 2, 3, cleared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditableSqliteGrid g = Make(ThreeRecords());
+        g.Open();
+        g.grid.GetParam()->m_nEnterKeyAction = c.enterOption;
+        ASSERT_TRUE(g.grid.PlaceCurrentCell(c.row, c.column));
+        EXPECT_TRUE(g.Key(c.key, c.shift));
+        EXPECT_EQ(g.CurrentRow(), c.toRow);
+        EXPECT_EQ(g.CurrentColumn(), c.toColumn);
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.Stored(kStoredQuery), c.stored);
+    }
+
+    // Tab out of a changed record's last cell writes it before the next row is reached.
+    EditableSqliteGrid g = Make(ThreeRecords());
+    g.Open();
+    g.Type(2, 3, "x");
+    g.Key(VK_TAB);
+    EXPECT_EQ(g.CurrentRow(), 3u);
+    EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", "a"}, {"2", "20", "x"}, {"3", "30", "c"}}));
+}
+
+// A paste over many records writes them all in one transaction; one record that cannot be written
+// takes every one of them back.
+TEST_F(RecordEditingTest, PastingTenThousandLinesWritesThemAllOrNone) {
+    constexpr int kLines = 10000;
+    EditableSqliteGrid g({"CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER NOT NULL, name TEXT)",
+                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < " +
+                              std::to_string(kLines) + ") INSERT INTO t SELECT i, i, 'old' FROM n"},
+                         kQuery);
+    g.Open();
+    CString text;
+    for (int line = 1; line <= kLines; ++line) {
+        text.append(std::to_string(line * 2)).append("\tnew").append(std::to_string(line));
+        text.append("\r\n");
+    }
+    ASSERT_TRUE(g.grid.PasteTextIntoCells(text, CGXRange(1, 2)));
+    EXPECT_EQ(g.Mode(), 0);
+    EXPECT_EQ(g.Stored("SELECT count(*) FROM t WHERE n = 2 * id AND name = 'new' || id"),
+              (Rows{{std::to_string(kLines)}}));
+    EXPECT_EQ(g.grid.CellText(kLines, 3), "new" + std::to_string(kLines));
+    EXPECT_EQ(g.grid.TakeWarningText(), "");
+
+    // The same lines again, one of them without its number.
+    const std::string bad = "\r\n" + std::to_string(2000 * 2) + "\t";
+    text.replace(text.find(bad), bad.size(), "\r\n\t");
+    SqlScript::Run(g.Connect(), {"UPDATE t SET name = 'old'"});
+    g.grid.RefetchRecords();
+    EXPECT_FALSE(g.grid.PasteTextIntoCells(text, CGXRange(1, 2)));
+    const std::string warning = g.grid.TakeWarningText();
+    EXPECT_NE(warning.find("NOT NULL constraint failed"), std::string::npos) << warning;
+    EXPECT_EQ(g.Stored("SELECT count(*) FROM t WHERE name = 'old'"),
+              (Rows{{std::to_string(kLines)}}));
+    EXPECT_EQ(g.Mode(), 0);
+    EXPECT_EQ(g.grid.CellText(1, 3), "old");
+    EXPECT_EQ(g.grid.CellText(2001, 2), "4002");
+}
+
+TEST_F(RecordEditingTest, ClearingABlockWritesEveryRowOrNone) {
+    EditableSqliteGrid g = Make(ThreeRecords("n INTEGER NOT NULL"));
+    g.Open();
+    g.grid.SelectRange(CGXRange(1, 3, 3, 3));
+    EXPECT_TRUE(g.Key(VK_DELETE));
+    EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", {}}, {"2", "20", {}}, {"3", "30", {}}}));
+    EXPECT_EQ(g.Column(3), (std::vector<std::string>{"", "", ""}));
+
+    g.grid.SelectRange(CGXRange(1, 2, 3, 3));
+    EXPECT_TRUE(g.Key(VK_DELETE));
+    EXPECT_NE(g.grid.TakeWarningText().find("NOT NULL constraint failed"), std::string::npos);
+    EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", {}}, {"2", "20", {}}, {"3", "30", {}}}));
+    EXPECT_EQ(g.Column(2), (std::vector<std::string>{"10", "20", "30"}));
+    EXPECT_EQ(g.Mode(), 0);
+}
+
+}  // namespace
