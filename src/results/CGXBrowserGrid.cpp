@@ -881,8 +881,7 @@ BOOL CGXBrowserGrid::SelectionIsCurrentCell() {
                : FALSE;
 }
 
-// ---- Keys
-// ----------------------------------------------------------------------------------------
+// ---- Keys ---------------------------------------------------------------------------------------
 
 BOOL CGXBrowserGrid::StepForward() {
     ROWCOL row = 0;
@@ -1159,8 +1158,7 @@ BOOL CGXBrowserGrid::RunAsOneChange(WORD description, const std::function<BOOL()
     return result;
 }
 
-// ---- The clipboard
-// -------------------------------------------------------------------------------
+// ---- The clipboard ------------------------------------------------------------------------------
 
 BOOL CGXBrowserGrid::CanCutToClipboard() {
     if (GetBrowseParam() == nullptr) {
@@ -1237,8 +1235,7 @@ BOOL CGXBrowserGrid::PasteFromClipboard() {
     return control != nullptr && control->Paste(Host()->ClipboardText()) ? TRUE : FALSE;
 }
 
-// ---- Deleting records
-// ----------------------------------------------------------------------------
+// ---- Deleting records ---------------------------------------------------------------------------
 
 void CGXBrowserGrid::DeleteSelectedRecords() {
     const CGXRangeList& selection = SelectionRanges();

@@ -600,8 +600,7 @@ void CGXODBCGrid::RefetchRecords() {
 
 void CGXODBCGrid::OnBeforeRecordUpdate(ROWCOL) {}
 
-// ---- Writing records
-// ------------------------------------------------------------------------------
+// ---- Writing records ----------------------------------------------------------------------------
 
 const CString CGXODBCGrid::kReadOnlyText = "Update failed because recordset is readonly.";
 const CString CGXODBCGrid::kUnboundFieldText =
@@ -733,8 +732,7 @@ BOOL CGXODBCGrid::AfterNewRecordSaved() {
     return TRUE;
 }
 
-// ---- Deleting records
-// -----------------------------------------------------------------------------
+// ---- Deleting records ---------------------------------------------------------------------------
 
 void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
                                      const std::vector<ROWCOL>& lastRows, BOOL& result) {
@@ -857,8 +855,7 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
     }
 }
 
-// ---- Sorting
-// ---------------------------------------------------------------------------------------
+// ---- Sorting ------------------------------------------------------------------------------------
 
 CString CGXODBCGrid::QuotedName(const CString& name) {
     CRecordset* recordset = OpenRecordset();
@@ -931,8 +928,7 @@ BOOL CGXODBCGrid::SortRowRange(const CGXRange&, const std::vector<CGXSortKey>& k
     return StepCurrentCell(kMoveFirstRow, 1, TRUE);
 }
 
-// ---- Replacing and undo groups
-// --------------------------------------------------------------------
+// ---- Replacing and undo groups ------------------------------------------------------------------
 
 void CGXODBCGrid::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column) {
     CRecordset* recordset = OpenRecordset();
