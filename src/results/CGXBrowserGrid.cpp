@@ -502,7 +502,6 @@ BOOL CGXBrowserGrid::SaveRecordShowingError() {
     if (SaveRecordChanges(&error)) {
         return TRUE;
     }
-
     if (!error.empty()) {
         SetWarningText(error);
     }
@@ -883,6 +882,19 @@ BOOL CGXBrowserGrid::SelectionIsCurrentCell() {
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
+BOOL CGXBrowserGrid::StepToRowEnd(BOOL last) {
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    GetCurrentCell(row, column);
+    ROWCOL endRow = row;
+    ROWCOL endColumn = last ? CurrentColumnCount() : FixedHeaderColumns() + 1;
+    if (FindSelectableCell(last ? kMoveLeft : kMoveRight, endRow, endColumn) &&
+        endColumn == column) {
+        return TRUE;
+    }
+    return StepCurrentCell(last ? kMoveLastColumn : kMoveFirstColumn, 1, TRUE);
+}
+
 BOOL CGXBrowserGrid::StepForward() {
     ROWCOL row = 0;
     ROWCOL column = 0;
@@ -895,7 +907,7 @@ BOOL CGXBrowserGrid::StepForward() {
         return StepCurrentCell(kMoveRight, 1, TRUE);
     }
     if (row < CurrentRowCount()) {
-        return StepCurrentCell(kMoveFirstColumn, 1, TRUE) && StepCurrentCell(kMoveDown, 1, TRUE);
+        return StepToRowEnd(FALSE) && StepCurrentCell(kMoveDown, 1, TRUE);
     }
     return StepCurrentCell(kMoveFirstCell, 1, TRUE);
 }
@@ -914,7 +926,7 @@ BOOL CGXBrowserGrid::StepBackward() {
     ROWCOL upRow = row - 1;
     ROWCOL upColumn = column;
     if (row > 0 && FindSelectableCell(kMoveUp, upRow, upColumn)) {
-        return StepCurrentCell(kMoveLastColumn, 1, TRUE) && StepCurrentCell(kMoveUp, 1, TRUE);
+        return StepToRowEnd(TRUE) && StepCurrentCell(kMoveUp, 1, TRUE);
     }
     return StepCurrentCell(kMoveLastCell, 1, TRUE);
 }

@@ -223,6 +223,9 @@ class CGXBrowserGrid : public CGXGridCore {
     // groups onto them), saving the record it leaves pending; a record that cannot be saved on
     // the way takes the whole change back.
     BOOL RunAsOneChange(WORD description, const std::function<BOOL()>& change);
+    // Steps to the first (last) cell of the current row that may become current, unless the
+    // current cell stands there; FALSE when the step is refused.
+    BOOL StepToRowEnd(BOOL last);
     BOOL StepForward();
     BOOL StepBackward();
     BOOL IsStoringCurrentCell() const;

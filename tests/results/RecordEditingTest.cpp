@@ -484,6 +484,16 @@ TEST_F(RecordEditingTest, TabEnterAndDeleteInTheCurrentCell) {
     g.Key(VK_TAB);
     EXPECT_EQ(g.CurrentRow(), 3u);
     EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", "a"}, {"2", "20", "x"}, {"3", "30", "c"}}));
+
+    // With one column, Tab and Shift+Tab go down and up.
+    EditableSqliteGrid single(ThreeRecords(), "SELECT name FROM t");
+    single.Open();
+    ASSERT_TRUE(single.grid.PlaceCurrentCell(2, 1));
+    single.Key(VK_TAB);
+    EXPECT_EQ(single.CurrentRow(), 3u);
+    single.Key(VK_TAB, true);
+    single.Key(VK_TAB, true);
+    EXPECT_EQ(single.CurrentRow(), 1u);
 }
 
 // A paste over many records writes them all in one transaction; one record that cannot be written
