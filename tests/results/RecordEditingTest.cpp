@@ -8,6 +8,7 @@
 #include "platform/grid/CGXProgressDisplay.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "platform/grid/GridKit.h"
+#include "tests/grid/GridTestSupport.h"
 #include "tests/results/EditableSqliteGrid.h"
 #include "tests/support/ScriptedPromptService.h"
 
@@ -547,6 +548,64 @@ TEST_F(RecordEditingTest, ClearingABlockWritesEveryRowOrNone) {
     EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", {}}, {"2", "20", {}}, {"3", "30", {}}}));
     EXPECT_EQ(g.Column(2), (std::vector<std::string>{"10", "20", "30"}));
     EXPECT_EQ(g.Mode(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Cut works on the current cell only; paste goes into the current cell's editor, or, with range
+// pasting, over the cells from the current one on, writing the records it fills.
+TEST_F(RecordEditingTest, CutAndPasteThroughTheClipboard) {
+    RecordingHost host;
+    EditableSqliteGrid g = Make(ThreeRecords());
+    g.Open();
+    g.grid.SetHost(&host);
+
+    g.grid.SelectRange(CGXRange(1, 2, 2, 3));
+    EXPECT_FALSE(g.grid.CanCutToClipboard()) << "a block is no current cell";
+    g.grid.ClearSelection();
+    ASSERT_TRUE(g.grid.PlaceCurrentCell(1, 3));
+    ASSERT_TRUE(g.grid.CanCutToClipboard());
+    EXPECT_TRUE(g.grid.CutToClipboard());
+    EXPECT_EQ(host.clipboard, "a");
+    EXPECT_EQ(g.Mode(), 1);
+
+    ASSERT_TRUE(g.grid.PlaceCurrentCell(2, 3));
+    EXPECT_EQ(g.Stored("SELECT name FROM t WHERE id = 1"), (Rows{{{}}})) << "the cut is written";
+    ASSERT_TRUE(g.grid.CanPasteFromClipboard());
+    EXPECT_TRUE(g.grid.PasteFromClipboard());
+    EXPECT_EQ(g.grid.CurrentCellControl()->GetCurrentText(), "a");
+    g.Key(VK_DOWN);
+    EXPECT_EQ(g.Stored("SELECT name FROM t WHERE id = 2"), (Rows{{"a"}}));
+
+    g.Param().m_bPasteRanges = TRUE;
+    host.clipboard = "11\tp\n12\tq\n";
+    ASSERT_TRUE(g.grid.PlaceCurrentCell(2, 2));
+    ASSERT_TRUE(g.grid.CanPasteFromClipboard());
+    EXPECT_TRUE(g.grid.PasteFromClipboard());
+    EXPECT_EQ(g.Mode(), 0) << "the record left pending is written";
+    EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", {}}, {"2", "11", "p"}, {"3", "12", "q"}}));
+    EXPECT_EQ(g.CurrentRow(), 2u);
+    EXPECT_EQ(g.CurrentColumn(), 2u);
+
+    g.grid.SetWholeGridReadOnly(TRUE);
+    EXPECT_FALSE(g.grid.CanPasteFromClipboard());
+    EXPECT_FALSE(g.grid.CanCutToClipboard());
+}
+
+TEST_F(RecordEditingTest, ANewRecordInTheViewsLastRowBringsTheFreshAppendRowIntoView) {
+    EditableSqliteGrid g = Make(ThreeRecords());
+    g.Open();
+    // The column headers and four rows: the append row is the last row in view.
+    g.grid.SetViewSize(600, g.grid.RowHeight(0) + 4 * g.grid.RowHeight(1));
+    ASSERT_EQ(g.grid.LastVisibleRow(TRUE), 4u);
+    const ROWCOL top = g.grid.TopRow();
+    g.Type(4, 3, "new");
+    EXPECT_EQ(g.Mode(), 2);
+    EXPECT_EQ(g.grid.TopRow(), top + 1);
+    EXPECT_EQ(g.grid.LastVisibleRow(TRUE), 5u);
+    EXPECT_EQ(g.Mark(5), kStar);
 }
 
 }  // namespace
