@@ -1,10 +1,15 @@
 // The database layer against the drivers' own speed, measured in one run:
 // - moving forward through a large SQLite result with the dynamic recordset and formatting every
-//   field, against a bare SQLFetch + SQLGetData loop over the same statement;
+//   field, against the fastest honest bare loop over the same statement: SQLFetch and SQLGetData
+//   of every column in the C type the recordset reads it in, into a buffer sized for the column;
 // - the same through the MDB Tools driver on Order Details of nwind.mdb, repeated;
-// - the client-side cache's memory at the end of a large result against the bytes of its values;
-// - how many records opening that result fetches, and its time against fetching them all.
+// - the memory a large result holds once it has been moved through, against the bytes of its
+//   values, and how long opening it takes against moving through all of it: on the default
+//   connection (the driver's static cursor) and on a connection that takes the client-side cache.
+// The two sides of a ratio run in turn, round after round; the figure is the median ratio.
 // --quick runs at small sizes (a smoke run; the timings then mean little).
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,24 +32,46 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()>& work, int repeats) {
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
+double Seconds(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void PrintRatio(const char* name, double ratio, double limit, const std::string& detail) {
     std::printf("%s: %.2f (at most %.1f)  %s\n", name, ratio, limit, detail.c_str());
 }
 
-std::string Times(double ours, double bare) {
-    char text[96];
-    std::snprintf(text, sizeof text, "[recordset %.3f s, bare loop %.3f s]", ours, bare);
-    return text;
+// Runs the two sides in turn for the rounds, each side first in every other round, and prints
+// the median of their ratios, with the smallest and the largest.
+void CompareInRounds(const char* name, double limit, int rounds, const std::function<void()>& ours,
+                     const std::function<void()>& bare) {
+    std::vector<double> ratios;
+    std::vector<double> oursTimes;
+    std::vector<double> bareTimes;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            oursTimes.push_back(Seconds(ours));
+            bareTimes.push_back(Seconds(bare));
+        } else {
+            bareTimes.push_back(Seconds(bare));
+            oursTimes.push_back(Seconds(ours));
+        }
+        ratios.push_back(oursTimes.back() / bareTimes.back());
+    }
+    char detail[200];
+    std::snprintf(detail, sizeof detail,
+                  "[median of %d rounds, min %.2f, max %.2f; recordset %.3f s, bare loop %.3f s]",
+                  rounds, *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()), Median(oursTimes),
+                  Median(bareTimes));
+    PrintRatio(name, Median(ratios), limit, detail);
 }
 
 // Moves through the whole result and formats every field; answers the characters shown, so that
@@ -63,7 +90,80 @@ std::size_t BrowseAll(CGXDynamicRecordset& set) {
     return shown;
 }
 
-// The bare loop: SQLFetch and SQLGetData of every column in its natural C type.
+// How the bare loop reads a column: the recordset's C type, into a buffer sized for the column.
+struct BareColumn {
+    SQLSMALLINT type = SQL_C_CHAR;
+    std::vector<char> buffer;
+    bool inPieces = false;  // text or binary: a longer value is read on in further calls
+};
+
+BareColumn DescribeForBareLoop(SQLHSTMT statement, SQLUSMALLINT number) {
+    SQLCHAR name[256];
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT sqlType = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    SQLSMALLINT nullable = 0;
+    SQLDescribeCol(statement, number, name, sizeof name, &nameLength, &sqlType, &size, &digits,
+                   &nullable);
+    // The MDB Tools driver writes to the text argument whatever the attribute.
+    SQLCHAR unused[64];
+    SQLSMALLINT unusedLength = 0;
+    SQLLEN display = 0;
+    SQLColAttribute(statement, number, SQL_DESC_DISPLAY_SIZE, unused, sizeof unused, &unusedLength,
+                    &display);
+    BareColumn column;
+    std::size_t bytes = 8;  // fixed-size values (the MDB Tools driver writes a bit as 4 bytes)
+    switch (sqlType) {
+        case SQL_BIT:
+            column.type = SQL_C_BIT;
+            break;
+        case SQL_TINYINT:
+            column.type = SQL_C_UTINYINT;
+            break;
+        case SQL_INTEGER:
+            column.type = SQL_C_SLONG;
+            break;
+        case SQL_REAL:
+            column.type = SQL_C_FLOAT;
+            break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            column.type = SQL_C_DOUBLE;
+            break;
+        case SQL_DATE:
+        case SQL_TIME:
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP:
+            column.type = SQL_C_TYPE_TIMESTAMP;
+            bytes = sizeof(TIMESTAMP_STRUCT);
+            break;
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY:
+            column.type = SQL_C_BINARY;
+            column.inPieces = true;
+            bytes = std::max<std::size_t>(
+                {size, static_cast<std::size_t>(std::max<SQLLEN>(display, 0)), 1});
+            break;
+        default:
+            // Texts, and what comes as text: small integers (as the recordset reads them),
+            // currency and decimals. The column size or the display size, whichever is larger,
+            // and the terminator.
+            column.type = SQL_C_CHAR;
+            column.inPieces = true;
+            bytes = std::max<std::size_t>(size,
+                                          static_cast<std::size_t>(std::max<SQLLEN>(display, 0))) +
+                    1;
+            break;
+    }
+    column.buffer.assign(bytes, 0);
+    return column;
+}
+
+// The bare loop: SQLFetch, and SQLGetData of every column as DescribeForBareLoop says.
 std::size_t BareLoop(CDatabase& database, const std::string& sql) {
     OdbcHandle statement;
     OdbcCheck(statement.Allocate(SQL_HANDLE_STMT, database.GetConnection()), SQL_HANDLE_DBC,
@@ -72,46 +172,24 @@ std::size_t BareLoop(CDatabase& database, const std::string& sql) {
     text.push_back(0);
     OdbcCheck(SQLExecDirect(statement.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT,
               statement.Get(), {});
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(statement.Get(), &columns);
-    std::vector<SQLSMALLINT> types(static_cast<std::size_t>(columns));
-    for (SQLSMALLINT c = 1; c <= columns; ++c) {
-        SQLCHAR name[256];
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT type = 0;
-        SQLULEN size = 0;
-        SQLSMALLINT digits = 0;
-        SQLSMALLINT nullable = 0;
-        SQLDescribeCol(statement.Get(), static_cast<SQLUSMALLINT>(c), name, sizeof name,
-                       &nameLength, &type, &size, &digits, &nullable);
-        switch (type) {
-            case SQL_INTEGER:
-                types[static_cast<std::size_t>(c - 1)] = SQL_C_SLONG;
-                break;
-            case SQL_SMALLINT:
-                types[static_cast<std::size_t>(c - 1)] = SQL_C_SSHORT;
-                break;
-            case SQL_FLOAT:
-            case SQL_DOUBLE:
-                types[static_cast<std::size_t>(c - 1)] = SQL_C_DOUBLE;
-                break;
-            case SQL_TYPE_TIMESTAMP:
-            case SQL_TIMESTAMP:
-                types[static_cast<std::size_t>(c - 1)] = SQL_C_TYPE_TIMESTAMP;
-                break;
-            default:
-                types[static_cast<std::size_t>(c - 1)] = SQL_C_CHAR;
-        }
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(statement.Get(), &count);
+    std::vector<BareColumn> columns;
+    for (SQLSMALLINT c = 1; c <= count; ++c) {
+        columns.push_back(DescribeForBareLoop(statement.Get(), static_cast<SQLUSMALLINT>(c)));
     }
-    std::vector<char> buffer(64 * 1024);
     std::size_t bytes = 0;
     while (SQL_SUCCEEDED(SQLFetch(statement.Get()))) {
-        for (SQLSMALLINT c = 1; c <= columns; ++c) {
-            SQLLEN length = 0;
-            SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(c),
-                       types[static_cast<std::size_t>(c - 1)], buffer.data(),
-                       static_cast<SQLLEN>(buffer.size()), &length);
-            bytes += length > 0 ? static_cast<std::size_t>(length) : 0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            BareColumn& column = columns[c];
+            SQLRETURN rc = SQL_SUCCESS;
+            do {
+                SQLLEN length = 0;
+                rc = SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(c + 1), column.type,
+                                column.buffer.data(), static_cast<SQLLEN>(column.buffer.size()),
+                                &length);
+                bytes += length > 0 ? static_cast<std::size_t>(length) : 0;
+            } while (column.inPieces && rc == SQL_SUCCESS_WITH_INFO);
         }
     }
     return bytes;
@@ -151,13 +229,52 @@ std::size_t ValueBytes(const CGXDynamicRecordset& set) {
     return bytes;
 }
 
+std::size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// Opens the result on the session, moves through all of it and prints what that took: the
+// records Open fetched, Open's share of the time, and the memory held at the end against the
+// values' bytes.
+void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::string& sql) {
+    const std::size_t heapBefore = HeapInUse();
+    CGXDynamicRecordset set(&database);
+    set.SetSqlText(sql.c_str());
+    const double openTime = Seconds([&] { set.Open(); });
+    const long fetchedAtOpen = set.GetRecordCount();
+    std::size_t valueBytes = 0;
+    const double moveTime = Seconds([&] {
+        while (!set.IsEOF()) {
+            valueBytes += ValueBytes(set);
+            set.Move(1, SQL_FETCH_NEXT);
+        }
+    });
+    const std::size_t heapAfter = HeapInUse();
+    const double held = heapAfter > heapBefore ? static_cast<double>(heapAfter - heapBefore) : 0;
+    const std::string prefix = path;
+    char detail[200];
+    std::snprintf(detail, sizeof detail,
+                  "[heap held %.1f MB (recordset cache %.1f MB), values %.1f MB, %ld rows%s]",
+                  held / 1e6, static_cast<double>(set.GetClientCacheBytes()) / 1e6,
+                  static_cast<double>(valueBytes) / 1e6, set.GetRecordCount(),
+                  heapAfter == 0 ? "; this build's allocator does not report its heap" : "");
+    PrintRatio((prefix + "_memory_vs_value_bytes").c_str(),
+               held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
+    std::snprintf(detail, sizeof detail, "[records fetched by Open]");
+    std::printf("%s_open_records_fetched: %ld (at most 1)  %s\n", path, fetchedAtOpen, detail);
+    std::snprintf(detail, sizeof detail, "[Open %.6f s, Open and moving through all %.3f s]",
+                  openTime, moveTime + openTime);
+    PrintRatio((prefix + "_open_time_vs_fetch_all").c_str(), openTime / (moveTime + openTime), 0.1,
+               detail);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const long rows = quick ? 20000 : 1000000;
     const int accessRepeats = quick ? 2 : 40;
-    const int repeats = quick ? 1 : 2;
+    const int rounds = quick ? 5 : 7;
     try {
         IsolatedOdbc& odbc = IsolatedOdbc::Shared();
         const std::string file = odbc.NewPath(".db");
@@ -170,25 +287,26 @@ int main(int argc, char** argv) {
              "(WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < " +
                  std::to_string(rows - 1) + ") SELECT x FROM c)"});
         const std::string sql = "SELECT id, name, amount, d FROM t";
-        std::printf("bench_db: %ld SQLite rows, Order Details %d times%s\n", rows, accessRepeats,
-                    quick ? " (quick)" : "");
+        std::printf("bench_db: %ld SQLite rows, Order Details %d times a round, %d rounds%s\n",
+                    rows, accessRepeats, rounds, quick ? " (quick)" : "");
 
         // 1. SQLite, the driver's static cursor.
         {
             CDatabase database;
             database.OpenEx(connect.c_str());
             std::size_t sink = 0;
-            const double ours = Seconds(
+            CompareInRounds(
+                "sqlite_browse_vs_bare_fetch", 1.3, rounds,
                 [&] {
                     CGXDynamicRecordset set(&database);
                     set.SetSqlText(sql.c_str());
                     set.Open();
                     sink += BrowseAll(set);
                 },
-                repeats);
-            const double bare = Seconds([&] { sink += BareLoop(database, sql); }, repeats);
-            PrintRatio("sqlite_browse_vs_bare_fetch", ours / bare, 1.3,
-                       Times(ours, bare) + (sink == 0 ? " (nothing read)" : ""));
+                [&] { sink += BareLoop(database, sql); });
+            if (sink == 0) {
+                std::printf("sqlite_browse_vs_bare_fetch: nothing was read\n");
+            }
         }
 
         // 2. The MDB Tools driver, forward-only, so through the client cache.
@@ -197,7 +315,8 @@ int main(int argc, char** argv) {
             database.OpenEx(IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb")).c_str());
             const std::string orderDetails = "SELECT * FROM [Order Details]";
             std::size_t sink = 0;
-            const double ours = Seconds(
+            CompareInRounds(
+                "access_browse_vs_bare_fetch", 1.3, rounds,
                 [&] {
                     for (int i = 0; i < accessRepeats; ++i) {
                         CGXDynamicRecordset set(&database);
@@ -206,48 +325,27 @@ int main(int argc, char** argv) {
                         sink += BrowseAll(set);
                     }
                 },
-                repeats);
-            const double bare = Seconds(
                 [&] {
                     for (int i = 0; i < accessRepeats; ++i) {
                         sink += BareLoop(database, orderDetails);
                     }
-                },
-                repeats);
-            PrintRatio("access_browse_vs_bare_fetch", ours / bare, 1.3,
-                       Times(ours, bare) + (sink == 0 ? " (nothing read)" : ""));
+                });
+            if (sink == 0) {
+                std::printf("access_browse_vs_bare_fetch: nothing was read\n");
+            }
         }
 
-        // 3 and 4. The SQLite driver made to take the cache path, stepping rows as asked.
+        // 3. Open and memory on the default connection and cursor, and on a connection whose
+        // driver steps rows as asked, so that the recordset keeps them in its cache.
+        {
+            CDatabase database;
+            database.OpenEx(connect.c_str());
+            MeasureOpenAndMemory("default", database, sql);
+        }
         {
             CDatabase database;
             database.OpenEx((connect + ";StepAPI=1").c_str(), CDatabase::useCursorLib);
-            CGXDynamicRecordset set(&database);
-            set.SetSqlText(sql.c_str());
-            double openTime = 0;
-            openTime = Seconds([&] { set.Open(); }, 1);
-            const long fetchedAtOpen = set.GetRecordCount();
-            std::size_t valueBytes = 0;
-            const double fullTime = Seconds(
-                [&] {
-                    while (!set.IsEOF()) {
-                        valueBytes += ValueBytes(set);
-                        set.Move(1, SQL_FETCH_NEXT);
-                    }
-                },
-                1);
-            const double cacheBytes = static_cast<double>(set.GetClientCacheBytes());
-            char detail[160];
-            std::snprintf(detail, sizeof detail, "[cache %.1f MB, values %.1f MB, %ld rows]",
-                          cacheBytes / 1e6, static_cast<double>(valueBytes) / 1e6,
-                          set.GetRecordCount());
-            PrintRatio("cache_memory_vs_value_bytes", cacheBytes / static_cast<double>(valueBytes),
-                       1.5, detail);
-            std::snprintf(detail, sizeof detail, "[records fetched by Open]");
-            std::printf("open_records_fetched: %ld (at most 1)  %s\n", fetchedAtOpen, detail);
-            std::snprintf(detail, sizeof detail, "[Open %.6f s, fetching all %.3f s]", openTime,
-                          fullTime + openTime);
-            PrintRatio("open_time_vs_fetch_all", openTime / (fullTime + openTime), 0.1, detail);
+            MeasureOpenAndMemory("cache", database, sql);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_db: %s\n", error.what());

@@ -1,15 +1,30 @@
-// The SQL editor's colouring against the work it cannot avoid, measured in one run:
-// - a keystroke with the recolouring of its line in a 20 MB script against the same in a 20 KB
-//   script (typing must not cost more in a long script);
-// - RecolorAll of a 10 MB script against loading the same text into the editor uncoloured.
+// The SQL editor's typing and colouring, measured in one run:
+// - keystrokes in a 20 MB script against keystrokes in a 20 KB script. A keystroke is timed from
+//   its key event to the end of the repaint it causes (the paint event of the editor's viewport
+//   has run). Both scripts take the same inputs, one after the other: typing at the start, at
+//   the end and in the middle of the text, the first keystroke after loading, the first line
+//   break after loading and the first keystroke after each caret jump (Ctrl+End, Ctrl+Home and a
+//   click). Every keystroke counts: the worst one at 20 MB and the median one are compared with
+//   the median keystroke at 20 KB. The caret jumps themselves are shown beside the figures;
+//   they are no keystrokes of typing;
+// - RecolorAll of a 10 MB script against loading the same text into the editor uncoloured, each
+//   with its repaint.
+// A figure is the median of its ratio over 5 rounds, printed with the rounds' minimum and maximum.
+// --quick runs at small sizes (a smoke run: it checks that the benchmark works, not the timing).
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kRounds = 5;
+
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -31,81 +48,330 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::unique_ptr<CMainDialog> OpenWindow() {
-    auto dialog = std::make_unique<CMainDialog>();
-    dialog->Create();
-    dialog->GetSafeHwnd()->show();
-    QApplication::processEvents();
-    return dialog;
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "bench_editor: %s\n", why.c_str());
+    std::exit(1);
 }
 
-// Mean time of one keystroke with the recolouring of its line, typed into a line in the middle
-// of a script of `bytes` bytes: words with keywords among them, and line breaks made and joined
-// again (which change the number of lines). The slowest 1% are left out as the machine's noise.
-double KeystrokeMilliseconds(std::size_t bytes, int keystrokes) {
-    auto dialog = OpenWindow();
-    CRichEditCtrl& editor = dialog->Editor();
-    editor.SetWindowText(GenerateSqlScript(bytes));
-    dialog->RecolorAll();
-    QApplication::processEvents();
-    auto* widget = static_cast<QPlainTextEdit*>(editor.GetSafeHwnd());
-    widget->setFocus();
-    int line = editor.GetLineCount() / 2;
-    long lineEnd = editor.LineIndex(line) + editor.LineLength(editor.LineIndex(line));
-    editor.SetSel(lineEnd, lineEnd);
-    QApplication::processEvents();
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count() const { return m_count; }
 
-    std::vector<Qt::Key> keys;
-    for (char c : std::string("select a from b")) {
-        keys.push_back(c == ' ' ? Qt::Key_Space : static_cast<Qt::Key>(Qt::Key_A + (c - 'a')));
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++m_count;
+        }
+        return false;
     }
-    keys.insert(keys.end(), {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Return});
-    std::vector<double> times;
-    for (int i = 0; i < keystrokes; ++i) {
-        Qt::Key key = keys[static_cast<std::size_t>(i) % keys.size()];
-        auto start = Clock::now();
-        QTest::keyClick(widget, key);
-        times.push_back(Milliseconds(Clock::now() - start));
-        QApplication::processEvents();
-    }
-    std::sort(times.begin(), times.end());
-    times.resize(times.size() - times.size() / 100);
-    double sum = 0;
-    for (double time : times) {
-        sum += time;
-    }
-    return sum / static_cast<double>(times.size());
-}
 
-struct LoadAndRecolor {
-    double load;
-    double recolor;
+  private:
+    int m_count = 0;
 };
 
-// Median times of loading a script of `bytes` bytes into the editor uncoloured, and of
-// colouring it whole right after.
-LoadAndRecolor LoadAndRecolorMilliseconds(std::size_t bytes, int runs) {
-    std::string script = GenerateSqlScript(bytes);
-    auto dialog = OpenWindow();
-    CRichEditCtrl& editor = dialog->Editor();
+// A main window whose editor's inputs are timed, each from its event to the end of the repaint it
+// causes.
+class TimedEditor {
+  public:
+    TimedEditor() : m_dialog(std::make_unique<CMainDialog>()) {
+        m_dialog->Create();
+        m_dialog->GetSafeHwnd()->show();
+        m_widget = static_cast<QPlainTextEdit*>(m_dialog->Editor().GetSafeHwnd());
+        m_paints = std::make_unique<PaintCounter>(m_widget->viewport());
+        Focus();
+    }
+
+    CMainDialog& Dialog() { return *m_dialog; }
+    CRichEditCtrl& Editor() { return m_dialog->Editor(); }
+
+    // Gives the window and its editor the focus, as the user's window has it while typing.
+    void Focus() {
+        m_widget->window()->activateWindow();
+        m_widget->setFocus();
+        Settle();
+    }
+
+    // Runs `input` and the events it leads to until the viewport has painted; answers the time.
+    double Time(const std::function<void()>& input) {
+        int paints = m_paints->Count();
+        auto start = Clock::now();
+        input();
+        while (m_paints->Count() == paints) {
+            QApplication::processEvents();
+            if (Clock::now() - start > std::chrono::seconds(60)) {
+                Fail("an input was never repainted");
+            }
+        }
+        double time = Milliseconds(Clock::now() - start);
+        Settle();
+        return time;
+    }
+
+    double Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return Time([&] { QTest::keyClick(m_widget, key, modifiers); });
+    }
+
+    // Loads a script as Open does: the text, then RecolorAll.
+    void Load(const std::string& script) {
+        Time([&] {
+            Editor().SetWindowText(script);
+            m_dialog->RecolorAll();
+        });
+    }
+
+    // Brings a line into view with the scroll bar, as a user drags it, and clicks at its start;
+    // answers the time of the click.
+    double ClickLine(int line) {
+        m_widget->verticalScrollBar()->setValue(std::max(0, line - 5));
+        Settle();
+        QTextBlock block = m_widget->document()->findBlockByNumber(line);
+        QRect caret = m_widget->cursorRect(QTextCursor(block));
+        QPoint point(caret.left() + 1, caret.center().y());
+        double time = Time([&] {
+            QTest::mouseClick(m_widget->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        });
+        long start = 0;
+        long end = 0;
+        Editor().GetSel(start, end);
+        if (start != end || start != block.position()) {
+            Fail("the click did not put the caret at the start of line " + std::to_string(line));
+        }
+        return time;
+    }
+
+  private:
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+
+    std::unique_ptr<CMainDialog> m_dialog;
+    QPlainTextEdit* m_widget = nullptr;
+    std::unique_ptr<PaintCounter> m_paints;
+};
+
+// One input of a typing session; both scripts take the same ones.
+struct Input {
+    enum Kind { kLoad, kKey, kJumpKey, kClick } kind;
+    std::string what;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    double line = 0;  // where a click goes, as a part of the text's lines
+};
+
+Qt::Key KeyOf(char c) {
+    return c == ' ' ? Qt::Key_Space : static_cast<Qt::Key>(Qt::Key_A + (c - 'a'));
+}
+
+// The inputs of one round: two loads, and after each typing at the start, at the end and in the
+// middle, reached by jumps. What is typed holds keywords, and line breaks made and joined again
+// (which change the number of lines). After the first load the first key is a letter, after the
+// second a line break; after each jump it is one or the other.
+std::vector<Input> TypingScript(bool quick) {
+    const std::string words = quick ? "ab" : "select a from b where c";
+    std::vector<Input> inputs;
+    bool lineBreakSinceLoad = false;
+    auto type = [&](const std::string& place, bool firstIsLineBreak, const std::string& first) {
+        std::vector<Qt::Key> keys;
+        if (firstIsLineBreak) {
+            keys.push_back(Qt::Key_Return);
+        }
+        for (char c : words) {
+            keys.push_back(KeyOf(c));
+        }
+        keys.insert(keys.end(), {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Return, Qt::Key_X});
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            std::string what = i == 0 ? first : "key " + place;
+            if (keys[i] == Qt::Key_Return && !lineBreakSinceLoad) {
+                what = "first line break after loading";
+                lineBreakSinceLoad = true;
+            }
+            inputs.push_back({Input::kKey, what, keys[i]});
+        }
+    };
+    for (int load = 0; load < 2; ++load) {
+        bool lineBreak = load == 1;
+        inputs.push_back({Input::kLoad, "load"});
+        lineBreakSinceLoad = false;
+        type("at the start", lineBreak, "first key after loading");
+        inputs.push_back({Input::kJumpKey, "Ctrl+End", Qt::Key_End, Qt::ControlModifier});
+        type("at the end", lineBreak, "first key after Ctrl+End");
+        inputs.push_back({Input::kClick, "a click in the middle", Qt::Key_unknown, {}, 0.5});
+        type("in the middle", lineBreak, "first key after a click in the middle");
+        inputs.push_back({Input::kJumpKey, "Ctrl+Home", Qt::Key_Home, Qt::ControlModifier});
+        type("at the start", !lineBreak, "first key after Ctrl+Home");
+        inputs.push_back({Input::kClick, "a click in the middle", Qt::Key_unknown, {}, 0.45});
+        type("in the middle", !lineBreak, "first key after a click in the middle");
+        inputs.push_back({Input::kJumpKey, "Ctrl+End", Qt::Key_End, Qt::ControlModifier});
+        type("at the end", lineBreak, "first key after Ctrl+End");
+    }
+    return inputs;
+}
+
+struct Timed {
+    std::string what;
+    double time;
+};
+
+// One script's window and what its inputs took.
+class Side {
+  public:
+    explicit Side(std::size_t bytes) : m_bytes(bytes) {}
+
+    void Run(const Input& input, unsigned seed) {
+        m_editor.Focus();
+        switch (input.kind) {
+            case Input::kLoad:
+                m_editor.Load(GenerateSqlScript(m_bytes, seed));
+                break;
+            case Input::kKey:
+                keys.push_back({input.what, m_editor.Key(input.key, input.modifiers)});
+                break;
+            case Input::kJumpKey:
+                jumps.push_back({input.what, m_editor.Key(input.key, input.modifiers)});
+                break;
+            case Input::kClick: {
+                int line = static_cast<int>(m_editor.Editor().GetLineCount() * input.line);
+                jumps.push_back({input.what, m_editor.ClickLine(line)});
+                break;
+            }
+        }
+    }
+
+    std::vector<Timed> keys;
+    std::vector<Timed> jumps;
+
+  private:
+    std::size_t m_bytes;
+    TimedEditor m_editor;
+};
+
+std::vector<double> Times(const std::vector<Timed>& timed) {
+    std::vector<double> times;
+    for (const Timed& one : timed) {
+        times.push_back(one.time);
+    }
+    return times;
+}
+
+const Timed& Worst(const std::vector<Timed>& timed) {
+    return *std::max_element(timed.begin(), timed.end(),
+                             [](const Timed& a, const Timed& b) { return a.time < b.time; });
+}
+
+// The worst time of each kind of input, over all rounds.
+void KeepWorst(std::map<std::string, double>& worst, const std::vector<Timed>& timed) {
+    for (const Timed& one : timed) {
+        double& kept = worst[one.what];
+        kept = std::max(kept, one.time);
+    }
+}
+
+std::string Spread(const std::vector<double>& ratios) {
+    char text[96];
+    std::snprintf(text, sizeof text, "median of %zu rounds, min %.2f, max %.2f", ratios.size(),
+                  *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()));
+    return text;
+}
+
+void PrintRatio(const std::string& name, const std::vector<double>& ratios, double limit,
+                const std::string& detail) {
+    std::printf("%s: %.2f (at most %.1f)  [%s; %s]\n", name.c_str(), Median(ratios), limit,
+                Spread(ratios).c_str(), detail.c_str());
+}
+
+void BenchKeystrokes(bool quick) {
+    const std::size_t smallBytes = 20 * 1024;
+    const std::size_t largeBytes = quick ? 200 * 1024 : 20 * 1024 * 1024;
+    const std::string large = quick ? "200 KB" : "20 MB";
+    const std::vector<Input> script = TypingScript(quick);
+    std::vector<double> worstRatios;
+    std::vector<double> medianRatios;
+    std::vector<double> smallMedians;
+    std::vector<double> largeMedians;
+    Timed worstKey{"", 0};
+    std::map<std::string, double> smallWorst;
+    std::map<std::string, double> largeWorst;
+    std::size_t keystrokes = 0;
+    for (unsigned round = 0; round < kRounds; ++round) {
+        Side small(smallBytes);
+        Side big(largeBytes);
+        unsigned seed = round * 2;
+        for (const Input& input : script) {
+            seed += input.kind == Input::kLoad ? 1 : 0;
+            small.Run(input, seed);
+            big.Run(input, seed);
+        }
+        double smallMedian = Median(Times(small.keys));
+        double largeMedian = Median(Times(big.keys));
+        const Timed& worst = Worst(big.keys);
+        worstRatios.push_back(worst.time / smallMedian);
+        medianRatios.push_back(largeMedian / smallMedian);
+        smallMedians.push_back(smallMedian);
+        largeMedians.push_back(largeMedian);
+        if (worst.time > worstKey.time) {
+            worstKey = worst;
+        }
+        KeepWorst(smallWorst, small.keys);
+        KeepWorst(smallWorst, small.jumps);
+        KeepWorst(largeWorst, big.keys);
+        KeepWorst(largeWorst, big.jumps);
+        keystrokes = big.keys.size();
+    }
+
+    char detail[256];
+    std::snprintf(
+        detail, sizeof detail,
+        "worst %.2f ms (%s), median at 20 KB %.2f ms; %zu keystrokes a round on each side",
+        worstKey.time, worstKey.what.c_str(), Median(smallMedians), keystrokes);
+    PrintRatio("editor worst keystroke at " + large + " / median keystroke at 20 KB", worstRatios,
+               2.0, detail);
+    std::snprintf(detail, sizeof detail, "median %.2f ms at %s, %.2f ms at 20 KB",
+                  Median(largeMedians), large.c_str(), Median(smallMedians));
+    PrintRatio("editor median keystroke at " + large + " / at 20 KB", medianRatios, 1.2, detail);
+    std::string kinds;
+    for (const auto& [what, time] : largeWorst) {
+        char one[160];
+        std::snprintf(one, sizeof one, "%s%s %.1f / %.1f", kinds.empty() ? "" : ", ", what.c_str(),
+                      time, smallWorst[what]);
+        kinds += one;
+    }
+    std::printf(
+        "  worst of each kind, ms at %s / at 20 KB (Ctrl+End, Ctrl+Home and the click are "
+        "the jumps): %s\n",
+        large.c_str(), kinds.c_str());
+}
+
+// Loading a script uncoloured, and RecolorAll of it right after, each with its repaint.
+void BenchRecolorAll(bool quick) {
+    const std::size_t bytes = quick ? 500 * 1024 : 10 * 1024 * 1024;
+    std::vector<double> ratios;
     std::vector<double> loads;
     std::vector<double> recolors;
-    for (int run = 0; run < runs; ++run) {
-        editor.SetWindowText("");
-        QApplication::processEvents();
-        DWORD mask = editor.SetEventMask(0);
-        auto start = Clock::now();
-        editor.SetWindowText(script);
-        loads.push_back(Milliseconds(Clock::now() - start));
-        editor.SetEventMask(mask);
-        QApplication::processEvents();
-
-        start = Clock::now();
-        dialog->RecolorAll();
-        recolors.push_back(Milliseconds(Clock::now() - start));
-        QApplication::processEvents();
+    TimedEditor editor;
+    for (unsigned round = 0; round < kRounds; ++round) {
+        // A text of its own each round: the same text again would change nothing.
+        std::string script = GenerateSqlScript(bytes, round + 1);
+        editor.Load("");
+        DWORD mask = editor.Editor().SetEventMask(0);
+        double load = editor.Time([&] { editor.Editor().SetWindowText(script); });
+        editor.Editor().SetEventMask(mask);
+        double recolor = editor.Time([&] { editor.Dialog().RecolorAll(); });
+        loads.push_back(load);
+        recolors.push_back(recolor);
+        ratios.push_back(recolor / load);
     }
-    return {Median(loads), Median(recolors)};
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "load %.1f ms, RecolorAll %.1f ms (medians)",
+                  Median(loads), Median(recolors));
+    PrintRatio(std::string("editor RecolorAll / uncoloured load, ") + (quick ? "500 KB" : "10 MB") +
+                   " script",
+               ratios, 2.0, detail);
 }
 
 }  // namespace
@@ -113,26 +379,10 @@ LoadAndRecolor LoadAndRecolorMilliseconds(std::size_t bytes, int runs) {
 int main(int argc, char** argv) {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     QApplication application(argc, argv);
+    // The caret's blinking repaints on a timer of its own, which is no keystroke's work.
+    QApplication::setCursorFlashTime(0);
     g_colorFile = std::string(QUILLMAR_SOURCE_DIR) + "/res/settings/color/color.ini";
-
-    const std::size_t small = 20 * 1024;
-    const std::size_t large = quick ? 200 * 1024 : 20 * 1024 * 1024;
-    const int keystrokes = quick ? 36 : 540;
-    double smallKey = KeystrokeMilliseconds(small, keystrokes);
-    double largeKey = KeystrokeMilliseconds(large, keystrokes);
-    std::printf("editor keystroke, %s script / 20 KB script: %.2f (at most 1.5)\n",
-                quick ? "200 KB" : "20 MB", largeKey / smallKey);
-    std::printf(
-        "  one keystroke with its line's recolouring (mean of %d): %.3f ms at 20 KB, "
-        "%.3f ms at %s\n",
-        keystrokes, smallKey, largeKey, quick ? "200 KB" : "20 MB");
-
-    const std::size_t script = quick ? 500 * 1024 : 10 * 1024 * 1024;
-    const int runs = quick ? 1 : 3;
-    LoadAndRecolor times = LoadAndRecolorMilliseconds(script, runs);
-    std::printf("editor RecolorAll / uncoloured load, %s script: %.2f (at most 2)\n",
-                quick ? "500 KB" : "10 MB", times.recolor / times.load);
-    std::printf("  load %.1f ms, RecolorAll %.1f ms (median of %d)\n", times.load, times.recolor,
-                runs);
+    BenchKeystrokes(quick);
+    BenchRecolorAll(quick);
     return 0;
 }

@@ -12,9 +12,15 @@ struct BoundField {
     FieldKind kind = kFieldNone;
     CString name;
     std::size_t maxLength = 0;  // characters of text, bytes of binary; 0 when the kind has none
+    // Bytes of the buffer that the first read of a text or binary value is handed (a text's
+    // terminator included); longer values are read on in further pieces.
+    std::size_t firstPiece = 0;
     bool isNull = false;
     bool isDirty = false;
     bool wasCut = false;  // the value read was longer than maxLength and was cut
+    // The driver sent the double field's values as 4-byte singles (the MDB Tools driver describes
+    // a single column as SQL_FLOAT).
+    bool arrivesAsSingle = false;
 };
 
 // Puts the NULL state into a field: the flag, and the pseudo-null value (or an empty value) in

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "db/CByteArray.h"
 #include "db/CDBException.h"
@@ -18,8 +20,58 @@
 
 namespace {
 
-// Values are read in pieces of this size; memo texts and OLE objects take several.
-constexpr std::size_t kReadPiece = 64 * 1024;
+// The first read of a value is handed a buffer sized for its column: a text has room for 4 bytes
+// (the longest UTF-8 character) per character it keeps, and a terminator. The drivers' cost grows
+// with the buffer they are handed, so memo texts and long binaries start at kLongFirstPiece and
+// take further reads only when they are longer.
+constexpr std::size_t kBytesPerCharacter = 4;
+constexpr std::size_t kLongFirstPiece = 4096;
+// Room for the text of any integer.
+constexpr std::size_t kNumberText = 32;
+
+std::size_t FirstPiece(const BoundField& field) {
+    switch (field.kind) {
+        case kFieldText:
+            return field.maxLength < kLongFirstPiece / kBytesPerCharacter
+                       ? field.maxLength * kBytesPerCharacter + 1
+                       : kLongFirstPiece;
+        case kFieldBinary:
+            return std::clamp<std::size_t>(field.maxLength, 1, kLongFirstPiece);
+        case kFieldLongBinary:
+            return kLongFirstPiece;
+        default:
+            return 0;
+    }
+}
+
+// A piece of a value read into `room` bytes (a text's terminator not counted) is its last when
+// the driver reports success, or a length that fits.
+bool IsLastPiece(SQLRETURN rc, SQLLEN indicator, std::size_t room) {
+    return rc == SQL_SUCCESS ||
+           (indicator != SQL_NO_TOTAL && indicator <= static_cast<SQLLEN>(room));
+}
+
+std::size_t PieceLength(SQLLEN indicator, std::size_t room) {
+    return static_cast<std::size_t>(std::clamp<SQLLEN>(indicator, 0, static_cast<SQLLEN>(room)));
+}
+
+// The text's leading decimal integer, kept within the range of an int; 0 when there is none.
+int LeadingInteger(const char* text) {
+    while (*text == ' ') {
+        ++text;
+    }
+    if (*text == '+') {
+        ++text;
+    }
+    long long value = 0;
+    const char* end = text + std::strlen(text);
+    const auto result = std::from_chars(text, end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        return *text == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
 
 // With SQLBindCol on 64-bit builds the MDB Tools driver reports a NULL's length as 4294967295
 // (SQL_NULL_DATA cut to 32 bits): never a length, always NULL.
@@ -264,8 +316,13 @@ void CRecordset::AllocRowset() {
     for (BoundField& field : m_fields) {
         SetNullValue(field);
     }
+    std::size_t largestPiece = 1;
+    for (BoundField& field : m_fields) {
+        field.firstPiece = FirstPiece(field);
+        largestPiece = std::max(largestPiece, field.firstPiece);
+    }
     m_cache.Reset(m_fields);
-    m_readBuffer.assign(kReadPiece, 0);
+    m_readBuffer.assign(largestPiece, 0);
     DecideUpdatability();
 }
 
@@ -588,6 +645,9 @@ void CRecordset::ReadField(BoundField& field) {
         case kFieldLongBinary:
             ReadBytes(field, std::numeric_limits<std::size_t>::max());
             return;
+        case kFieldInt:
+            ReadSmallInteger(field);
+            return;
         default:
             break;
     }
@@ -602,9 +662,6 @@ void CRecordset::ReadField(BoundField& field) {
             break;
         case kFieldByte:
             type = SQL_C_UTINYINT;
-            break;
-        case kFieldInt:
-            type = SQL_C_SSHORT;
             break;
         case kFieldLong:
             type = SQL_C_SLONG;
@@ -639,12 +696,6 @@ void CRecordset::ReadField(BoundField& field) {
         case kFieldByte:
             *static_cast<BYTE*>(field.value) = scratch[0];
             break;
-        case kFieldInt: {
-            SQLSMALLINT value = 0;
-            std::memcpy(&value, scratch, sizeof value);
-            *static_cast<int*>(field.value) = value;
-            break;
-        }
         case kFieldLong:
             std::memcpy(field.value, scratch, sizeof(LONG));
             break;
@@ -669,6 +720,7 @@ void CRecordset::ReadField(BoundField& field) {
                 float value = 0;
                 std::memcpy(&value, scratch, sizeof value);
                 *static_cast<double*>(field.value) = value;
+                field.arrivesAsSingle = true;
             } else {
                 std::memcpy(field.value, scratch, sizeof(double));
             }
@@ -688,37 +740,63 @@ void CRecordset::ReadField(BoundField& field) {
     }
 }
 
+void CRecordset::ReadSmallInteger(BoundField& field) {
+    // The MDB Tools driver fails SQL_C_SSHORT for a negative value and zero-extends one into the
+    // wider C types (-23 arrives as 65513): small integers are read as text on every driver.
+    char digits[kNumberText] = {};
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = SQLGetData(GetHstmt(), static_cast<SQLUSMALLINT>(field.number), SQL_C_CHAR,
+                                    digits, sizeof digits, &indicator);
+    CheckStatement(rc);
+    if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
+        SetNullValue(field);
+        return;
+    }
+    field.isNull = false;
+    field.wasCut = false;
+    *static_cast<int*>(field.value) = LeadingInteger(digits);
+}
+
 void CRecordset::ReadText(BoundField& field) {
     const SQLHSTMT statement = GetHstmt();
     const auto column = static_cast<SQLUSMALLINT>(field.number);
     auto& text = *static_cast<CString*>(field.value);
-    text.clear();
-    char* piece = m_readBuffer.data();
-    const auto pieceSize = static_cast<SQLLEN>(m_readBuffer.size());
-    // Long texts (memo columns of the MDB Tools driver) arrive in pieces. The length the driver
-    // reports is taken, not the terminator, so a NUL inside the text is kept.
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc =
-            SQLGetData(statement, column, SQL_C_CHAR, piece, pieceSize, &indicator);
+    // The first piece has room for the longest text the column holds; only memo texts go on.
+    std::size_t room = field.firstPiece - 1;
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, m_readBuffer.data(),
+                              static_cast<SQLLEN>(room + 1), &indicator);
+    CheckStatement(rc);
+    // A driver that has nothing for the value answers "no data": the field is NULL.
+    if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
+        SetNullValue(field);
+        return;
+    }
+    field.isNull = false;
+    // The length the driver reports is taken, not the terminator, so a NUL inside the text is
+    // kept.
+    bool last = IsLastPiece(rc, indicator, room);
+    text.assign(m_readBuffer.data(), last ? PieceLength(indicator, room) : room);
+    // Past this many bytes the text surely holds more characters than the field keeps.
+    const std::size_t enough = (field.maxLength + 1) * kBytesPerCharacter;
+    while (!last && CutOffset(text, field.maxLength) == std::string::npos) {
+        const std::size_t have = text.size();
+        // The rest goes straight into the text, as much at once as the driver says remains.
+        const std::size_t remaining = indicator != SQL_NO_TOTAL
+                                          ? static_cast<std::size_t>(indicator) - room
+                                          : std::max(have, kLongFirstPiece);
+        room = std::max<std::size_t>(std::min(remaining, enough > have ? enough - have : 1), 1);
+        text.resize(have + room + 1);
+        rc = SQLGetData(statement, column, SQL_C_CHAR, text.data() + have,
+                        static_cast<SQLLEN>(room + 1), &indicator);
         if (rc == SQL_NO_DATA) {
+            text.resize(have);
             break;
         }
         CheckStatement(rc);
-        if (IsNullIndicator(indicator)) {
-            SetNullValue(field);
-            return;
-        }
-        const bool last = rc == SQL_SUCCESS || (indicator != SQL_NO_TOTAL && indicator < pieceSize);
-        const std::size_t got =
-            last ? static_cast<std::size_t>(std::clamp<SQLLEN>(indicator, 0, pieceSize - 1))
-                 : static_cast<std::size_t>(pieceSize - 1);
-        text.append(piece, got);
-        if (last || CutOffset(text, field.maxLength) != std::string::npos) {
-            break;
-        }
+        last = IsLastPiece(rc, indicator, room);
+        text.resize(have + (last ? PieceLength(indicator, room) : room));
     }
-    field.isNull = false;
     const std::size_t cut = CutOffset(text, field.maxLength);
     field.wasCut = cut != std::string::npos;
     if (field.wasCut) {
@@ -729,59 +807,71 @@ void CRecordset::ReadText(BoundField& field) {
 void CRecordset::ReadBytes(BoundField& field, std::size_t limit) {
     const SQLHSTMT statement = GetHstmt();
     const auto column = static_cast<SQLUSMALLINT>(field.number);
-    std::vector<BYTE> bytes;
-    char* piece = m_readBuffer.data();
-    const auto pieceSize = static_cast<SQLLEN>(m_readBuffer.size());
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc =
-            SQLGetData(statement, column, SQL_C_BINARY, piece, pieceSize, &indicator);
+    std::size_t room = field.firstPiece;
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(statement, column, SQL_C_BINARY, m_readBuffer.data(),
+                              static_cast<SQLLEN>(room), &indicator);
+    CheckStatement(rc);
+    if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
+        SetNullValue(field);
+        return;
+    }
+    field.isNull = false;
+    std::vector<BYTE>& bytes = field.kind == kFieldLongBinary
+                                   ? static_cast<CLongBinary*>(field.value)->m_hData
+                                   : *static_cast<CByteArray*>(field.value);
+    bool last = IsLastPiece(rc, indicator, room);
+    const auto* first = reinterpret_cast<const BYTE*>(m_readBuffer.data());
+    bytes.assign(first, first + (last ? PieceLength(indicator, room) : room));
+    // A long binary goes on in pieces as large as the driver says remain; a binary value stops
+    // one byte past its limit, which is enough to know that it was cut.
+    while (!last && bytes.size() <= limit) {
+        const std::size_t have = bytes.size();
+        const std::size_t remaining = indicator != SQL_NO_TOTAL
+                                          ? static_cast<std::size_t>(indicator) - room
+                                          : std::max(have, kLongFirstPiece);
+        // `have` is at most the limit here, and at least 1: the sum cannot overflow.
+        room = std::max<std::size_t>(remaining <= limit - have ? remaining : limit - have + 1, 1);
+        bytes.resize(have + room);
+        rc = SQLGetData(statement, column, SQL_C_BINARY, bytes.data() + have,
+                        static_cast<SQLLEN>(room), &indicator);
         if (rc == SQL_NO_DATA) {
+            bytes.resize(have);
             break;
         }
         CheckStatement(rc);
-        if (IsNullIndicator(indicator)) {
-            SetNullValue(field);
-            return;
-        }
-        const bool last =
-            rc == SQL_SUCCESS || (indicator != SQL_NO_TOTAL && indicator <= pieceSize);
-        if (bytes.empty() && !last && indicator != SQL_NO_TOTAL) {
-            bytes.reserve(static_cast<std::size_t>(std::min<SQLLEN>(
-                indicator, static_cast<SQLLEN>(std::min<std::size_t>(limit, 1u << 30)))));
-        }
-        const std::size_t got =
-            last ? static_cast<std::size_t>(std::clamp<SQLLEN>(indicator, 0, pieceSize))
-                 : static_cast<std::size_t>(pieceSize);
-        bytes.insert(bytes.end(), piece, piece + got);
-        if (last || bytes.size() > limit) {
-            break;
-        }
+        last = IsLastPiece(rc, indicator, room);
+        bytes.resize(have + (last ? PieceLength(indicator, room) : room));
     }
-    field.isNull = false;
     field.wasCut = bytes.size() > limit;
     if (field.wasCut) {
         bytes.resize(limit);
     }
     if (field.kind == kFieldLongBinary) {
-        auto& block = *static_cast<CLongBinary*>(field.value);
-        block.m_dwDataLength = bytes.size();
-        block.m_hData = std::move(bytes);
-    } else {
-        *static_cast<CByteArray*>(field.value) = std::move(bytes);
+        static_cast<CLongBinary*>(field.value)->m_dwDataLength = bytes.size();
     }
 }
 
 // Field status ----------------------------------------------------------------------------------
 
 BoundField* CRecordset::FindField(const void* value) {
-    const auto found = m_fieldIndex.find(value);
-    return found != m_fieldIndex.end() ? &m_fields[found->second] : nullptr;
+    return const_cast<BoundField*>(std::as_const(*this).FindField(value));
 }
 
 const BoundField* CRecordset::FindField(const void* value) const {
+    // Callers mostly go through a record's fields in order (a grid row, every cell's text): the
+    // field after the one found last is tried before the index.
+    const std::size_t next = m_lastFound + 1 < m_fields.size() ? m_lastFound + 1 : 0;
+    if (next < m_fields.size() && m_fields[next].value == value) {
+        m_lastFound = next;
+        return &m_fields[next];
+    }
     const auto found = m_fieldIndex.find(value);
-    return found != m_fieldIndex.end() ? &m_fields[found->second] : nullptr;
+    if (found == m_fieldIndex.end()) {
+        return nullptr;
+    }
+    m_lastFound = found->second;
+    return &m_fields[found->second];
 }
 
 void CRecordset::SetFieldDirty(void* value, BOOL dirty) {

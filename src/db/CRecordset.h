@@ -99,6 +99,8 @@ class CRecordset {
     BOOL IsFieldNull(const void* value) const;
     BOOL IsFieldDirty(const void* value) const;
     BOOL IsFieldNullable(const void* value) const;
+    // The bound field whose value buffer this is; null when it is none.
+    const BoundField* GetBoundField(const void* value) const { return FindField(value); }
 
     short GetODBCFieldCount() const { return static_cast<short>(m_fieldInfo.size()); }
     // Throws CDBException for an index outside the result columns.
@@ -162,6 +164,7 @@ class CRecordset {
     bool FetchDriverRow(long index);
     void ReadFields();
     void ReadField(BoundField& field);
+    void ReadSmallInteger(BoundField& field);
     void ReadText(BoundField& field);
     void ReadBytes(BoundField& field, std::size_t limit);
     void SetBeforeFirst();
@@ -181,6 +184,7 @@ class CRecordset {
     std::vector<CODBCFieldInfo> m_fieldInfo;
     std::vector<BoundField> m_fields;
     std::unordered_map<const void*, std::size_t> m_fieldIndex;
+    mutable std::size_t m_lastFound = 0;  // the field FindField found last
     std::vector<SQLUSMALLINT> m_rowStatus;
 
     long m_lCurrentRecord = -1;

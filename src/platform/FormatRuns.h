@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/GapBuffer.h"
+#include "platform/ChunkedVector.h"
 
 // The character formats of an editor's text, kept line by line as the source of truth for what
 // the editor shows. A line is one text block of the editor with its line break (the last line
@@ -64,7 +64,7 @@ class FormatRuns {
     void Store(Line& line, std::vector<Run>& runs);
     void AppendRun(std::vector<Run>& runs, int end, int format) const;
 
-    GapBuffer<Line> m_lines;
+    ChunkedVector<Line> m_lines;
     long long m_totalLength = 1;
     int m_dirtyFirst = 1;
     int m_dirtyLast = 0;

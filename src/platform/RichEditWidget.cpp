@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "platform/FontResolver.h"
+#include "platform/RichEditLayout.h"
 #include "platform/Utf8Escape.h"
 
 namespace {
@@ -25,6 +26,10 @@ constexpr DWORD kEffectBits = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKE
 }  // namespace
 
 RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
+    // A document of our own, laid out by RichEditLayout rather than by Qt's plain text layout.
+    auto* doc = new QTextDocument(this);
+    doc->setDocumentLayout(new RichEditLayout(doc));
+    setDocument(doc);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     // Format 0 is the control's default: the font it was given, in the system's text colour.
     RunFormat control;

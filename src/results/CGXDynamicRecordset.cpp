@@ -38,6 +38,35 @@ void CGXDynamicRecordset::ThrowDBException(SQLRETURN rc, SQLHSTMT hstmt) {
     CRecordset::ThrowDBException(rc, hstmt != SQL_NULL_HSTMT ? hstmt : GetHstmt());
 }
 
+namespace {
+
+// The most characters a text column's values keep. Character columns keep their column size;
+// the MDB Tools driver reports a memo column's size as 0, and such a column, like every long text
+// column, takes the full length. Other types come as text in a form that can be longer than the
+// column size, which some drivers give in bytes of storage (8 for a currency of up to 21
+// characters): they keep their display size, or the column size where that is larger. (The MDB
+// Tools driver describes a GUID of 36 characters as a long text of size 16.)
+SQLULEN TextLength(const DynamicColumn& column, SQLLEN displaySize) {
+    constexpr SQLULEN kMax = CGXDynamicRecordset::kMaxTextLength;
+    switch (column.sqlType) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+            return column.precision == 0 ? kMax : std::min(column.precision, kMax);
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+            return std::min(std::max(column.precision, static_cast<SQLULEN>(displaySize)), kMax);
+        case SQL_BIGINT:
+            // "-9223372036854775808"
+            return std::max<SQLULEN>({column.precision, static_cast<SQLULEN>(displaySize), 20});
+        default:
+            return kMax;
+    }
+}
+
+}  // namespace
+
 void CGXDynamicRecordset::AllocateBuffer(DynamicColumn& column) {
     switch (column.sqlType) {
         case SQL_BIT:
@@ -108,6 +137,18 @@ void CGXDynamicRecordset::AllocateBuffer(DynamicColumn& column) {
     }
 }
 
+SQLLEN CGXDynamicRecordset::DisplaySize(SQLUSMALLINT number) {
+    // The MDB Tools driver writes to the text argument whatever the attribute: give it one.
+    SQLCHAR unused[64] = {};
+    SQLSMALLINT unusedLength = 0;
+    SQLLEN size = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(GetHstmt(), number, SQL_DESC_DISPLAY_SIZE, unused,
+                                       sizeof unused, &unusedLength, &size))) {
+        return 0;
+    }
+    return std::max<SQLLEN>(size, 0);
+}
+
 void CGXDynamicRecordset::PreBindFields() {
     SQLSMALLINT count = 0;
     SQLNumResultCols(GetHstmt(), &count);
@@ -131,6 +172,10 @@ void CGXDynamicRecordset::PreBindFields() {
             column.name.append(reinterpret_cast<const char*>(name));
             column.name.push_back(']');
             AllocateBuffer(column);
+            if (column.kind == kFieldText) {
+                column.textLength =
+                    TextLength(column, DisplaySize(static_cast<SQLUSMALLINT>(i + 1)));
+            }
         }
         m_nFields = count;
     }
@@ -170,16 +215,10 @@ void CGXDynamicRecordset::DoFieldExchange(CFieldExchange* pFX) {
             case kFieldLongBinary:
                 RFX_LongBinary(pFX, name, std::get<CLongBinary>(column.storage));
                 break;
-            case kFieldText: {
-                // The MDB Tools driver reports a memo column's size as 0: such a column takes
-                // the full length.
-                const SQLULEN size = column.precision == 0
-                                         ? kMaxTextLength
-                                         : std::min(column.precision, kMaxTextLength);
-                RFX_Text(pFX, name, std::get<CString>(column.storage), static_cast<int>(size),
-                         SQL_VARCHAR, 0);
+            case kFieldText:
+                RFX_Text(pFX, name, std::get<CString>(column.storage),
+                         static_cast<int>(column.textLength), SQL_VARCHAR, 0);
                 break;
-            }
             default:
                 RFX_Text(pFX, name, column.placeholder, static_cast<int>(kMaxTextLength),
                          SQL_VARCHAR, 0);

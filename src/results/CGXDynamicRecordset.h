@@ -24,6 +24,9 @@ struct DynamicColumn {
     SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
     void* value = nullptr;  // into `storage`; null when the column has no buffer
     FieldKind kind = kFieldNone;
+    // For a text column, the most characters a value keeps: room for the whole text form of
+    // the column's type, at most kMaxTextLength.
+    SQLULEN textLength = 0;
 
     // Booleans, short and long integers all keep a 32-bit int.
     std::variant<std::monostate, int, BYTE, float, double, TIMESTAMP_STRUCT, CString, CByteArray,
@@ -63,6 +66,8 @@ class CGXDynamicRecordset : public CRecordset {
 
   private:
     static void AllocateBuffer(DynamicColumn& column);
+    // The column's display size as the driver reports it; 0 when it gives none.
+    SQLLEN DisplaySize(SQLUSMALLINT number);
 
     std::unique_ptr<DynamicColumn[]> m_pColumns;
     int m_nColumns = 0;

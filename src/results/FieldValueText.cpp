@@ -2,6 +2,7 @@
 
 #include "db/Odbc.h"
 
+#include <langinfo.h>
 #include <strings.h>
 #include <algorithm>
 #include <charconv>
@@ -107,7 +108,15 @@ void FormatParts(CString& out, int year, int month, int day, int hour, int minut
         parts.tm_min = minute;
         parts.tm_sec = second;
     }
-    const char* format = hour == 0 && minute == 0 && second == 0 ? "%x" : month != 0 ? "%c" : "%X";
+    // "%x", "%c" or "%X": the locale's own formats, which glibc expands those to, given straight
+    // away (glibc formats a text of "%c" twice, once to learn its length).
+    const nl_item item = hour == 0 && minute == 0 && second == 0 ? D_FMT
+                         : month != 0                            ? D_T_FMT
+                                                                 : T_FMT;
+    const char* format = nl_langinfo(item);
+    if (format == nullptr || *format == '\0') {
+        format = item == D_FMT ? "%x" : item == D_T_FMT ? "%c" : "%X";
+    }
     FormatTm(out, parts, format);
 }
 
@@ -135,62 +144,37 @@ COleDateTime ParseDate(const CString& text) {
     return date;
 }
 
-bool IsPseudoNullTimestamp(const TIMESTAMP_STRUCT& stamp) {
-    return stamp.year == kPseudoNullTimestampPart && stamp.month == kPseudoNullTimestampPart &&
-           stamp.day == kPseudoNullTimestampPart && stamp.hour == kPseudoNullTimestampPart &&
-           stamp.minute == kPseudoNullTimestampPart && stamp.second == kPseudoNullTimestampPart &&
-           stamp.fraction == static_cast<SQLUINTEGER>(kPseudoNullTimestampPart);
-}
-
 }  // namespace
 
 int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind kind,
                      BOOL longBinaryAsText) {
     out.clear();
-    if (recordset != nullptr && recordset->IsFieldNull(value)) {
+    const BoundField* field = recordset != nullptr ? recordset->GetBoundField(value) : nullptr;
+    if (field != nullptr && field->isNull) {
         return 1;
     }
+    // Only the NULL status makes a field empty: a value equal to its kind's pseudo-null (a byte
+    // of 255, say) is an ordinary value.
     switch (kind) {
-        case kFieldBool: {
-            const BOOL flag = *static_cast<const BOOL*>(value);
-            if (flag != kPseudoNullBool) {
-                out = flag != 0 ? "TRUE" : "FALSE";
-            }
+        case kFieldBool:
+            out = *static_cast<const BOOL*>(value) != 0 ? "TRUE" : "FALSE";
             break;
-        }
-        case kFieldByte: {
-            const BYTE number = *static_cast<const BYTE*>(value);
-            if (number != kPseudoNullByte) {
-                AppendNumber(out, static_cast<unsigned>(number));
-            }
+        case kFieldByte:
+            AppendNumber(out, static_cast<unsigned>(*static_cast<const BYTE*>(value)));
             break;
-        }
-        case kFieldInt: {
-            const int number = *static_cast<const int*>(value);
-            if (number != kPseudoNullInt) {
-                AppendNumber(out, number);
-            }
+        case kFieldInt:
+            AppendNumber(out, *static_cast<const int*>(value));
             break;
-        }
-        case kFieldLong: {
-            const LONG number = *static_cast<const LONG*>(value);
-            if (number != kPseudoNullLong) {
-                AppendNumber(out, number);
-            }
+        case kFieldLong:
+            AppendNumber(out, *static_cast<const LONG*>(value));
             break;
-        }
-        case kFieldSingle: {
-            const float number = *static_cast<const float*>(value);
-            if (number != kPseudoNullSingle) {
-                AppendFloating(out, static_cast<double>(number), 6);
-            }
+        case kFieldSingle:
+            AppendFloating(out, static_cast<double>(*static_cast<const float*>(value)), 6);
             break;
-        }
         case kFieldDouble: {
-            const double number = *static_cast<const double*>(value);
-            if (number != kPseudoNullDouble) {
-                AppendFloating(out, number, 13);
-            }
+            // A single that the driver describes as a double shows as the single it is.
+            const bool single = field != nullptr && field->arrivesAsSingle;
+            AppendFloating(out, *static_cast<const double*>(value), single ? 6 : 13);
             break;
         }
         case kFieldDate: {
@@ -221,10 +205,8 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
         }
         case kFieldTimestamp: {
             const auto& stamp = *static_cast<const TIMESTAMP_STRUCT*>(value);
-            if (!IsPseudoNullTimestamp(stamp)) {
-                FormatParts(out, stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
-                            stamp.second);
-            }
+            FormatParts(out, stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
+                        stamp.second);
             break;
         }
         case kFieldOleDate:

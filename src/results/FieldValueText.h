@@ -10,7 +10,9 @@ class CRecordset;
 // LC_TIME. The buffer of kind 8 is a std::time_t.
 
 // Puts the field's text into `out`: 1 when it holds the field's text (empty for NULL), 0 when
-// the kind has no text form (`out` is then empty).
+// the kind has no text form (`out` is then empty). Only the recordset's NULL flag makes a field
+// empty, never a value equal to the pseudo-null; a double that the driver sends as a single is
+// written as a single.
 int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind kind,
                      BOOL longBinaryAsText);
 

@@ -43,13 +43,26 @@ constexpr int kPopupTop = 350;
 constexpr int kResultsLeft = 130;
 constexpr int kResultsTop = 150;
 
-// How far back from the caret Insert Field looks for the table name.
+// How far back from the caret Insert Field looks for the table name; a name in brackets may be as
+// long as Access allows (64 characters) and is looked for that far back.
 constexpr long kNameLookBack = 30;
+constexpr long kBracketedNameLookBack = 64 + 2;
 
 // The table name that ends the text: what follows the last space, tab, "(", "," or line break.
 CString TableNameAtEnd(const CString& text) {
     std::size_t delimiter = text.find_last_of(" (,\r\n\t");
     return delimiter == CString::npos ? text : text.substr(delimiter + 1);
+}
+
+// A table name that SQL can use as it is: an ASCII letter, then ASCII letters, digits and "_".
+// The MDB Tools driver's parser refuses a leading "_" and cuts a name at most characters outside
+// ASCII ("Тест" reads as "Те..."), while it reads any name in brackets.
+bool IsPlainIdentifier(const CString& name) {
+    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    return !name.empty() && isLetter(name.front()) &&
+           std::all_of(name.begin(), name.end(),
+                       [&](char c) { return isLetter(c) || isDigit(c) || c == '_'; });
 }
 
 // Switches the editor's redrawing and change notification off for its lifetime, and back on
@@ -366,7 +379,15 @@ void CMainDialog::OnInsertField() {
     long start = 0;
     long end = 0;
     m_editor.GetSel(start, end);
-    CString name = TableNameAtEnd(m_editor.GetTextRange(std::max(0L, end - kNameLookBack), end));
+    // A name in brackets, as Insert Table puts it, goes back to its opening bracket, spaces and
+    // all.
+    CString name = m_editor.GetTextRange(std::max(0L, end - kBracketedNameLookBack), end);
+    const std::size_t open = name.rfind('[');
+    if (name.empty() || name.back() != ']' || open == CString::npos) {
+        name = TableNameAtEnd(m_editor.GetTextRange(std::max(0L, end - kNameLookBack), end));
+    } else {
+        name.erase(0, open);
+    }
     try {
         FillFieldList(name);
     } catch (...) {
@@ -386,6 +407,12 @@ void CMainDialog::InsertChosenName(int mode) {
     CString name;
     m_namePopup.m_list.GetText(m_namePopup.m_list.GetCurSel(), name);
     if (mode == CNameListDialog::kTableNames) {
+        // A name with a space or another character that ends a plain name only runs in brackets.
+        if (!name.empty() && !IsPlainIdentifier(name)) {
+            // Built piece by piece: GCC 12 at -O3 misreads "[" + name + "]" (-Wrestrict).
+            name.insert(name.begin(), '[');
+            name.push_back(']');
+        }
         m_editor.ReplaceSel(name.c_str(), TRUE);
     } else if (mode == CNameListDialog::kFieldNames) {
         m_editor.ReplaceSel((".`" + name + "`").c_str(), TRUE);

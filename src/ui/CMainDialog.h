@@ -30,8 +30,9 @@ class CMainDialog : public CDialog {
     // Colours the whole text with redrawing and change notification off, and puts the caret at
     // the start.
     virtual void RecolorAll();
-    // Puts the name chosen in the popup into the editor at the selection: a table name as it is
-    // (mode 1), a field name as ".`name`" (mode 2).
+    // Puts the name chosen in the popup into the editor at the selection: a table name as it is,
+    // or in brackets when it is not a plain identifier (mode 1), a field name as ".`name`"
+    // (mode 2).
     virtual void InsertChosenName(int mode);
     // Fills the popup's list with the names of the database's tables: 1 when it did, 0 when no
     // database is open or it has no table (which the user is told).

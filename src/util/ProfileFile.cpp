@@ -33,6 +33,49 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16 little-endian bytes as UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is
+// dropped.
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](std::size_t at) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                     (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    };
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const char16_t first = unit(at);
+        if (first >= 0xD800 && first < 0xDC00 && at + 3 < bytes.size()) {
+            const char16_t second = unit(at + 2);
+            if (second >= 0xDC00 && second < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
+                                    (second - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, first >= 0xD800 && first < 0xE000 ? 0xFFFD : first);
+    }
+    return out;
+}
+
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
@@ -68,6 +111,10 @@ std::optional<std::string> ProfileFile::Lookup(const std::string& path, const st
 std::optional<std::string> ProfileFile::LookupInText(const std::string& text,
                                                      const std::string& section,
                                                      const std::string& key) {
+    // A file that begins with the UTF-16 little-endian byte order mark is UTF-16 text.
+    if (text.compare(0, 2, "\xFF\xFE") == 0) {
+        return LookupInText(Utf16LeToUtf8(std::string_view(text).substr(2)), section, key);
+    }
     std::string_view rest(text);
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
         rest.remove_prefix(3);
@@ -83,29 +130,26 @@ std::optional<std::string> ProfileFile::LookupInText(const std::string& text,
         if (line.empty() || line.front() == ';') {
             continue;
         }
-        if (line.front() == '[') {
+        // A line that opens a bracket but never closes it is an ordinary line.
+        const std::size_t close = line.front() == '[' ? line.find(']') : std::string_view::npos;
+        if (close != std::string_view::npos) {
             // Only the first section of that name is searched.
             if (inSection) {
                 return std::nullopt;
             }
-            std::size_t close = line.find(']');
-            std::string_view name =
-                Trim(close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1));
-            inSection = EqualNoCase(name, wantedSection);
+            inSection = EqualNoCase(Trim(line.substr(1, close - 1)), wantedSection);
             continue;
         }
-        if (!inSection) {
+        // A line without "=" is not a key.
+        const std::size_t equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos ||
+            !EqualNoCase(Trim(line.substr(0, equals)), wantedKey)) {
             continue;
         }
-        std::size_t equals = line.find('=');
-        std::string_view name = Trim(line.substr(0, equals));
-        if (!EqualNoCase(name, wantedKey)) {
-            continue;
-        }
-        if (equals == std::string_view::npos) {
-            return std::string();
-        }
-        return std::string(Unquote(Trim(line.substr(equals + 1))));
+        // A NUL byte ends the value.
+        std::string_view value = line.substr(equals + 1);
+        value = value.substr(0, value.find('\0'));
+        return std::string(Unquote(Trim(value)));
     }
     return std::nullopt;
 }

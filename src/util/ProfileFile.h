@@ -6,7 +6,11 @@
 // An initialisation file read the way the Windows profile reader reads one: section and key names
 // compared without regard to case, spaces around names and values trimmed, the first matching
 // section and, within it, the first matching key win, a value wrapped in matching quotes loses
-// them, and lines that begin with ";" are comments.
+// them, and lines that begin with ";" are comments. A line without "=" is not a key, a line that
+// begins with "[" but has no "]" is not a section header, a NUL byte ends a value, and a file
+// that begins with the UTF-16 little-endian byte order mark is read as UTF-16 (its values come
+// back as UTF-8). The UTF-8 byte order mark is passed over, where the Windows reader would take
+// it as part of the first line.
 class ProfileFile {
   public:
     // Answers the value, or nothing when the section or the key is not there or the file cannot be

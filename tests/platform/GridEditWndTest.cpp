@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -293,6 +295,36 @@ TEST_F(GridEditWndTest, AReadOnlyGridTakesNoTypingNoUndoKeysAndNoFindDialog) {
     EXPECT_EQ(dialog.cancels, 0);
     QTest::keyClick(widget, Qt::Key_Escape);
     EXPECT_EQ(dialog.cancels, 1) << "Escape goes on to the dialog";
+}
+
+TEST_F(GridEditWndTest, TextFromTheInputMethodIsTypedIntoTheCurrentCell) {
+    EditDialog dialog(5);
+    GridWidget* widget = Show(dialog);
+    Click(widget, dialog.grid, 2, 1);
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    QApplication::sendEvent(widget, &composed);
+    QTest::keyClick(widget, Qt::Key_Return);
+    EXPECT_EQ(dialog.grid.CellText(2, 1), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST_F(GridEditWndTest, LosingTheFocusEndsABorderDragAsTheCancelModeMessageDoes) {
+    EditDialog dialog(5);
+    GridWidget* widget = Show(dialog);
+    int width = dialog.grid.ColumnWidth(1);
+    RECT header = dialog.grid.CellRect(0, 1);
+    QPoint border(header.right, (header.top + header.bottom) / 2);
+    QTest::mousePress(widget->viewport(), Qt::LeftButton, {}, border);
+    QMouseEvent drag(QEvent::MouseMove, border + QPoint(30, 0),
+                     widget->viewport()->mapToGlobal(border + QPoint(30, 0)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget->viewport(), &drag);
+    ASSERT_EQ(dialog.grid.ColumnWidth(1), width + 30);
+    ASSERT_TRUE(dialog.grid.HasMouseCapture());
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(widget, &focusOut);
+    EXPECT_FALSE(dialog.grid.HasMouseCapture());
+    EXPECT_EQ(dialog.grid.ColumnWidth(1), width) << "the drag is taken back";
 }
 
 }  // namespace

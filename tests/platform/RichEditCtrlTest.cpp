@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <cstring>
@@ -494,6 +495,50 @@ TEST_F(RichEditCtrlTest, EmptyLinesTakeTheHeightOfTheFormattedText) {
     qreal emptyHeight = layout->blockBoundingRect(document->findBlockByNumber(1)).height();
     EXPECT_GT(textHeight, 30);
     EXPECT_EQ(emptyHeight, textHeight);
+}
+
+TEST_F(RichEditCtrlTest, TheScrollRangeSpansTheWidestLineShownUntilTheTextIsReplaced) {
+    QScrollBar* bar = Widget()->horizontalScrollBar();
+    std::string shortLines;
+    for (int i = 0; i < 100; ++i) {
+        shortLines += "short\r\n";
+    }
+    control.SetWindowText(shortLines + std::string(300, 'w') + "\r\n" + shortLines + "short");
+    QApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
+    // The wide line in the middle is measured once it is shown.
+    Widget()->verticalScrollBar()->setValue(95);
+    QApplication::processEvents();  // the paint measures the line,
+    QApplication::processEvents();  // and the scroll bars hear of it
+
+    int shown = bar->maximum();
+    EXPECT_GT(shown, 0);
+
+    long wideStart = control.LineIndex(100);
+    control.SetSel(wideStart + 300, wideStart + 300);
+    QTest::keyClicks(Widget(), "wwwwwwwwww");
+    QApplication::processEvents();
+    EXPECT_GT(bar->maximum(), shown);
+    int widest = bar->maximum();
+    // A line break in the widest line leaves the range as it was, and the lines one under the
+    // other at the same height.
+    control.SetSel(wideStart + 150, wideStart + 150);
+    QTest::keyClick(Widget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), widest);
+    QTextDocument* document = Widget()->document();
+    auto top = [&](int line) {
+        return Widget()->cursorRect(QTextCursor(document->findBlockByNumber(line))).top();
+    };
+    int step = top(99) - top(98);
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(top(100) - top(99), step);
+    EXPECT_EQ(top(101) - top(100), step);
+    EXPECT_EQ(top(102) - top(101), step);
+
+    control.SetWindowText("short");
+    QApplication::processEvents();
+    EXPECT_EQ(bar->maximum(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,24 @@
 #include "tests/support/SqlScript.h"
 
 namespace {
+
+std::string HexDigits(const std::string& text) {
+    std::string digits;
+    for (char c : text) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+    }
+    return bytes;
+}
 
 class DynamicRecordsetTest : public ::testing::Test {
   protected:
@@ -79,16 +98,41 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
     products.SetSqlText("SELECT UnitPrice FROM Products");
     products.Open();
     EXPECT_EQ(products.GetColumns()[0].precision, 10u) << "decimal: size 8 and 2";
-    EXPECT_EQ(products.GetBoundFields()[0].maxLength, 10u);
+    EXPECT_EQ(products.GetBoundFields()[0].maxLength, 21u) << "a currency's display size";
 }
 
 // Every value as the user sees it against what mdb-export prints for the same rows.
 TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
-    for (const char* table : {"Employees", "Products", "Orders", "Order Details", "Categories"}) {
-        SCOPED_TRACE(table);
-        const auto expected = MdbExport(m_nwind, table);
-        CGXDynamicRecordset set(&m_access);
-        set.SetSqlText((std::string("SELECT * FROM [") + table + "]").c_str());
+    struct Case {
+        const char* file;
+        const char* table;
+        int guidColumn = -1;  // mdb-export prints its GUIDs as binary
+    };
+    // Of testIndexCodesV1997.mdb: long integers, small integers (negative ones among them),
+    // doubles, singles, currency, bytes (255 among them), booleans and GUIDs.
+    const Case cases[] = {
+        {"nwind.mdb", "Employees"},
+        {"nwind.mdb", "Products"},
+        {"nwind.mdb", "Orders"},
+        {"nwind.mdb", "Order Details"},
+        {"nwind.mdb", "Categories"},
+        {"testIndexCodesV1997.mdb", "Table2"},
+        {"testIndexCodesV1997.mdb", "Table3"},
+        {"testIndexCodesV1997.mdb", "Table4"},
+        {"testIndexCodesV1997.mdb", "Table5"},
+        {"testIndexCodesV1997.mdb", "Table8"},
+        {"testIndexCodesV1997.mdb", "Table9"},
+        {"testIndexCodesV1997.mdb", "Table10"},
+        {"testIndexCodesV1997.mdb", "Table13", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.table);
+        const std::string file = m_odbc.CopyAccessFile(c.file);
+        const auto expected = MdbExport(file, c.table);
+        CDatabase database;
+        ASSERT_TRUE(database.OpenEx(IsolatedOdbc::AccessConnect(file).c_str()));
+        CGXDynamicRecordset set(&database);
+        set.SetSqlText((std::string("SELECT * FROM [") + c.table + "]").c_str());
         set.Open();
         std::size_t row = 0;
         for (; !set.IsEOF(); set.Move(1, SQL_FETCH_NEXT), ++row) {
@@ -111,11 +155,17 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         EXPECT_EQ(shown, *want == "1" ? "TRUE" : "FALSE");
                         break;
                     case kFieldDouble: {
-                        const double value = std::strtod(want->c_str(), nullptr);
-                        EXPECT_NEAR(*static_cast<double*>(column.value), value, 1e-7);
+                        // mdb-export prints more digits than the program shows.
+                        const double value = *static_cast<double*>(column.value);
                         char text[32];
-                        std::snprintf(text, sizeof text, "%.13g",
-                                      static_cast<double>(static_cast<float>(value)));
+                        if (set.GetBoundField(column.value)->arrivesAsSingle) {
+                            EXPECT_FLOAT_EQ(static_cast<float>(value),
+                                            std::strtof(want->c_str(), nullptr));
+                            std::snprintf(text, sizeof text, "%g", value);
+                        } else {
+                            EXPECT_DOUBLE_EQ(value, std::strtod(want->c_str(), nullptr));
+                            std::snprintf(text, sizeof text, "%.13g", value);
+                        }
                         EXPECT_EQ(shown, text);
                         break;
                     }
@@ -141,12 +191,77 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         break;
                     }
                     default:
-                        EXPECT_EQ(shown, *want);
+                        if (i == c.guidColumn) {
+                            // The hex of "{8E39276A-BCA8-4AC4-891E49911D8438DD}": mdb-export's
+                            // GUID is in braces and lacks the last dash.
+                            EXPECT_EQ(HexDigits(shown), HexDigits(FromHex(*want)));
+                            EXPECT_EQ(shown.size(), 36u);
+                        } else {
+                            EXPECT_EQ(shown, *want);
+                        }
                 }
             }
         }
         EXPECT_EQ(row, expected.size());
     }
+}
+
+// The values that were shown wrongly: negative small integers, currency longer than its storage
+// size, GUIDs, a byte of 255 and singles.
+TEST_F(DynamicRecordsetTest, EveryValueShowsAsTheDatabaseHoldsIt) {
+    struct Case {
+        const char* table;
+        const char* row;  // the value of the table's column "name"
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Table3", "row3", "-23"},
+        {"Table3", "row9", "-32400"},
+        {"Table3", "row10", "31045"},
+        {"Table2", "row6", "-349809345"},
+        {"Table8", "row11", "804983.3500"},
+        {"Table8", "row16", "-8540982423.4500"},
+        {"Table13", "row0", "8E39276A-BCA8-4AC4-891E-49911D8438DD"},
+        {"Table9", "row3", "255"},
+        {"Table9", "row0", "0"},
+        {"Table5", "row13", "43.32"},
+        {"Table5", "row16", "-8.54098e+09"},
+        {"Table4", "row13", "43.32"},
+    };
+    CDatabase database;
+    ASSERT_TRUE(database.OpenEx(
+        IsolatedOdbc::AccessConnect(m_odbc.CopyAccessFile("testIndexCodesV1997.mdb")).c_str()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.row);
+        CGXDynamicRecordset set(&database);
+        set.SetSqlText((std::string("SELECT name, data FROM ") + c.table).c_str());
+        set.Open();
+        const DynamicColumn& data = set.GetColumns()[1];
+        bool found = false;
+        for (; !set.IsEOF(); set.Move(1, SQL_FETCH_NEXT)) {
+            if (*static_cast<CString*>(set.GetColumns()[0].value) == c.row) {
+                found = true;
+                CString shown;
+                FormatFieldValue(shown, &set, data.value, data.kind, TRUE);
+                EXPECT_EQ(shown, c.shown);
+                EXPECT_FALSE(set.GetBoundFields()[1].wasCut);
+                break;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+
+    // nwind.mdb's discounts are singles: 0.15, not 0.1500000059605.
+    CGXDynamicRecordset details(&m_access);
+    details.SetSqlText("SELECT OrderID, Discount FROM [Order Details] WHERE OrderID = 10250");
+    details.Open();
+    std::vector<CString> discounts;
+    for (; !details.IsEOF(); details.Move(1, SQL_FETCH_NEXT)) {
+        const DynamicColumn& discount = details.GetColumns()[1];
+        ASSERT_EQ(discount.kind, kFieldDouble);
+        FormatFieldValue(discounts.emplace_back(), &details, discount.value, discount.kind, TRUE);
+    }
+    EXPECT_EQ(discounts, (std::vector<CString>{"0", "0.15", "0.15"}));
 }
 
 TEST_F(DynamicRecordsetTest, CloseFreesTheColumnsAndTheNextOpenBindsAnew) {

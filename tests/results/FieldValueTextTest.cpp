@@ -97,7 +97,9 @@ class FieldValueTextTest : public ::testing::Test {
              "s REAL, d DOUBLE, t TIMESTAMP, x TEXT, bin BLOB, lb LONGVARBINARY, o TIMESTAMP)",
              "INSERT INTO k VALUES (1, 1, 7, -5, 123456, 0.5, 0.25, '2003-05-01 12:30:00', "
              "'text', x'0102', x'41420043', '2003-05-01 00:00:00')",
-             "INSERT INTO k (n) VALUES (2)"});
+             "INSERT INTO k (n) VALUES (2)",
+             "INSERT INTO k (n, y, i, l, s, d) VALUES (3, 255, 32484, 1246576928, -9.123e19, "
+             "-9.123e19)"});
         ASSERT_TRUE(m_database.OpenEx(connect.c_str()));
         m_set.Open(CRecordset::snapshot,
                    "SELECT b, y, i, l, s, d, t, x, bin, lb, o FROM k ORDER BY n");
@@ -157,7 +159,7 @@ TEST_F(FieldValueTextTest, TheExchangeFunctionsReadEveryKindAndFlagNulls) {
     EXPECT_EQ(m_set.m_stamp.fraction, 99u);
 }
 
-TEST_F(FieldValueTextTest, AnEmptyTextStoresThePseudoNullAndThePseudoNullShowsEmpty) {
+TEST_F(FieldValueTextTest, AnEmptyTextStoresThePseudoNull) {
     for (FieldKind kind : {kFieldBool, kFieldByte, kFieldInt, kFieldLong, kFieldSingle,
                            kFieldDouble, kFieldTimestamp}) {
         SCOPED_TRACE(kind);
@@ -165,8 +167,6 @@ TEST_F(FieldValueTextTest, AnEmptyTextStoresThePseudoNullAndThePseudoNullShowsEm
         ASSERT_EQ(Parse("", kind), 1);
         EXPECT_TRUE(m_set.IsFieldNull(m_set.Of(kind)));
         EXPECT_TRUE(m_set.IsFieldDirty(m_set.Of(kind)));
-        // Not flagged NULL, the pseudo-null value still shows as an empty cell.
-        m_set.SetFieldNull(m_set.Of(kind), FALSE);
         EXPECT_EQ(Format(kind), "");
         EXPECT_EQ(m_answer, 1);
     }
@@ -180,6 +180,32 @@ TEST_F(FieldValueTextTest, AnEmptyTextStoresThePseudoNullAndThePseudoNullShowsEm
     EXPECT_EQ(std::vector<int>({stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
                                 stamp.second, static_cast<int>(stamp.fraction)}),
               std::vector<int>(7, 99));
+}
+
+// The database's third row holds each kind's pseudo-null value, not NULL.
+TEST_F(FieldValueTextTest, AValueEqualToThePseudoNullIsShownAsTheNumberItIs) {
+    m_set.Move(1, SQL_FETCH_NEXT);
+    m_set.Move(1, SQL_FETCH_NEXT);
+    ASSERT_FALSE(m_set.IsEOF());
+    struct Case {
+        FieldKind kind;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kFieldByte, "255"},          {kFieldInt, "32484"},         {kFieldLong, "1246576928"},
+        {kFieldSingle, "-9.123e+19"}, {kFieldDouble, "-9.123e+19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_FALSE(m_set.IsFieldNull(m_set.Of(c.kind)));
+        EXPECT_EQ(Format(c.kind), c.shown);
+        EXPECT_EQ(m_answer, 1);
+    }
+    EXPECT_EQ(m_set.m_byte, kPseudoNullByte);
+    EXPECT_EQ(m_set.m_int, kPseudoNullInt);
+    EXPECT_EQ(m_set.m_long, kPseudoNullLong);
+    EXPECT_EQ(m_set.m_single, kPseudoNullSingle);
+    EXPECT_EQ(m_set.m_double, kPseudoNullDouble);
 }
 
 TEST_F(FieldValueTextTest, FormatsEveryKind) {

@@ -116,11 +116,59 @@ TEST_F(ConnectAndInsertNameTest, ConnectRegistersTheDataSourceAndListsTheTables)
               (std::vector<CString>{"Categories", "Customers", "Employees", "Order Details",
                                     "Orders", "Products", "Shippers", "Suppliers", "Umsätze"}));
 
-    // Enter inserts the bare name at the caret; the popup hides.
-    Popup().m_list.SetCurSel(8);
+    // Enter inserts the name at the caret; the popup hides.
+    Popup().m_list.SetCurSel(4);
     QTest::keyClick(PopupList(), Qt::Key_Return);
     EXPECT_FALSE(Popup().IsWindowVisible());
-    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "Umsätze");
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "Orders");
+}
+
+TEST_F(ConnectAndInsertNameTest, ATableNameThatIsNotAPlainIdentifierIsInsertedInBrackets) {
+    struct Case {
+        const char* name;
+        const char* inserted;
+    } cases[] = {
+        {"Orders", "Orders"},           {"a_1", "a_1"},     {"Order Details", "[Order Details]"},
+        {"Price-List", "[Price-List]"}, {"1st", "[1st]"},   {"_x", "[_x]"},
+        {"Umsätze", "[Umsätze]"},       {"Тест", "[Тест]"}, {"a\tb", "[a\tb]"},
+    };
+    for (const Case& c : cases) {
+        Popup().m_list.ResetContent();
+        Popup().m_list.AddString(c.name);
+        Popup().m_list.SetCurSel(0);
+        m_dialog.Editor().SetWindowText("select * from ");
+        m_dialog.Editor().SetSel(14, 14);
+        m_dialog.InsertChosenName(CNameListDialog::kTableNames);
+        EXPECT_EQ(m_dialog.Editor().GetWindowText(), std::string("select * from ") + c.inserted)
+            << c.name;
+    }
+    // With nothing chosen nothing is inserted.
+    Popup().m_list.SetCurSel(-1);
+    m_dialog.Editor().SetWindowText("x");
+    m_dialog.Editor().SetSel(1, 1);
+    m_dialog.InsertChosenName(CNameListDialog::kTableNames);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "x");
+}
+
+TEST_F(ConnectAndInsertNameTest, ABracketedTableNameRunsAndAFullStopAfterItListsItsFields) {
+    Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    QTest::keyClicks(Editor(), "select * from ");
+    QTest::keyClick(Editor(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(Popup().IsWindowVisible());
+    ASSERT_EQ(PopupNames()[3], "Order Details");
+    Popup().m_list.SetCurSel(3);
+    QTest::keyClick(PopupList(), Qt::Key_Return);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "select * from [Order Details]");
+
+    QTest::keyClick(Editor(), Qt::Key_Period);
+    EXPECT_TRUE(m_prompts->messages.empty()) << m_prompts->messages[0].text;
+    ASSERT_EQ(m_dialog.askedFor, std::vector<CString>{"[Order Details]"});
+    ASSERT_TRUE(Popup().IsWindowVisible());
+    EXPECT_EQ(PopupNames(),
+              (std::vector<CString>{"Discount", "OrderID", "ProductID", "Quantity", "UnitPrice"}));
+    Popup().m_list.SetCurSel(0);
+    QTest::keyClick(PopupList(), Qt::Key_Return);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "select * from [Order Details].`Discount`");
 }
 
 TEST_F(ConnectAndInsertNameTest, FullStopAfterATableNameOffersItsFieldsAndInsertsTheChosenOne) {
@@ -163,6 +211,15 @@ TEST_F(ConnectAndInsertNameTest, TheTableNameIsWhatFollowsTheNearestDelimiterWit
         {"select a,Orders", "Orders"},
         {"count(Orders", "Orders"},
         {"from [Order Details", "Details"},
+        // A name in brackets goes back to its opening bracket, even past a delimiter or 30
+        // characters.
+        {"from [Order Details]", "[Order Details]"},
+        {"count([Order Details]", "[Order Details]"},
+        {"x,[a (b), c]", "[a (b), c]"},
+        {"[x] [Order Details]", "[Order Details]"},
+        {"from [A name of forty-eight characters, all told]",
+         "[A name of forty-eight characters, all told]"},
+        {"Orders]", "Orders]"},
         {"select *\r\nfrom\r\nOrders", "Orders"},
         {"select\tOrders", "Orders"},
         {"x123456789012345678901234567890123456789", "012345678901234567890123456789"},
@@ -268,6 +325,23 @@ TEST_F(ConnectAndInsertNameTest, BadFilesLeaveTheProgramAndItsTextIntact) {
     ASSERT_EQ(m_prompts->messages.size(), 2u);
     EXPECT_NE(m_prompts->messages[1].text.find("damaged"), std::string::npos);
     EXPECT_TRUE(g_database.IsOpen());
+
+    // Files that are not Access databases are refused by name, before the driver sees them.
+    std::string empty = m_odbc.NewPath(".mdb");
+    std::ofstream(empty, std::ios::binary).flush();
+    std::string zeros = m_odbc.NewPath(".mdb");
+    std::ofstream(zeros, std::ios::binary) << std::string(8192, '\0');
+    for (const std::string& refused : {empty, zeros}) {
+        m_prompts->messages.clear();
+        Connect(refused);
+        ASSERT_EQ(m_prompts->messages.size(), 1u) << refused;
+        EXPECT_EQ(m_prompts->messages[0].text.rfind(
+                      "The file " + refused + " is not an Access database", 0),
+                  0u)
+            << m_prompts->messages[0].text;
+        EXPECT_TRUE(g_database.IsOpen());
+        EXPECT_EQ(Caption(), kConnected);
+    }
 
     // Files the driver refuses: its text is shown and the program is left not connected.
     std::string text = m_odbc.NewPath(".mdb");

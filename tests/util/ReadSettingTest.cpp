@@ -20,7 +20,7 @@ class ReadSettingTest : public ::testing::Test {
 };
 
 TEST_F(ReadSettingTest, ReadsTheWayTheProfileReaderDoes) {
-    std::string path = WriteIni(
+    static const char kIni[] =
         "; a comment\r\n"
         "[KEYWORK]\r\n"
         "C=select,from\r\n"
@@ -31,12 +31,20 @@ TEST_F(ReadSettingTest, ReadsTheWayTheProfileReaderDoes) {
         "Empty=\r\n"
         "C=second value of the same key\r\n"
         ";C=commented\r\n"
+        "NoEquals\r\n"
+        "[Broken\r\n"
+        "AfterBroken=still in KEYWORK\r\n"
+        "[Broken=not a header\r\n"
+        "Nul=before\0after\r\n"
+        "QuotedNul=\"x\"\0y\r\n"
         "[ directives ]\n"
         "c=create\n"
         "[KEYWORK]\n"
         "Later=only in the second section of that name\n"
         "[Cyrillic]\n"
-        "C=выбрать,из\n");
+        "C=выбрать,из\n";
+    // The text holds NUL bytes: its length is counted, not taken up to the first NUL.
+    std::string path = WriteIni(std::string(kIni, sizeof kIni - 1));
 
     struct Case {
         const char* section;
@@ -55,6 +63,14 @@ TEST_F(ReadSettingTest, ReadsTheWayTheProfileReaderDoes) {
         {"KEYWORK", "Missing", "SNF"},
         {"PRAGMAS", "C", "SNF"},
         {"Cyrillic", "C", "выбрать,из"},
+        // A line without "=" is not a key; "[" without "]" opens no section.
+        {"KEYWORK", "NoEquals", "SNF"},
+        {"KEYWORK", "AfterBroken", "still in KEYWORK"},
+        {"Broken", "AfterBroken", "SNF"},
+        {"KEYWORK", "[Broken", "not a header"},
+        // A NUL byte ends the value.
+        {"KEYWORK", "Nul", "before"},
+        {"KEYWORK", "QuotedNul", "x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadSetting(c.section, c.key, path), c.expected) << c.section << "/" << c.key;
@@ -82,6 +98,22 @@ TEST_F(ReadSettingTest, CutsLongValuesAtCharactersAndSurvivesOddFiles) {
     EXPECT_EQ(ReadSetting("S", "C", WriteIni("\xEF\xBB\xBF[S]\rC=after a byte order mark\r")),
               "after a byte order mark");
     EXPECT_EQ(ReadSetting("S", "C", m_dir.path().toStdString()), "SNF") << "a folder";
+}
+
+TEST_F(ReadSettingTest, AFileWithTheUtf16ByteOrderMarkIsReadAsUtf16) {
+    // A clef outside the basic plane (a surrogate pair) and a NUL that ends a value.
+    const std::u16string text = u"[S]\r\nC=выбор \U0001D11E,x\r\nD=a\0b\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    const std::string path = WriteIni(bytes);
+    EXPECT_EQ(ReadSetting("S", "C", path), "выбор \xF0\x9D\x84\x9E,x");
+    EXPECT_EQ(ReadSetting("s", "D", path), "a");
+    EXPECT_EQ(ReadSetting("S", "E", path), "SNF");
+    // Without the mark the same bytes are no settings at all.
+    EXPECT_EQ(ReadSetting("S", "C", WriteIni(bytes.substr(2))), "SNF");
 }
 
 }  // namespace

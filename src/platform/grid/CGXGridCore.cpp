@@ -391,10 +391,6 @@ CGXGridParam& CGXGridCore::EnsureParam() const {
     return *m_pParam;
 }
 
-CGXGridParam& CGXGridCore::Param() const {
-    return EnsureParam();
-}
-
 void CGXGridCore::PrepareGrid() {
     CGXGridParam& param = EnsureParam();
     RegisterKitControls();

@@ -449,7 +449,9 @@ class CGXGridCore {
 
   protected:
     // The parameter object; PrepareGrid makes one when there is none.
-    CGXGridParam& Param() const;
+    CGXGridParam& Param() const {
+        return m_pParam != nullptr && m_pParam->m_pStylesMap ? *m_pParam : EnsureParam();
+    }
 
   private:
     struct StyleCache;

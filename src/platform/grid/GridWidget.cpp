@@ -64,7 +64,6 @@ GridWidget::GridWidget(QWidget* parent, DWORD style) : QAbstractScrollArea(paren
 }
 
 GridWidget::~GridWidget() {
-    m_progress.reset();
     while (m_waitCursors > 0) {
         EndWaitCursor();
     }

@@ -1,0 +1,131 @@
+#include "platform/RichEditLayout.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+RichEditLayout::RichEditLayout(QTextDocument* document)
+    : QPlainTextDocumentLayout(document), m_blockCount(document->blockCount()) {}
+
+QRectF RichEditLayout::blockBoundingRect(const QTextBlock& block) const {
+    if (block.isValid() && block.layout()->lineCount() == 0) {
+        auto* self = const_cast<RichEditLayout*>(this);
+        if (self->LayOut(block)) {
+            self->ScheduleSizeChange();
+        }
+    }
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+}
+
+QSizeF RichEditLayout::documentSize() const {
+    // Qt's own figure is the width the view last gave the layout, as Qt's layout never measures a
+    // line here.
+    QSizeF size = QPlainTextDocumentLayout::documentSize();
+    return {std::max(size.width(), m_widest), size.height()};
+}
+
+bool RichEditLayout::LayOut(const QTextBlock& block) {
+    QTextDocument* doc = document();
+    const qreal margin = doc->documentMargin();
+    QTextLayout* layout = block.layout();
+    layout->setTextOption(doc->defaultTextOption());
+    qreal viewWidth = QPlainTextDocumentLayout::documentSize().width();
+    qreal available = (viewWidth > 0 ? viewWidth : qreal(INT_MAX)) - 2 * margin;
+    qreal height = 0;
+    qreal widest = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(available);
+        line.setPosition(QPointF(margin, height));
+        height += line.height();
+        if (line.leading() < 0) {
+            height += std::ceil(line.leading());
+        }
+        widest = std::max(widest, line.naturalTextWidth() + 2 * margin);
+    }
+    layout->endLayout();
+
+    int lineCount = doc->lineCount();
+    QTextBlock(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+    bool changed = doc->lineCount() != lineCount;
+    if (widest > m_widest) {
+        m_widest = widest;
+        changed = true;
+    }
+    return changed;
+}
+
+void RichEditLayout::ScheduleSizeChange() {
+    if (m_sizeChangeScheduled) {
+        return;
+    }
+    m_sizeChangeScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sizeChangeScheduled = false;
+            emit documentSizeChanged(documentSize());
+        },
+        Qt::QueuedConnection);
+}
+
+void RichEditLayout::documentChanged(int from, int removed, int added) {
+    QTextDocument* doc = document();
+    const int blockCount = doc->blockCount();
+    QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(std::max(0, from + removed + added - 1));
+    if (from == 0 && added >= doc->characterCount() - 1) {
+        // A new text: the widths measured before went with its lines.
+        m_widest = 0;
+    }
+
+    bool lineCountChanged = false;
+    if (first == last && blockCount == m_blockCount) {
+        // One line changed: lay it out now, and repaint it alone while its height stays.
+        if (first.isValid() && first.length() > 0) {
+            qreal oldHeight = blockBoundingRect(first).height();
+            if (LayOut(first)) {
+                emit documentSizeChanged(documentSize());
+            }
+            if (blockBoundingRect(first).height() == oldHeight) {
+                emit updateBlock(first);
+                return;
+            }
+        }
+    } else {
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
+            block.clearLayout();
+            if (block.isVisible() ? block.lineCount() == 0 : block.lineCount() > 0) {
+                block.setLineCount(block.isVisible() ? 1 : 0);
+                lineCountChanged = true;
+            }
+            if (block == last) {
+                break;
+            }
+        }
+    }
+
+    if (blockCount != m_blockCount || lineCountChanged) {
+        const int addedBlocks = blockCount - m_blockCount;
+        m_blockCount = blockCount;
+        if (blockCount == 1) {
+            m_widest = 0;
+        }
+        emit documentSizeChanged(documentSize());
+        if (addedBlocks == 1 && last.blockNumber() == blockCount - 1) {
+            // A line added at the end moves nothing above it.
+            for (QTextBlock block = first; block.isValid(); block = block.next()) {
+                emit updateBlock(block);
+                if (block == last) {
+                    break;
+                }
+            }
+            return;
+        }
+    }
+    emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+}
