@@ -342,6 +342,13 @@ TEST_F(RecordEditingTest, ReplaceAllWritesEachRecordInsideOneTransaction) {
         EXPECT_FALSE(g.Param().m_bSaveEachChange);
         EXPECT_TRUE(g.Param().m_bAllowNewRecords);
         EXPECT_TRUE(m_prompts->messages.empty());
+
+        // Replacing in the current cell alone writes its record at once.
+        ASSERT_TRUE(g.grid.PlaceCurrentCell(1, 3));
+        EXPECT_TRUE(g.grid.ReplaceOne(request, 1, 3));
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.Stored("SELECT name FROM t WHERE id = 1"), (Rows{{"y1"}}));
+        EXPECT_FALSE(g.Param().m_bSavePending);
     }
     {
         SCOPED_TRACE("a record refused");
@@ -567,7 +574,7 @@ TEST_F(RecordEditingTest, CutAndPasteThroughTheClipboard) {
     g.grid.ClearSelection();
     ASSERT_TRUE(g.grid.PlaceCurrentCell(1, 3));
     ASSERT_TRUE(g.grid.CanCutToClipboard());
-    EXPECT_TRUE(g.grid.CutToClipboard());
+    EXPECT_TRUE(g.Key(VK_DELETE, true)) << "Shift+Delete cuts";
     EXPECT_EQ(host.clipboard, "a");
     EXPECT_EQ(g.Mode(), 1);
 
