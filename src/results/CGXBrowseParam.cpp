@@ -51,3 +51,17 @@ void CGXBrowseParam::ResetEditBuffer(ROWCOL columnCount) {
     m_pEditBuffer = std::make_unique<FieldEdit[]>(static_cast<std::size_t>(size));
     m_nEditBufferSize = size;
 }
+
+FieldEdit& CGXBrowseParam::EditEntry(short field) {
+    const LONG needed = static_cast<LONG>(field) + 1;
+    if (needed > m_nEditBufferSize) {
+        auto grown = std::make_unique<FieldEdit[]>(static_cast<std::size_t>(needed));
+        for (LONG i = 0; i < m_nEditBufferSize; ++i) {
+            grown[static_cast<std::size_t>(i)] =
+                std::move(m_pEditBuffer[static_cast<std::size_t>(i)]);
+        }
+        m_pEditBuffer = std::move(grown);
+        m_nEditBufferSize = needed;
+    }
+    return m_pEditBuffer[static_cast<std::size_t>(field)];
+}

@@ -27,6 +27,9 @@ class CGXBrowseParam : public CGXGridParam {
 
     // Makes the edit buffer anew: one unchanged entry per field and column, and one more.
     void ResetEditBuffer(ROWCOL columnCount);
+    // The buffer entry of a field (0 or more); the buffer grows, keeping its entries, when the
+    // field lies beyond it.
+    FieldEdit& EditEntry(short field);
 
     // Paste goes through the grid's range paste (else only text into the current cell).
     BOOL m_bPasteRanges = FALSE;

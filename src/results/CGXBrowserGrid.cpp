@@ -1,16 +1,22 @@
 #include "results/CGXBrowserGrid.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/CNotSupportedException.h"
+#include "platform/grid/CGXGridHost.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
+#include "results/RedrawLock.h"
+
+const CString CGXBrowserGrid::kBinaryText = "Binary";
+const CString CGXBrowserGrid::kNoEditModeText =
+    "Error: must enter Edit or AddNew mode before updating.";
 
 namespace {
-
-// Shown in place of a pending value that is an object.
-const CString kBinaryText = "Binary";
 
 constexpr WORD kRowResizeInHeaders = 1;
 constexpr int kRowHeaderWidth = 22;
@@ -295,7 +301,8 @@ void CGXBrowserGrid::CurrentCellMovedTo(ROWCOL row, ROWCOL column, ROWCOL oldRow
             RepaintRowHeader(param->m_nCurrentRecordRow);
         }
         if (param->m_nEditMode != 0) {
-            SaveRecordChanges(nullptr);
+            // A failed save leaves the record pending; the reason becomes the warning.
+            SaveRecordShowingError();
         }
         param->m_nCurrentRecordRow = row;
         if (!marksItself) {
@@ -356,10 +363,7 @@ BOOL CGXBrowserGrid::SaveCellStyle(ROWCOL row, ROWCOL column, const CGXStyle* st
         if (field < 0) {
             return FALSE;
         }
-        if (field >= param->m_nEditBufferSize) {
-            param->ResetEditBuffer(std::max<ROWCOL>(CurrentColumnCount(), field));
-        }
-        FieldEdit& entry = param->m_pEditBuffer[static_cast<std::size_t>(field)];
+        FieldEdit& entry = param->EditEntry(field);
         entry.text = style != nullptr && style->HasValue() ? style->GetValue() : CString();
         entry.changed = TRUE;
         return TRUE;
@@ -450,8 +454,32 @@ BOOL CGXBrowserGrid::TakeFieldValue(const CGXStyle&, short) {
     return FALSE;
 }
 
-// ---- The record being edited
-// -----------------------------------------------------------------------
+// ---- The record being edited -------------------------------------------------------------------
+
+// Marks the cell whose text StoreCellText is storing, for the time of the store.
+class CGXBrowserGrid::StoringCell {
+  public:
+    StoringCell(CGXBrowserGrid& grid, ROWCOL row, ROWCOL column)
+        : m_grid(grid), m_row(grid.m_storingRow), m_column(grid.m_storingColumn) {
+        m_grid.m_storingRow = row;
+        m_grid.m_storingColumn = column;
+    }
+    ~StoringCell() {
+        m_grid.m_storingRow = m_row;
+        m_grid.m_storingColumn = m_column;
+    }
+    StoringCell(const StoringCell&) = delete;
+    StoringCell& operator=(const StoringCell&) = delete;
+
+  private:
+    CGXBrowserGrid& m_grid;
+    ROWCOL m_row;
+    ROWCOL m_column;
+};
+
+BOOL CGXBrowserGrid::IsStoringCurrentCell() const {
+    return m_storingRow != kNoRowCol && IsCurrentCell(m_storingRow, m_storingColumn);
+}
 
 BOOL CGXBrowserGrid::EditBufferHasChanges() {
     CGXBrowseParam* param = GetBrowseParam();
@@ -469,8 +497,19 @@ BOOL CGXBrowserGrid::EditBufferHasChanges() {
     return FALSE;
 }
 
+BOOL CGXBrowserGrid::SaveRecordShowingError() {
+    CString error;
+    if (SaveRecordChanges(&error)) {
+        return TRUE;
+    }
+    if (!error.empty()) {
+        SetWarningText(error);
+    }
+    return FALSE;
+}
+
 BOOL CGXBrowserGrid::SavePendingChanges() {
-    return EditBufferHasChanges() ? SaveRecordChanges(nullptr) : TRUE;
+    return EditBufferHasChanges() ? SaveRecordShowingError() : TRUE;
 }
 
 void CGXBrowserGrid::BeginRecordEdit(ROWCOL row) {
@@ -501,29 +540,56 @@ ROWCOL CGXBrowserGrid::BeginNewRecord() {
         return kNoRowCol;
     }
     param.m_nEditMode = 2;
+    // When the view is full and the new record stands in its last row, the fresh append row
+    // would fall below the view: the view moves down one row to show it.
+    BOOL scroll = RowsFillView() && row <= LastVisibleRow() + 1;
     SuspendPainting();
     AfterRowsInserted(row + 1, 1, kRedrawNone);
     RepaintRowHeader(row);
+    if (scroll) {
+        ScrollGrid(kMoveDown, 1, kRedrawNone);
+    }
     ResumePainting(kRedrawInvalidate);
     return row;
+}
+
+BOOL CGXBrowserGrid::BeginEditAtRow(ROWCOL row) {
+    CGXBrowseParam& param = BrowseParam();
+    if (param.m_nEditMode == 0) {
+        if (RecordExistsAtRow(row)) {
+            BeginRecordEdit(row);
+        } else if (NewRecordsAllowed() && row == NewRecordRow()) {
+            BeginNewRecord();
+        }
+    }
+    return param.m_nEditMode != 0 ? TRUE : FALSE;
 }
 
 BOOL CGXBrowserGrid::SaveRecordChanges(CString* errorText) {
     CGXBrowseParam& param = BrowseParam();
     if (param.m_nEditMode != 1 && param.m_nEditMode != 2) {
         if (errorText != nullptr) {
-            *errorText = "Error: must enter Edit or AddNew mode before updating.";
+            *errorText = kNoEditModeText;
         }
         return FALSE;
     }
-    if (!SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE)) {
+    // A save that the storing of the current cell's own value leads to must not store that value
+    // again.
+    if (!IsStoringCurrentCell() && !SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE)) {
+        ++m_nFailedSaves;
         return FALSE;
+    }
+    if (param.m_nEditMode == 0) {
+        // Storing the editor saved the record already.
+        return TRUE;
     }
     if (EditBufferHasChanges()) {
         if (!WriteRecordFields(param.m_nCurrentRecordRow, errorText)) {
+            ++m_nFailedSaves;
             return FALSE;
         }
         param.ResetEditBuffer(CurrentColumnCount());
+        DropDrawingCache();
         if (param.m_nEditMode == 2) {
             param.m_nEditMode = 0;
             AfterNewRecordSaved();
@@ -586,18 +652,602 @@ void CGXBrowserGrid::DiscardRecordChanges() {
     param->m_nEditMode = 0;
     param->ResetEditBuffer(CurrentColumnCount());
     ROWCOL row = param->m_nCurrentRecordRow;
+    if (mode != 0) {
+        // The current cell's cached style holds the pending value.
+        DropDrawingCache();
+    }
     if (mode == 2) {
+        // The fresh append row goes again. A view scrolled down would jump while its rows
+        // change: it is held still until the end.
+        BOOL scrolled = TopRow() > FixedHeaderRows() + FrozenRows() + 1;
+        std::optional<RedrawLock> lock;
+        if (scrolled) {
+            lock.emplace(*GetParam());
+        }
         SuspendPainting();
         AfterRowsRemoved(row + 1, row + 1, kRedrawNone);
-        SyncCurrentCellEdit(FALSE);
-        RepaintRow(row);
+        SyncCurrentCellEdit(FALSE, kRedrawNone, FALSE);
+        RepaintRow(row, kRedrawNone);
         ResumePainting(kRedrawNone);
-        RefreshGrid();
+        if (lock) {
+            lock.reset();
+            RepaintGrid(kRedrawInvalidate, TRUE);
+        } else {
+            RefreshGrid();
+        }
     } else if (mode == 1) {
-        SyncCurrentCellEdit(FALSE);
+        SyncCurrentCellEdit(FALSE, kRedrawInvalidate, FALSE);
         RepaintRow(row);
     }
 }
+
+// ---- Storing values into the record ------------------------------------------------------------
+
+void CGXBrowserGrid::RecheckChangedFields(const CGXRange& range) {
+    CGXBrowseParam& param = BrowseParam();
+    for (ROWCOL column = range.left; column <= range.right; ++column) {
+        short field = FieldIndexOfColumn(column);
+        if (field >= 0) {
+            FieldEdit& entry = param.EditEntry(field);
+            entry.changed = FALSE;
+            CGXStyle shown;
+            ComposeCellStyle(range.top, column, shown, kStyleCopy, kCellStyle);
+            if (!TakeFieldValue(shown, field)) {
+                entry.changed = shown.GetValue() != entry.text ? TRUE : FALSE;
+            }
+        }
+        if (column == range.right) {
+            break;
+        }
+    }
+}
+
+void CGXBrowserGrid::TakeBackFailedStore(ROWCOL row, ROWCOL column) {
+    CGXBrowseParam& param = BrowseParam();
+    short field = FieldIndexOfColumn(column);
+    CString typed = field >= 0 ? param.EditEntry(field).text : CString();
+    // The stored change goes first: taking it back may end the edit when it was the only one.
+    if (IsUndoEnabled() && UndoListSize() > 0) {
+        UndoLastChange();
+    }
+    if (field >= 0) {
+        FieldEdit& entry = param.EditEntry(field);
+        entry.text.clear();
+        entry.object.reset();
+        entry.changed = FALSE;
+    }
+    // The typed value goes back into the cell's editor, which keeps the record pending.
+    if (CGXControl* control = CellControl(row, column)) {
+        control->SetCurrentText(typed);
+    }
+}
+
+BOOL CGXBrowserGrid::ApplyStyleToRange(const CGXRange& range, const CGXStyle* style, int modifyMode,
+                                       int type, const std::vector<CGXStyle>* cellStyles,
+                                       UINT flags, int commandType) {
+    CGXBrowseParam* param = GetBrowseParam();
+    BOOL recordCells = param != nullptr && range.IsValid() && range.IsCells() &&
+                       range.top == range.bottom && range.top > FixedHeaderRows() &&
+                       range.left > FixedHeaderColumns();
+    if (!recordCells) {
+        return CGXGridCore::ApplyStyleToRange(range, style, modifyMode, type, cellStyles, flags,
+                                              commandType);
+    }
+    const ROWCOL row = range.top;
+    if (param->m_nEditMode != 0 && param->m_nCurrentRecordRow != row && !SaveRecordShowingError()) {
+        return FALSE;
+    }
+    BOOL beganNew = FALSE;
+    if (param->m_nEditMode == 0) {
+        BeginEditAtRow(row);
+        beganNew = param->m_nEditMode == 2 ? TRUE : FALSE;
+    }
+    if (param->m_nEditMode == 0 && commandType != kCommandUndo) {
+        return FALSE;
+    }
+    BOOL result = CGXGridCore::ApplyStyleToRange(range, style, modifyMode, type, cellStyles, flags,
+                                                 commandType);
+    if (param->m_nEditMode != 0 && (commandType == kCommandUndo || !result)) {
+        RecheckChangedFields(range);
+        if (!EditBufferHasChanges()) {
+            DiscardRecordChanges();
+        }
+        if (!result) {
+            return FALSE;
+        }
+    }
+    if (beganNew) {
+        CGXControl* control = CurrentCellControl();
+        if (control != nullptr && control->GetCurrentText().empty()) {
+            SyncCurrentCellEdit(FALSE, kRedrawInvalidate, FALSE);
+        }
+    }
+    if (param->m_bSaveEachChange) {
+        SaveRecordChanges(nullptr);
+        return result;
+    }
+    if (param->m_bSavePending) {
+        param->m_bSavePending = FALSE;
+        CString error;
+        if (!SaveRecordChanges(&error)) {
+            CancelMouseMode();
+            TakeBackFailedStore(row, range.left);
+            if (!error.empty()) {
+                SetWarningText(error);
+            }
+            return FALSE;
+        }
+    }
+    return result;
+}
+
+BOOL CGXBrowserGrid::StoreCellText(ROWCOL row, ROWCOL column, const CString& text, UINT flags,
+                                   int commandType) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr || row <= FixedHeaderRows() || column <= FixedHeaderColumns()) {
+        return CGXGridCore::StoreCellText(row, column, text, flags, commandType);
+    }
+    CGXStyle style;
+    LookupStyle(row, column, style);
+    if (style.GetReadOnly() || WholeGridReadOnly()) {
+        return FALSE;
+    }
+    if (param->m_nEditMode != 0 && param->m_nCurrentRecordRow != row && !SaveRecordShowingError()) {
+        return FALSE;
+    }
+    if (!BeginEditAtRow(row)) {
+        return FALSE;
+    }
+    StoringCell storing(*this, row, column);
+    return CGXGridCore::StoreCellText(row, column, text, flags, commandType);
+}
+
+// ---- The current cell and the record -----------------------------------------------------------
+
+void CGXBrowserGrid::CellModified(ROWCOL row, ROWCOL column) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param != nullptr && param->m_nEditMode == 0 && row > FixedHeaderRows()) {
+        if (NewRecordsAllowed() && row == NewRecordRow()) {
+            BeginNewRecord();
+        } else {
+            BeginRecordEdit(row);
+        }
+    }
+    CGXGridCore::CellModified(row, column);
+}
+
+void CGXBrowserGrid::CellEditCanceled(ROWCOL row, ROWCOL column) {
+    if (GetBrowseParam() != nullptr && !EditBufferHasChanges()) {
+        DiscardRecordChanges();
+    }
+    CGXGridCore::CellEditCanceled(row, column);
+}
+
+BOOL CGXBrowserGrid::CellBeingLeft(ROWCOL row, ROWCOL column, ROWCOL newRow, ROWCOL newColumn) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param != nullptr && m_bRecordSaved && newRow != param->m_nCurrentRecordRow) {
+        RepaintRow(param->m_nCurrentRecordRow);
+        m_bRecordSaved = FALSE;
+        return FALSE;
+    }
+    return CGXGridCore::CellBeingLeft(row, column, newRow, newColumn);
+}
+
+BOOL CGXBrowserGrid::CanSelectCell(ROWCOL row, ROWCOL column, ROWCOL oldRow, ROWCOL oldColumn) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr) {
+        return CGXGridCore::CanSelectCell(row, column, oldRow, oldColumn);
+    }
+    if (oldRow != kNoRowCol && row != 0 && row != oldRow && param->m_nEditMode != 0) {
+        m_bRecordSaved = FALSE;
+        CGXControl* control = CurrentCellControl();
+        if (control != nullptr && control->IsModified()) {
+            // The save follows once the edited value is stored.
+            param->m_bSavePending = TRUE;
+            return TRUE;
+        }
+        if (!SaveRecordShowingError()) {
+            return FALSE;
+        }
+    }
+    param->m_bSavePending = FALSE;
+    return CGXGridCore::CanSelectCell(row, column, oldRow, oldColumn);
+}
+
+BOOL CGXBrowserGrid::BeforeSelectionChange(const CGXRange* range) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param != nullptr && range != nullptr && !range->IsColumns() && param->m_nEditMode != 0) {
+        if (!SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE)) {
+            return FALSE;
+        }
+        if (param->m_nEditMode != 0 && !SaveRecordShowingError()) {
+            return FALSE;
+        }
+    }
+    return CGXGridCore::BeforeSelectionChange(range);
+}
+
+BOOL CGXBrowserGrid::SelectionIsCurrentCell() {
+    const CGXRangeList& selection = SelectionRanges();
+    if (selection.IsEmpty()) {
+        return TRUE;
+    }
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    return selection.Count() == 1 && selection[0].IsOneCell() && GetCurrentCell(row, column) &&
+                   selection[0].top == row && selection[0].left == column
+               ? TRUE
+               : FALSE;
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+BOOL CGXBrowserGrid::StepToRowEnd(BOOL last) {
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    GetCurrentCell(row, column);
+    ROWCOL endRow = row;
+    ROWCOL endColumn = last ? CurrentColumnCount() : FixedHeaderColumns() + 1;
+    if (FindSelectableCell(last ? kMoveLeft : kMoveRight, endRow, endColumn) &&
+        endColumn == column) {
+        return TRUE;
+    }
+    return StepCurrentCell(last ? kMoveLastColumn : kMoveFirstColumn, 1, TRUE);
+}
+
+BOOL CGXBrowserGrid::StepForward() {
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    if (!GetCurrentCell(row, column)) {
+        return FALSE;
+    }
+    ROWCOL foundRow = row;
+    ROWCOL foundColumn = column + 1;
+    if (FindSelectableCell(kMoveRight, foundRow, foundColumn)) {
+        return StepCurrentCell(kMoveRight, 1, TRUE);
+    }
+    if (row < CurrentRowCount()) {
+        return StepToRowEnd(FALSE) && StepCurrentCell(kMoveDown, 1, TRUE);
+    }
+    return StepCurrentCell(kMoveFirstCell, 1, TRUE);
+}
+
+BOOL CGXBrowserGrid::StepBackward() {
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    if (!GetCurrentCell(row, column)) {
+        return FALSE;
+    }
+    ROWCOL leftRow = row;
+    ROWCOL leftColumn = column - 1;
+    if (column > 0 && FindSelectableCell(kMoveLeft, leftRow, leftColumn)) {
+        return StepCurrentCell(kMoveLeft, 1, TRUE);
+    }
+    ROWCOL upRow = row - 1;
+    ROWCOL upColumn = column;
+    if (row > 0 && FindSelectableCell(kMoveUp, upRow, upColumn)) {
+        return StepToRowEnd(TRUE) && StepCurrentCell(kMoveUp, 1, TRUE);
+    }
+    return StepCurrentCell(kMoveLastCell, 1, TRUE);
+}
+
+BOOL CGXBrowserGrid::GridKeyMessage(const MSG& message) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr || message.message != WM_KEYDOWN) {
+        return CGXGridCore::GridKeyMessage(message);
+    }
+    if (HasMouseCapture()) {
+        if (message.virtualKey == VK_ESCAPE) {
+            CancelMouseMode();
+        }
+        return TRUE;
+    }
+    CGXControl* control = CurrentCellControl();
+    BOOL inEditor = control != nullptr && control->IsActive();
+    BOOL plain = !message.shift && !message.control && !message.alt;
+    switch (message.virtualKey) {
+        case VK_ESCAPE:
+            return EscapePressed();
+        case VK_DELETE:
+            if (!inEditor && plain && SelectionRanges().AnyRowSelection()) {
+                DeleteSelectedRecords();
+                return TRUE;
+            }
+            break;
+        case VK_TAB:
+            if (message.control || message.alt) {
+                break;
+            }
+            if (message.shift) {
+                StepBackward();
+            } else {
+                StepForward();
+            }
+            return TRUE;
+        case VK_RETURN: {
+            int action = GetParam()->m_nEnterKeyAction;
+            if (action == kMoveRight) {
+                StepForward();
+                return TRUE;
+            }
+            if (action != 0 && plain) {
+                if (SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE)) {
+                    MoveCurrentCellBy(action);
+                }
+                return TRUE;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return CGXGridCore::GridKeyMessage(message);
+}
+
+BOOL CGXBrowserGrid::CurrentCellKey(const MSG& message) {
+    CGXControl* control = CurrentCellControl();
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    if (GetBrowseParam() == nullptr || message.virtualKey != VK_DELETE || message.control ||
+        message.alt || (control != nullptr && control->IsActive()) ||
+        !GetCurrentCell(row, column)) {
+        return CGXGridCore::CurrentCellKey(message);
+    }
+    if (message.shift) {
+        if (CanCutToClipboard()) {
+            CutToClipboard();
+        }
+    } else {
+        CGXRangeList cell;
+        cell.Add(CGXRange(row, column));
+        ClearCellRanges(cell, FALSE);
+    }
+    RepaintCells(CGXRange(row, column), kRedrawNow);
+    return TRUE;
+}
+
+BOOL CGXBrowserGrid::EscapePressed() {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param != nullptr && ((param->m_nEditMode == 2 && UndoListSize() == 0) ||
+                             (!IsUndoEnabled() && param->m_nEditMode != 0))) {
+        DiscardRecordChanges();
+        if (CGXControl* control = CurrentCellControl()) {
+            control->SetActive(FALSE);
+        }
+        return TRUE;
+    }
+    return CGXGridCore::EscapePressed();
+}
+
+// ---- Find and replace, clearing and pasting -----------------------------------------------------
+
+BOOL CGXBrowserGrid::ReplaceOne(const CGXFindReplace& request, ROWCOL row, ROWCOL column) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr) {
+        return CGXGridCore::ReplaceOne(request, row, column);
+    }
+    if (!RecordsEditable()) {
+        return FALSE;
+    }
+    param->m_bSavePending = TRUE;
+    BOOL replaced = CGXGridCore::ReplaceOne(request, row, column);
+    // Nothing stored: the next store is no replacement.
+    param->m_bSavePending = FALSE;
+    return replaced;
+}
+
+void CGXBrowserGrid::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr) {
+        CGXGridCore::ReplaceAll(request, row, column);
+        return;
+    }
+    ROWCOL currentRow = 0;
+    ROWCOL currentColumn = 0;
+    if (!RecordsEditable() || CurrentRowCount() <= FixedHeaderRows() ||
+        CurrentColumnCount() <= FixedHeaderColumns() ||
+        !GetCurrentCell(currentRow, currentColumn)) {
+        return;
+    }
+    // Each replaced value is written at once; the walk ends at the last record, not on the
+    // append row.
+    const BOOL allowedNew = std::exchange(param->m_bAllowNewRecords, FALSE);
+    param->m_bSaveEachChange = TRUE;
+    auto restore = [&] {
+        param->m_bSaveEachChange = FALSE;
+        param->m_bAllowNewRecords = allowedNew;
+    };
+    try {
+        SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE);
+        {
+            RedrawLock lock(*GetParam());
+            CGXGridCore::ReplaceAll(request, row, column);
+            if (param->m_nEditMode != 0) {
+                SaveRecordChanges(nullptr);
+            }
+        }
+    } catch (...) {
+        // The replacements were taken back with the group: the pending record goes too, and the
+        // records are read again as the source holds them.
+        DiscardRecordChanges();
+        restore();
+        RefetchRecords();
+        RepaintGrid(kRedrawInvalidate, TRUE);
+        throw;
+    }
+    restore();
+    RefetchRecords();
+    RepaintGrid(kRedrawInvalidate, TRUE);
+    PlaceCurrentCell(currentRow, currentColumn, kRedrawInvalidate | kScrollIntoView);
+}
+
+BOOL CGXBrowserGrid::ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo) {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr) {
+        return CGXGridCore::ClearCellRanges(ranges, stylesToo);
+    }
+    if (stylesToo && !param->m_bStoreCellsInGrid) {
+        return FALSE;
+    }
+    CGXRangeList cleared = ranges;
+    std::optional<std::pair<ROWCOL, ROWCOL>> rows;
+    if (ranges.Count() == 1) {
+        CGXRange bounds = ranges[0].Bounds(CurrentRowCount(), CurrentColumnCount());
+        bounds.top = std::max(bounds.top, FixedHeaderRows() + 1);
+        bounds.left = std::max(bounds.left, FixedHeaderColumns() + 1);
+        cleared.Clear();
+        if (bounds.IsValid() && bounds.top <= bounds.bottom && bounds.left <= bounds.right) {
+            cleared.Add(CGXRange(bounds.top, bounds.left, bounds.bottom, bounds.right));
+            ROWCOL currentRow = bounds.top;
+            ROWCOL currentColumn = 0;
+            GetCurrentCell(currentRow, currentColumn);
+            rows.emplace(std::min(bounds.top, currentRow), std::max(bounds.bottom, currentRow));
+        }
+    }
+    BOOL result = RunAsOneChange(kTextUndoClear, [&] {
+        RedrawLock lock(*GetParam());
+        return CGXGridCore::ClearCellRanges(cleared, stylesToo);
+    });
+    if (!rows) {
+        RepaintGrid(kRedrawInvalidate, TRUE);
+        return result;
+    }
+    RepaintCells(CGXRange::Rows(rows->first, rows->second), kRedrawInvalidate);
+    RefreshGrid();
+    return result;
+}
+
+BOOL CGXBrowserGrid::PasteTextIntoCells(const CString& text, const CGXRange& target, BOOL) {
+    if (GetBrowseParam() == nullptr) {
+        return CGXGridCore::PasteTextIntoCells(text, target, FALSE);
+    }
+    ROWCOL oldRow = kNoRowCol;
+    ROWCOL oldColumn = kNoRowCol;
+    GetCurrentCell(oldRow, oldColumn);
+    // The core bounds the target by the rows there are: its first row must have been reached.
+    if (target.IsValid() && target.IsCells()) {
+        ReachRowsUpTo(target.top, target.left);
+    }
+    BOOL result = RunAsOneChange(kTextUndoPaste, [&] {
+        // Rows are records: lines beyond them reach the append row one new record at a time, so
+        // the core never inserts rows of its own.
+        RedrawLock lock(*GetParam());
+        return CGXGridCore::PasteTextIntoCells(text, target, FALSE);
+    });
+    ROWCOL newRow = kNoRowCol;
+    ROWCOL newColumn = kNoRowCol;
+    if (GetCurrentCell(newRow, newColumn) && oldRow != kNoRowCol) {
+        RepaintCells(CGXRange::Rows(std::min(oldRow, newRow), std::max(oldRow, newRow)),
+                     kRedrawInvalidate);
+    }
+    RefreshGrid();
+    return result;
+}
+
+BOOL CGXBrowserGrid::RunAsOneChange(WORD description, const std::function<BOOL()>& change) {
+    CGXBrowseParam& param = BrowseParam();
+    const int failuresBefore = m_nFailedSaves;
+    auto takeBack = [&] {
+        RollbackUndoGroup();
+        DiscardRecordChanges();
+    };
+    BeginUndoGroup(GridKit::Text(description));
+    BOOL result = FALSE;
+    try {
+        result = change();
+        if (param.m_nEditMode != 0 && m_nFailedSaves == failuresBefore) {
+            SaveRecordShowingError();
+        }
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    if (m_nFailedSaves != failuresBefore) {
+        takeBack();
+        return FALSE;
+    }
+    EndUndoGroup();
+    return result;
+}
+
+// ---- The clipboard ------------------------------------------------------------------------------
+
+BOOL CGXBrowserGrid::CanCutToClipboard() {
+    if (GetBrowseParam() == nullptr) {
+        return CGXGridCore::CanCutToClipboard();
+    }
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    if (!RecordsEditable() || !SelectionIsCurrentCell() || !GetCurrentCell(row, column)) {
+        return FALSE;
+    }
+    CGXControl* control = CurrentCellControl();
+    return control != nullptr && control->CanCut() ? TRUE : FALSE;
+}
+
+BOOL CGXBrowserGrid::CutToClipboard() {
+    if (GetBrowseParam() == nullptr) {
+        return CGXGridCore::CutToClipboard();
+    }
+    CGXControl* control = CurrentCellControl();
+    return control != nullptr ? control->Cut() : TRUE;
+}
+
+BOOL CGXBrowserGrid::CanPasteFromClipboard() {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr) {
+        return CGXGridCore::CanPasteFromClipboard();
+    }
+    if (!RecordsEditable() || WholeGridReadOnly()) {
+        return FALSE;
+    }
+    if (param->m_bPasteRanges) {
+        return CGXGridCore::CanPasteFromClipboard();
+    }
+    if (!SelectionIsCurrentCell()) {
+        return FALSE;
+    }
+    CGXControl* control = CurrentCellControl();
+    BOOL hasText = Host() != nullptr && Host()->ClipboardHasText();
+    return control != nullptr && control->CanPaste() && hasText ? TRUE : FALSE;
+}
+
+BOOL CGXBrowserGrid::PasteFromClipboard() {
+    CGXBrowseParam* param = GetBrowseParam();
+    if (param == nullptr) {
+        return CGXGridCore::PasteFromClipboard();
+    }
+    if (param->m_bPasteRanges) {
+        if (!SelectionRanges().IsEmpty()) {
+            return FALSE;
+        }
+        ROWCOL row = kNoRowCol;
+        ROWCOL column = kNoRowCol;
+        GetCurrentCell(row, column);
+        BOOL pasted = CGXGridCore::PasteFromClipboard();
+        if (param->m_nEditMode != 0) {
+            SaveRecordShowingError();
+        }
+        if (row != kNoRowCol) {
+            PlaceCurrentCell(row, column, kRedrawInvalidate | kScrollIntoView);
+        }
+        return pasted;
+    }
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    if (!SelectionIsCurrentCell() || !GetCurrentCell(row, column) || Host() == nullptr) {
+        return FALSE;
+    }
+    CGXStyle style;
+    LookupStyle(row, column, style);
+    if (style.GetReadOnly() || WholeGridReadOnly()) {
+        return FALSE;
+    }
+    CGXControl* control = CurrentCellControl();
+    return control != nullptr && control->Paste(Host()->ClipboardText()) ? TRUE : FALSE;
+}
+
+// ---- Deleting records ---------------------------------------------------------------------------
 
 void CGXBrowserGrid::DeleteSelectedRecords() {
     const CGXRangeList& selection = SelectionRanges();
@@ -624,21 +1274,20 @@ void CGXBrowserGrid::DeleteSelectedRecords() {
 
 void CGXBrowserGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
                                         const std::vector<ROWCOL>& lastRows, BOOL& result) {
-    SyncCurrentCellEdit(TRUE);
+    SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE);
     if (IsUndoEnabled()) {
         EmptyUndoList();
         EmptyRedoList();
     }
     BeginUndoGroup(GridKit::Text(kTextUndoDeleteRows));
-    CGXGridParam& param = *GetParam();
-    BOOL wasSuppressed = param.m_bRedrawSuppressed;
-    param.m_bRedrawSuppressed = TRUE;
-    for (std::size_t i = firstRows.size(); i-- > 0;) {
-        DeleteGridRows(firstRows[i], lastRows[i], kRedrawInvalidate, kCommandDo);
+    {
+        RedrawLock lock(*GetParam());
+        for (std::size_t i = firstRows.size(); i-- > 0;) {
+            DeleteGridRows(firstRows[i], lastRows[i], kRedrawInvalidate, kCommandDo);
+        }
     }
-    param.m_bRedrawSuppressed = wasSuppressed;
     EndUndoGroup();
-    RepaintGrid();
+    RepaintGrid(kRedrawInvalidate, TRUE);
     result = TRUE;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/grid/CGXGridCore.h"
@@ -69,6 +70,50 @@ class CGXBrowserGrid : public CGXGridCore {
     // refused unless m_bStoreCellsInGrid.
     BOOL SaveCellStyle(ROWCOL row, ROWCOL column, const CGXStyle* style, int modifyMode,
                        int type) override;
+
+    // ---- Core operations this layer overrides for editing records ----
+
+    // A change of cells of one record row starts editing that record (or a new record on the
+    // append row) and goes into the edit buffer; saves follow the options m_bSaveEachChange and
+    // m_bSavePending.
+    BOOL ApplyStyleToRange(const CGXRange& range, const CGXStyle* style, int modifyMode,
+                           int type = kCellStyle, const std::vector<CGXStyle>* cellStyles = nullptr,
+                           UINT flags = kRedrawInvalidate, int commandType = kCommandDo) override;
+    // The first change in a cell control starts editing its record (a new one on the append row).
+    void CellModified(ROWCOL row, ROWCOL column) override;
+    // An edit that leaves no changed field ends editing the record.
+    void CellEditCanceled(ROWCOL row, ROWCOL column) override;
+    // After a save, the saved record's row is repainted once.
+    BOOL CellBeingLeft(ROWCOL row, ROWCOL column, ROWCOL newRow, ROWCOL newColumn) override;
+    // Leaving a pending record's row saves it (at once, or once the edited value is stored); a
+    // save that fails keeps the current cell where it is.
+    BOOL CanSelectCell(ROWCOL row, ROWCOL column, ROWCOL oldRow, ROWCOL oldColumn) override;
+    // Escape, Delete on selected whole rows, Tab and Enter.
+    BOOL GridKeyMessage(const MSG& message) override;
+    // Delete clears and Shift+Delete cuts the current cell.
+    BOOL CurrentCellKey(const MSG& message) override;
+    // Discards a pending new record with nothing to undo, or any pending record without undo.
+    BOOL EscapePressed() override;
+    // A new selection saves a pending record first; a failed save refuses it.
+    BOOL BeforeSelectionChange(const CGXRange* range) override;
+    // Starts editing the cell's record before the text is stored; read-only cells are refused.
+    BOOL StoreCellText(ROWCOL row, ROWCOL column, const CString& text,
+                       UINT flags = kRedrawInvalidate, int commandType = kCommandDo) override;
+    // Only when records can be changed; the record is saved once the value is stored.
+    BOOL ReplaceOne(const CGXFindReplace& request, ROWCOL row, ROWCOL column) override;
+    // Walks down the column through the records, writing each replaced value at once.
+    void ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column) override;
+    // Clears data cells only (styles only when the grid keeps cells of its own) and saves the
+    // record afterwards.
+    BOOL ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo) override;
+    // Adds no rows unless new records are allowed.
+    BOOL PasteTextIntoCells(const CString& text, const CGXRange& target,
+                            BOOL addRows = FALSE) override;
+    // Cut works on the current cell's text only; paste too unless m_bPasteRanges.
+    BOOL CanCutToClipboard() override;
+    BOOL CutToClipboard() override;
+    BOOL CanPasteFromClipboard() override;
+    BOOL PasteFromClipboard() override;
 
     // ---- Hooks of a data source layer (browse defaults) ----
 
@@ -143,6 +188,11 @@ class CGXBrowserGrid : public CGXGridCore {
     // A record was written since the flag was last cleared.
     BOOL m_bRecordSaved = FALSE;
 
+    // The text shown in place of a pending value that is an object.
+    static const CString kBinaryText;
+    // The error text of a save without a record being edited or added.
+    static const CString kNoEditModeText;
+
   protected:
     // Whether the grid has parameters of its own or shared with it. The core makes plain ones by
     // itself when it is asked for them before its initialisation (a window asks once it is bound
@@ -153,5 +203,37 @@ class CGXBrowserGrid : public CGXGridCore {
     BOOL EditBufferHasChanges();
     // Saves a pending record with changes; FALSE when that fails.
     BOOL SavePendingChanges();
+    // Saves the pending record; a failure shows its error text as the warning.
+    BOOL SaveRecordShowingError();
     void RepaintRowHeader(ROWCOL row);
+    // Whether the selection is empty or exactly the current cell.
+    BOOL SelectionIsCurrentCell();
+
+  private:
+    class StoringCell;
+    // Works out again which fields of a row's cells differ from the source.
+    void RecheckChangedFields(const CGXRange& range);
+    // Starts editing the record of a row, or a new record on the append row; FALSE when neither
+    // is possible.
+    BOOL BeginEditAtRow(ROWCOL row);
+    // A save that followed the storing of a cell's value failed: the value goes back into the
+    // cell's control, the stored change is taken back and the record stays pending.
+    void TakeBackFailedStore(ROWCOL row, ROWCOL column);
+    // Runs a change of many cells as one undo group (one transaction where the data source maps
+    // groups onto them), saving the record it leaves pending; a record that cannot be saved on
+    // the way takes the whole change back.
+    BOOL RunAsOneChange(WORD description, const std::function<BOOL()>& change);
+    // Steps to the first (last) cell of the current row that may become current, unless the
+    // current cell stands there; FALSE when the step is refused.
+    BOOL StepToRowEnd(BOOL last);
+    BOOL StepForward();
+    BOOL StepBackward();
+    BOOL IsStoringCurrentCell() const;
+
+    // The cell whose text StoreCellText is storing (kNoRowCol: none). A save inside that store
+    // does not store the current cell's editor again.
+    ROWCOL m_storingRow = kNoRowCol;
+    ROWCOL m_storingColumn = kNoRowCol;
+    // Saves that failed since the grid was made; a change of many cells compares it.
+    int m_nFailedSaves = 0;
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "db/CDBException.h"
+#include "db/CDatabase.h"
 #include "db/CODBCFieldInfo.h"
 #include "db/OdbcCheck.h"
 #include "platform/CNotSupportedException.h"
@@ -12,6 +14,8 @@
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
 #include "results/FieldValueText.h"
+#include "results/RedrawLock.h"
+#include "results/TypedText.h"
 
 namespace {
 
@@ -504,6 +508,12 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     }
     if (recordset->IsEOF()) {
         param->m_bRecordCountFinal = TRUE;
+        // The end was met beyond the records reached so far (the rows went after a requery
+        // began counting again): the count is the records the recordset has seen.
+        if (recordset->IsWholeSetSeen()) {
+            param->m_nRecordCount = recordset->GetRecordCount();
+            param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
+        }
         return FALSE;
     }
     return TRUE;
@@ -583,7 +593,420 @@ void CGXODBCGrid::RefetchRecords() {
         recordset->Requery();
     }
     BuildColumnDescriptors();
+    // The current cell's cached style holds a value of the records before.
+    DropDrawingCache();
     SyncCurrentCellEdit(FALSE, kRedrawInvalidate, TRUE);
 }
 
 void CGXODBCGrid::OnBeforeRecordUpdate(ROWCOL) {}
+
+// ---- Writing records ----------------------------------------------------------------------------
+
+const CString CGXODBCGrid::kReadOnlyText = "Update failed because recordset is readonly.";
+const CString CGXODBCGrid::kUnboundFieldText =
+    "You have tried to modify the value of an unbound field!";
+
+void CGXODBCGrid::WriteFieldText(ROWCOL, ROWCOL column, const CString& text) {
+    CRecordset* recordset = GetBoundRecordset();
+    short field = FieldIndexOfColumn(column);
+    if (recordset == nullptr || field < 0 || field >= recordset->m_nFields) {
+        SetWarningText(kUnboundFieldText);
+        throw CNotSupportedException();
+    }
+    StoreFieldText(field, text);
+}
+
+void CGXODBCGrid::StoreFieldText(short field, const CString& text) {
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr) {
+        return;
+    }
+    const ColumnInfo* info = field >= 0 && field < param->m_nColumnInfoCount
+                                 ? &param->m_pColumnInfo[static_cast<std::size_t>(field)]
+                                 : nullptr;
+    if (info == nullptr || info->valueAddress == nullptr) {
+        SetWarningText(kUnboundFieldText);
+        throw CNotSupportedException();
+    }
+    CString error;
+    // A number or date field would take the leading digits of any text (0 for none): a text that
+    // is no whole value of the field's kind is refused instead.
+    if (TypedTextFits(info->fieldKind, text, error) &&
+        ParseFieldValue(&text, recordset, info->valueAddress, info->fieldKind, &error,
+                        param->m_bLongBinaryAsText) != 0) {
+        return;
+    }
+    if (!error.empty()) {
+        SetWarningText(error);
+        throw CNotSupportedException();
+    }
+}
+
+void CGXODBCGrid::LeaveFailedEdit(CRecordset& recordset) {
+    try {
+        if (!recordset.IsEOF()) {
+            recordset.SetFieldDirty(nullptr, FALSE);
+            recordset.Move(1, SQL_FETCH_NEXT);
+        } else if (!recordset.IsBOF()) {
+            recordset.SetFieldDirty(nullptr, FALSE);
+            recordset.Move(-1, SQL_FETCH_PRIOR);
+        }
+    } catch (const CDBException&) {
+        // The next hook that needs a record moves the recordset again.
+    }
+}
+
+BOOL CGXODBCGrid::WriteRecordFields(ROWCOL row, CString* errorText) {
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr || !RecordsEditable()) {
+        if (errorText == nullptr) {
+            throw CNotSupportedException();
+        }
+        *errorText = kReadOnlyText;
+        return FALSE;
+    }
+    try {
+        if (param->m_nEditMode == 2) {
+            recordset->AddNew();
+        } else {
+            if (!RecordExistsAtRow(row)) {
+                throw CNotSupportedException();
+            }
+            recordset->Edit();
+        }
+        CGXBrowserGrid::WriteRecordFields(row, nullptr);
+        OnBeforeRecordUpdate(row);
+        recordset->Update();
+        return TRUE;
+    } catch (const CDBException& error) {
+        if (error.m_nRetCode == CDBException::kMultipleRowsAffected) {
+            RepaintGrid(kRedrawNow, TRUE);
+            SetWarningText(error.GetErrorMessage());
+            return TRUE;
+        }
+        CancelMouseMode();
+        LeaveFailedEdit(*recordset);
+        if (errorText == nullptr) {
+            throw;
+        }
+        *errorText = error.GetErrorMessage();
+        return FALSE;
+    } catch (...) {
+        LeaveFailedEdit(*recordset);
+        if (errorText == nullptr) {
+            throw;
+        }
+        errorText->clear();
+        return FALSE;
+    }
+}
+
+void CGXODBCGrid::RequeryRecords(CRecordset& recordset) {
+    CGXDbParam& param = DbParam();
+    param.m_bRecordCountFinal = FALSE;
+    param.m_nLastSeenRecord = -1;
+    if ((recordset.GetOptions() & CRecordset::executeDirect) == 0) {
+        WaitCursor wait(*this, true);
+        recordset.Requery();
+    }
+    DropDrawingCache();
+}
+
+BOOL CGXODBCGrid::AfterNewRecordSaved() {
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr) {
+        return FALSE;
+    }
+    DropDrawingCache();
+    const LONG lastSeen = param->m_nLastSeenRecord;
+    param->m_nLastSeenRecord = -1;
+    param->m_bRecordCountFinal = FALSE;
+    recordset->Requery();
+    // One record more than before: the new one is among the rows reached again.
+    ReachRowsUpTo(FixedHeaderRows() + static_cast<ROWCOL>(lastSeen + 2), 0);
+    ResetCurrentCellMove();
+    RepaintGrid(kRedrawNow, TRUE);
+    return TRUE;
+}
+
+// ---- Deleting records ---------------------------------------------------------------------------
+
+void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
+                                     const std::vector<ROWCOL>& lastRows, BOOL& result) {
+    result = FALSE;
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr || !recordset->CanUpdate() || firstRows.empty() ||
+        firstRows.size() != lastRows.size()) {
+        return;
+    }
+    ROWCOL currentRow = kNoRowCol;
+    ROWCOL currentColumn = kNoRowCol;
+    const BOOL hadCurrent = GetCurrentCell(currentRow, currentColumn);
+    SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE);
+    if (param->m_nEditMode != 0) {
+        for (std::size_t i = 0; i < firstRows.size(); ++i) {
+            if (param->m_nCurrentRecordRow >= firstRows[i] &&
+                param->m_nCurrentRecordRow <= lastRows[i]) {
+                DiscardRecordChanges();
+                break;
+            }
+        }
+        if (param->m_nEditMode != 0 && !SaveRecordShowingError()) {
+            return;
+        }
+    }
+    std::vector<LONG> records;
+    for (std::size_t i = 0; i < firstRows.size(); ++i) {
+        for (ROWCOL row = firstRows[i]; row <= lastRows[i]; ++row) {
+            records.push_back(RecordIndexOfRow(row));
+        }
+    }
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+
+    {
+        RedrawLock lock(*param);
+        EmptyUndoList();
+        EmptyRedoList();
+        CDatabase* database = recordset->m_pDatabase;
+        const BOOL began = recordset->CanTransact() && database->BeginTrans();
+        const std::vector<PositionMap::Position> mapBefore = param->m_rowToRecord.Entries();
+        auto undo = [&] {
+            // Every delete goes back, and the records are read again: the recordset still
+            // marks those it deleted.
+            try {
+                if (began) {
+                    database->Rollback();
+                }
+                param->m_rowToRecord.Assign(mapBefore);
+                RequeryRecords(*recordset);
+            } catch (const CDBException&) {
+                // The recordset is closed now: the grid shows no records.
+            }
+        };
+        try {
+            long current = recordset->GetCurrentRecordIndex();
+            for (auto record = records.rbegin(); record != records.rend(); ++record) {
+                if (*record != current) {
+                    recordset->Move(*record - current, SQL_FETCH_RELATIVE);
+                }
+                recordset->Delete();
+                recordset->Move(-1, SQL_FETCH_PRIOR);
+                current = *record - 1;
+            }
+            // The row map follows only once every delete is done: the records after each
+            // deleted one move up by one.
+            std::vector<PositionMap::Position> map = param->m_rowToRecord.Entries();
+            for (auto record = records.rbegin(); record != records.rend(); ++record) {
+                const auto deletedPosition =
+                    static_cast<PositionMap::Position>(FixedHeaderRows()) + *record + 1;
+                for (PositionMap::Position& entry : map) {
+                    if (entry > deletedPosition) {
+                        --entry;
+                    }
+                }
+            }
+            for (std::size_t i = firstRows.size(); i-- > 0;) {
+                const auto first = static_cast<std::size_t>(firstRows[i]);
+                if (first < map.size()) {
+                    const std::size_t last =
+                        std::min(static_cast<std::size_t>(lastRows[i]), map.size() - 1);
+                    map.erase(map.begin() + static_cast<std::ptrdiff_t>(first),
+                              map.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+                }
+            }
+            param->m_rowToRecord.Assign(std::move(map));
+            if (began) {
+                database->CommitTrans();
+            }
+            result = TRUE;
+            ClearSelection();
+            if (hadCurrent && currentRow >= firstRows.front()) {
+                ForgetCurrentCell();
+                currentRow = std::min(firstRows.front(), CurrentRowCount());
+            }
+            for (std::size_t i = firstRows.size(); i-- > 0;) {
+                CGXGridCore::RemoveDataRows(firstRows[i], lastRows[i], FALSE);
+            }
+            RequeryRecords(*recordset);
+        } catch (const CDBException& error) {
+            if (!result) {
+                undo();
+            }
+            ShowDatabaseError(error);
+        } catch (...) {
+            if (!result) {
+                undo();
+            }
+        }
+        if (hadCurrent && currentRow != kNoRowCol) {
+            ReachRowsUpTo(currentRow, 0);
+            currentRow = std::min(currentRow, CurrentRowCount());
+            PlaceCurrentCell(currentRow, currentColumn, kRedrawInvalidate | kScrollIntoView);
+        }
+    }
+    RepaintGrid(kRedrawInvalidate, TRUE);
+    if (hadCurrent) {
+        SyncCurrentCellEdit(FALSE, kRedrawInvalidate, TRUE);
+    }
+}
+
+// ---- Sorting ------------------------------------------------------------------------------------
+
+CString CGXODBCGrid::QuotedName(const CString& name) {
+    CRecordset* recordset = OpenRecordset();
+    if (recordset == nullptr || recordset->m_pDatabase == nullptr) {
+        return name;
+    }
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetInfo(recordset->m_pDatabase->GetConnection(),
+                                    SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
+    const CString mark(reinterpret_cast<const char*>(quote));
+    // A blank means the driver has no quote character.
+    if (!SQL_SUCCEEDED(rc) || mark.empty() || mark == " ") {
+        return name;
+    }
+    CString quoted = mark;
+    for (std::size_t at = 0; at < name.size();) {
+        if (name.compare(at, mark.size(), mark) == 0) {
+            quoted.append(mark).append(mark);
+            at += mark.size();
+        } else {
+            quoted.push_back(name[at]);
+            ++at;
+        }
+    }
+    quoted.append(mark);
+    return quoted;
+}
+
+CString CGXODBCGrid::SortText(const std::vector<CGXSortKey>& keys) {
+    CString text;
+    for (const CGXSortKey& key : keys) {
+        const ColumnInfo* info = ColumnInfoOf(key.key);
+        if (info == nullptr) {
+            continue;
+        }
+        if (!text.empty()) {
+            text.append(", ");
+        }
+        text.append(QuotedName(info->columnName));
+        if (key.order == 1) {
+            text.append(" DESC");
+        }
+    }
+    return text;
+}
+
+BOOL CGXODBCGrid::SortRowRange(const CGXRange&, const std::vector<CGXSortKey>& keys, UINT flags) {
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr || keys.empty()) {
+        return FALSE;
+    }
+    StepCurrentCell(kMoveFirstRow, 1, TRUE);
+    SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE);
+    EmptyUndoList();
+    EmptyRedoList();
+    // A pending record that cannot be written keeps the grid unsorted: after the requery its row
+    // would show another record.
+    if (param->m_nEditMode != 0 && !SaveRecordShowingError()) {
+        return FALSE;
+    }
+    recordset->m_strSort = SortText(keys);
+    ClearSelection();
+    RefetchRecords();
+    RepaintGrid(flags, TRUE);
+    param->m_nSortedRow = -1;
+    param->m_nSortColumn = keys.front().key;
+    param->m_bSortAscending = keys.front().order != 1 ? TRUE : FALSE;
+    return StepCurrentCell(kMoveFirstRow, 1, TRUE);
+}
+
+// ---- Replacing and undo groups ------------------------------------------------------------------
+
+void CGXODBCGrid::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column) {
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr || !RecordsEditable()) {
+        return;
+    }
+    EmptyUndoList();
+    EmptyRedoList();
+    const BOOL allowedNew = std::exchange(param->m_bAllowNewRecords, FALSE);
+    param->m_bSaveEachChange = TRUE;
+    SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE);
+    ROWCOL currentRow = kNoRowCol;
+    ROWCOL currentColumn = kNoRowCol;
+    const BOOL hadCurrent = GetCurrentCell(currentRow, currentColumn);
+    BeginUndoGroup(GridKit::Text(kTextUndoReplaceAll));
+    {
+        RedrawLock lock(*param);
+        auto takeBack = [&] {
+            RollbackUndoGroup();
+            DiscardRecordChanges();
+            try {
+                RefetchRecords();
+            } catch (const CDBException&) {
+                // The recordset is closed now: the grid shows no records.
+            }
+        };
+        try {
+            CGXBrowserGrid::ReplaceAll(request, row, column);
+            if (param->m_nEditMode != 0) {
+                SaveRecordChanges(nullptr);
+            }
+            EndUndoGroup();
+            RefetchRecords();
+        } catch (const CDBException& error) {
+            takeBack();
+            AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK);
+        } catch (...) {
+            takeBack();
+        }
+        param->m_bSaveEachChange = FALSE;
+        param->m_bAllowNewRecords = allowedNew;
+    }
+    RepaintGrid(kRedrawInvalidate, TRUE);
+    if (hadCurrent) {
+        PlaceCurrentCell(currentRow, currentColumn, kRedrawInvalidate | kScrollIntoView);
+    }
+}
+
+void CGXODBCGrid::BeginUndoGroup(const CString&) {
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr) {
+        return;
+    }
+    if (param->m_nTransactionDepth++ == 0 && recordset->CanTransact()) {
+        recordset->m_pDatabase->BeginTrans();
+    }
+}
+
+void CGXODBCGrid::EndUndoGroup() {
+    CRecordset* recordset = OpenRecordset();
+    CGXDbParam* param = GetDbParam();
+    if (recordset == nullptr || param == nullptr || param->m_nTransactionDepth == 0) {
+        return;
+    }
+    if (--param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
+        recordset->m_pDatabase->CommitTrans();
+    }
+}
+
+void CGXODBCGrid::RollbackUndoGroup() {
+    if (CGXDbParam* param = GetDbParam()) {
+        param->m_nTransactionDepth = 0;
+    }
+    CRecordset* recordset = OpenRecordset();
+    if (recordset != nullptr && recordset->CanTransact()) {
+        recordset->m_pDatabase->Rollback();
+        RefetchRecords();
+    }
+}

@@ -33,6 +33,40 @@ class CGXODBCGrid : public CGXBrowserGrid {
     BOOL LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
                             const CString* pendingText) override;
 
+    // ---- Writing, deleting and sorting ----
+
+    // Sorting becomes the recordset's ORDER BY (the keys' column names, each quoted with the
+    // driver's identifier quote character) and a requery; the range is not used.
+    BOOL SortRowRange(const CGXRange& range, const std::vector<CGXSortKey>& keys,
+                      UINT flags = kRedrawInvalidate) override;
+    // Replaces in the column, writing each replaced record at once, inside one transaction; a
+    // failure rolls it back and shows the database's text.
+    void ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL column) override;
+    // The changes of one user action run inside one database transaction (groups nest).
+    void BeginUndoGroup(const CString& description) override;
+    void EndUndoGroup() override;
+    void RollbackUndoGroup() override;
+    // Deletes the records of the row ranges, the last first, inside one transaction, and reads
+    // the records again. A delete that fails rolls all of them back, leaves the rows as they
+    // were and shows the database's text.
+    void DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
+                            const std::vector<ROWCOL>& lastRows, BOOL& result) override;
+    // Reads the records again so that the new one shows.
+    BOOL AfterNewRecordSaved() override;
+    // Stores the text into the column's field of the record being written.
+    void WriteFieldText(ROWCOL row, ROWCOL column, const CString& text) override;
+    // Edit (or AddNew), the changed fields, OnBeforeRecordUpdate and Update.
+    BOOL WriteRecordFields(ROWCOL row, CString* errorText) override;
+    // Stores a text into the field's buffer; a text the field does not take sets the warning and
+    // throws CNotSupportedException.
+    void StoreFieldText(short field, const CString& text);
+
+    // The recordset's sort text for the keys.
+    CString SortText(const std::vector<CGXSortKey>& keys);
+
+    static const CString kReadOnlyText;
+    static const CString kUnboundFieldText;
+
     virtual CRecordset* GetBoundRecordset();
     // Opens the recordset when it is closed, rebuilds the columns from its fields, fetches the
     // first block and repaints. A database error while opening is shown in a message box, and
@@ -66,4 +100,14 @@ class CGXODBCGrid : public CGXBrowserGrid {
     // Opens the recordset; a database error is shown and answers FALSE, as does any other
     // failure.
     BOOL OpenBoundRecordset();
+
+  private:
+    // The name as the driver's SQL takes it: in its identifier quote characters (a quote inside
+    // doubled), or bare when the driver has none.
+    CString QuotedName(const CString& name);
+    // Moves the recordset off a record whose edit failed, so that its buffers hold what the
+    // source holds again.
+    void LeaveFailedEdit(CRecordset& recordset);
+    // Forgets how far the records were read and runs the statement again.
+    void RequeryRecords(CRecordset& recordset);
 };

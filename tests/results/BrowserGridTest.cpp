@@ -496,7 +496,7 @@ TEST_F(BrowserGridTest, ARecordIsEditedInTheBufferAndWrittenWhenSaved) {
     // Leaving the row saves the record: the browse layer writes into the grid's own store.
     ASSERT_TRUE(grid.PlaceCurrentCell(4, 1));
     EXPECT_EQ(param.m_nEditMode, 0);
-    EXPECT_TRUE(grid.m_bRecordSaved);
+    EXPECT_FALSE(grid.m_bRecordSaved) << "the saved row was repainted as the cell left it";
     const CGXStyle* written = grid.CellStore().GetStyle(2, 2);
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->GetValue(), "typed");
@@ -509,6 +509,60 @@ TEST_F(BrowserGridTest, ARecordIsEditedInTheBufferAndWrittenWhenSaved) {
     EXPECT_EQ(param.m_nEditMode, 0);
     EXPECT_EQ(grid.CellText(5, 1), "r4f0");
     EXPECT_EQ(grid.CellStore().GetStyle(5, 1), nullptr);
+}
+
+// A source that keeps the values of its field 1 as objects: it takes them into the edit buffer
+// itself and writes them as objects.
+class ObjectFieldGrid : public InMemoryBrowserGrid {
+  public:
+    struct Picture : CGXObject {
+        explicit Picture(CString data) : bytes(std::move(data)) {}
+        std::string ClassName() const override { return "Picture"; }
+        void Serialize(CGXArchive&) override {}
+        CString bytes;
+    };
+    using InMemoryBrowserGrid::InMemoryBrowserGrid;
+
+    BOOL TakeFieldValue(const CGXStyle& style, short field) override {
+        if (field != 1) {
+            return FALSE;
+        }
+        FieldEdit& entry = GetBrowseParam()->EditEntry(field);
+        entry.object = std::make_unique<Picture>(style.GetValue());
+        entry.changed = TRUE;
+        return TRUE;
+    }
+    void WriteFieldObject(ROWCOL row, ROWCOL column, const CGXObject* object) override {
+        written.push_back(std::to_string(row) + "," + std::to_string(column) + "," +
+                          dynamic_cast<const Picture&>(*object).bytes);
+    }
+    void WriteFieldText(ROWCOL row, ROWCOL column, const CString& text) override {
+        written.push_back(std::to_string(row) + "," + std::to_string(column) + "," + text);
+    }
+
+    std::vector<std::string> written;
+};
+
+TEST_F(BrowserGridTest, AFieldHeldAsAnObjectShowsBinaryWhilePendingAndIsWrittenAsOne) {
+    ObjectFieldGrid grid(kRecords, kFields, 500);
+    Prepare(grid);
+    CGXControl* control = nullptr;
+    ASSERT_TRUE(grid.PlaceCurrentCell(3, 2));
+    control = grid.CurrentCellControl();
+    control->SetCurrentText("\x89PNG");
+    ASSERT_TRUE(grid.SyncCurrentCellEdit(TRUE));
+    grid.PlaceCurrentCell(3, 3);
+    grid.CurrentCellControl()->SetCurrentText("text");
+    ASSERT_TRUE(grid.SyncCurrentCellEdit(TRUE));
+    EXPECT_EQ(grid.GetBrowseParam()->m_nEditMode, 1);
+    EXPECT_EQ(grid.CellText(3, 2), "Binary");
+    EXPECT_EQ(grid.CellText(3, 3), "text");
+    EXPECT_EQ(grid.CellText(4, 2), "r3f1");
+
+    ASSERT_TRUE(grid.PlaceCurrentCell(5, 1));
+    EXPECT_EQ(grid.written, (std::vector<std::string>{"3,2,\x89PNG", "3,3,text"}));
+    EXPECT_EQ(grid.GetBrowseParam()->m_nEditMode, 0);
+    EXPECT_EQ(grid.CellText(3, 2), "r2f1") << "the source's own value once written";
 }
 
 TEST_F(BrowserGridTest, DeletingSelectedRecordsNeedsWholeRowsAndAnEditableSource) {

@@ -320,6 +320,55 @@ TEST_F(RunQueryTest, DisconnectOrClosingTheMainWindowWhileTheResultsAreShown) {
     g_database.Close();
 }
 
+// Whole rows selected on their row headers and Delete: the records go where the result can be
+// changed, and nothing happens (and nothing is said) where it cannot.
+TEST_F(RunQueryTest, DeleteOnRowsSelectedByTheirHeadersDeletesOnlyWhatCanBeChanged) {
+    auto selectRows = [this](std::vector<ROWCOL> rows) {
+        for (ROWCOL row : rows) {
+            RECT header = Grid().CellRect(row, 0);
+            QPoint centre(header.left + header.Width() / 2, header.top + header.Height() / 2);
+            QTest::mouseClick(GridView(), Qt::LeftButton,
+                              row == rows.front() ? Qt::NoModifier : Qt::ControlModifier, centre);
+        }
+    };
+
+    const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+    SqlScript::Run(connect, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)",
+                             "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three'), "
+                             "(4, 'four'), (5, 'five')"});
+    ConnectSqlite(connect);
+    Run("SELECT id, name FROM t");
+    ASSERT_EQ(Grid().CurrentRowCount(), 5u);
+    selectRows({2, 4});
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT id FROM t ORDER BY id"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"1"}, {"3"}, {"5"}}));
+    ASSERT_EQ(Grid().CurrentRowCount(), 3u);
+    EXPECT_EQ(Grid().CellText(1, 2), "one");
+    EXPECT_EQ(Grid().CellText(2, 2), "three");
+    EXPECT_EQ(Grid().CellText(3, 2), "five");
+    EXPECT_TRUE(Results().IsWindowVisible());
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    QTest::keyClick(GridWidget(), Qt::Key_Escape);
+    g_resultRecordset.Close();
+    g_database.Close();
+
+    const std::string nwind = m_odbc.CopyAccessFile("nwind.mdb");
+    const auto shippers = MdbExport(nwind, "Shippers");
+    m_prompts->QueueFileChoice(nwind);
+    m_dialog->SendCommand(ID_DATABASE_CONNECT);
+    ASSERT_TRUE(g_database.IsOpen());
+    Run("SELECT * FROM Shippers");
+    ASSERT_EQ(Grid().CurrentRowCount(), shippers.size());
+    selectRows({1, 2});
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(Grid().CurrentRowCount(), shippers.size());
+    EXPECT_EQ(Grid().CellText(1, 2), *shippers[0][1]);
+    EXPECT_EQ(MdbExport(nwind, "Shippers"), shippers);
+    EXPECT_TRUE(Results().IsWindowVisible());
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+}
+
 // Results the Access test files do not hold, from a SQLite file.
 TEST_F(RunQueryTest, WideLongNullAndRightToLeftResults) {
     const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));

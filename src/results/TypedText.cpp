@@ -1,0 +1,111 @@
+#include "results/TypedText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include "platform/COleDateTime.h"
+
+namespace {
+
+const char* const kNotANumber = "'%1' is not a valid number!";
+const char* const kOutOfRange = "'%1' is out of range for this field!";
+const char* const kNotADate = "'%1' is not a valid date!";
+
+CString WithText(const char* pattern, const CString& text) {
+    CString message(pattern);
+    message.replace(message.find("%1"), 2, text);
+    return message;
+}
+
+std::string_view Trimmed(const CString& text) {
+    std::string_view view(text);
+    const std::size_t first = view.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = view.find_last_not_of(" \t");
+    view = view.substr(first, last - first + 1);
+    // from_chars takes no plus sign.
+    if (view.size() > 1 && view.front() == '+' && view[1] != '-') {
+        view.remove_prefix(1);
+    }
+    return view;
+}
+
+bool IsWholeNumber(std::string_view text) {
+    double value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && stop == text.data() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText) {
+    if (kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate) {
+        const std::string_view trimmed = Trimmed(text);
+        COleDateTime date;
+        if (trimmed.empty() || date.ParseDateTime(text.c_str()) || IsWholeNumber(trimmed)) {
+            return true;
+        }
+        errorText = WithText(kNotADate, text);
+        return false;
+    }
+    long long lowest = 0;
+    long long highest = 0;
+    bool real = false;
+    switch (kind) {
+        case kFieldByte:
+            highest = std::numeric_limits<std::uint8_t>::max();
+            break;
+        case kFieldInt:
+            lowest = std::numeric_limits<std::int16_t>::min();
+            highest = std::numeric_limits<std::int16_t>::max();
+            break;
+        case kFieldLong:
+            lowest = std::numeric_limits<std::int32_t>::min();
+            highest = std::numeric_limits<std::int32_t>::max();
+            break;
+        case kFieldSingle:
+        case kFieldDouble:
+            real = true;
+            break;
+        default:
+            return true;
+    }
+    const std::string_view number = Trimmed(text);
+    if (number.empty()) {
+        return true;
+    }
+    const char* end = number.data() + number.size();
+    if (real) {
+        double value = 0;
+        const auto [stop, error] = std::from_chars(number.data(), end, value);
+        if (error == std::errc::invalid_argument || stop != end || std::isnan(value)) {
+            errorText = WithText(kNotANumber, text);
+            return false;
+        }
+        const double limit = kind == kFieldSingle ? std::numeric_limits<float>::max()
+                                                  : std::numeric_limits<double>::max();
+        if (error == std::errc::result_out_of_range || !std::isfinite(value) ||
+            std::fabs(value) > limit) {
+            errorText = WithText(kOutOfRange, text);
+            return false;
+        }
+        return true;
+    }
+    long long value = 0;
+    const auto [stop, error] = std::from_chars(number.data(), end, value);
+    if (error == std::errc::invalid_argument || stop != end) {
+        errorText = WithText(kNotANumber, text);
+        return false;
+    }
+    if (error == std::errc::result_out_of_range || value < lowest || value > highest) {
+        errorText = WithText(kOutOfRange, text);
+        return false;
+    }
+    return true;
+}
