@@ -694,10 +694,15 @@ void CRecordset::ReadText(BoundField& field) {
     auto& text = *static_cast<CString*>(field.value);
     text.clear();
     char* piece = m_readBuffer.data();
-    const auto pieceSize = static_cast<SQLLEN>(m_readBuffer.size());
+    // The first piece holds the longest text of the field's size (4 bytes a character) and its
+    // terminator, no more: the SQLite driver fills the whole buffer it is given (strncpy), which
+    // for a short text in 64 KB cost more than the rest of the fetch.
+    const std::size_t longest =
+        field.maxLength < m_readBuffer.size() / 4 ? field.maxLength * 4 + 1 : m_readBuffer.size();
+    auto pieceSize = static_cast<SQLLEN>(std::max<std::size_t>(longest, 2));
     // Long texts (memo columns of the MDB Tools driver) arrive in pieces. The length the driver
     // reports is taken, not the terminator, so a NUL inside the text is kept.
-    for (;;) {
+    for (;; pieceSize = static_cast<SQLLEN>(m_readBuffer.size())) {
         SQLLEN indicator = 0;
         const SQLRETURN rc =
             SQLGetData(statement, column, SQL_C_CHAR, piece, pieceSize, &indicator);
