@@ -495,29 +495,44 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
 }
 
 // Our first screen and Ctrl+End against the peer's on the same connection string.
+// The grid's own figures where the peer has nothing to set against them.
+void PrintWithoutPeer(ResultsWindow& window, const std::string& firstName,
+                      const std::string& lastName, const std::string& sql, int rounds,
+                      const std::string& reason) {
+    std::vector<double> ourFirst;
+    std::vector<double> ourLast;
+    for (int round = 0; round < rounds; ++round) {
+        ourFirst.push_back(window.FirstScreen(sql));
+        ourLast.push_back(window.CtrlEnd());
+    }
+    window.Hide();
+    for (const auto& [figure, seconds] :
+         {std::pair{firstName, Median(ourFirst)}, std::pair{lastName, Median(ourLast)}}) {
+        std::printf("%s: not measured  [%s; grid %.4f s, median of %d rounds]\n", figure.c_str(),
+                    reason.c_str(), seconds, rounds);
+    }
+    std::fflush(stdout);
+}
+
+// Our first screen and Ctrl+End against the peer's on the same connection string.
 void MeasureAgainstPeer(ResultsWindow& window, const char* name, const std::string& connect,
                         const std::string& sql, int rounds) {
     window.Connect(connect, 0);
-    PeerTable peer(window.WindowSize(), window.GridGeometry(), connect);
     const std::string firstName = std::string(name) + "_first_screen_vs_qt";
     const std::string lastName = std::string(name) + "_ctrl_end_vs_qt";
+    // QSqlQueryModel refuses forward-only queries, and the plugin's request for a static cursor
+    // fails on a driver without one (the MDB Tools driver): the peer cannot run there. (Its
+    // connect to that driver also trips AddressSanitizer inside the driver manager's
+    // SQLDriverConnectW, so it is not tried.)
+    if (!g_database.CanScroll()) {
+        PrintWithoutPeer(window, firstName, lastName, sql, rounds,
+                         "the driver has no scrollable cursor, which QSqlQueryModel needs");
+        return;
+    }
+    PeerTable peer(window.WindowSize(), window.GridGeometry(), connect);
     if (const std::string refusal = peer.Refusal(sql); !refusal.empty()) {
-        // Nothing to set against the grid's figures; they are shown alone.
-        std::vector<double> ourFirst;
-        std::vector<double> ourLast;
-        for (int round = 0; round < rounds; ++round) {
-            ourFirst.push_back(window.FirstScreen(sql));
-            ourLast.push_back(window.CtrlEnd());
-        }
-        window.Hide();
-        for (const auto& [figure, seconds] :
-             {std::pair{firstName, Median(ourFirst)}, std::pair{lastName, Median(ourLast)}}) {
-            std::printf(
-                "%s: not measured  [the peer cannot show the result: %s; grid %.4f s, "
-                "median of %d rounds]\n",
-                figure.c_str(), refusal.c_str(), seconds, rounds);
-        }
-        std::fflush(stdout);
+        PrintWithoutPeer(window, firstName, lastName, sql, rounds,
+                         "the peer cannot show the result: " + refusal);
         return;
     }
     Pairs first;
@@ -600,9 +615,8 @@ int main(int argc, char** argv) {
             window.GridViewSize().height());
         std::fflush(stdout);
         MeasureForwardOnly(window, bigConnect, smallConnect, bigRows, rounds);
-        MeasureAgainstPeer(window, "sqlite", bigConnect, "SELECT * FROM t", rounds);
-        // QSqlQueryModel takes scrollable queries only, which the MDB Tools driver refuses: the
-        // peer may have nothing to show there.
+        MeasureAgainstPeer(window, "sqlite", bigConnect, "SELECT * FROM t",
+                           quick ? rounds : 2 * rounds - 3);
         const std::string nwind = IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb"));
         MeasureAgainstPeer(window, "access_order_details", nwind, "SELECT * FROM [Order Details]",
                            quick ? rounds : 2 * rounds + 1);
