@@ -9,7 +9,8 @@
 // - the resident memory that Ctrl+End adds, against the bytes of the values;
 // - the first screen and Ctrl+End against Qt's QSqlQueryModel in a QTableView over its ODBC
 //   plugin (fetchMore until canFetchMore is false, then the last screen), on the million rows
-//   with the driver's default cursor and on Order Details of nwind.mdb.
+//   with the driver's default cursor, and on Order Details of nwind.mdb where the peer cannot
+//   run (the MDB Tools driver has no scrollable cursor) and the grid's times are printed alone.
 // --quick runs the same code at small sizes (a smoke run; the timings then mean little).
 
 #include <unistd.h>
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -454,6 +454,20 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
         }
         opening.Add(big, small);
 
+        double bareSeconds = 0;
+        BareFetch bare;
+        auto measureBare = [&] {
+            const auto start = Clock::now();
+            bare = FetchEveryValue(g_database.GetConnection(), sql);
+            bareSeconds = SecondsSince(start);
+            if (bare.rows != bigRows) {
+                throw std::runtime_error("the bare loop read " + std::to_string(bare.rows) +
+                                         " rows");
+            }
+        };
+        if (round % 2 == 1) {
+            measureBare();
+        }
         const std::size_t before = ResidentBytes();
         const double ours = window.CtrlEnd();
         const std::size_t after = ResidentBytes();
@@ -461,21 +475,28 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
             throw std::runtime_error("Ctrl+End reached " + std::to_string(window.Records()) +
                                      " records of " + std::to_string(bigRows));
         }
-        // Every record is known now, so that Ctrl+Home and Ctrl+End only move the view.
-        window.CtrlHome();
-        const double top = window.Repaint(repaints);
-        window.CtrlEnd();
-        const double bottom = window.Repaint(repaints);
-        repaint.Add(bottom, top);
-
-        const auto start = Clock::now();
-        const BareFetch bare = FetchEveryValue(g_database.GetConnection(), sql);
-        const double bareSeconds = SecondsSince(start);
-        if (bare.rows != bigRows) {
-            throw std::runtime_error("the bare loop read " + std::to_string(bare.rows) + " rows");
+        if (round % 2 == 0) {
+            measureBare();
         }
         ctrlEnd.Add(ours, bareSeconds);
-        // Measured in the first round only: later rounds reuse the memory the first one freed.
+        // Every record is known now, so that Ctrl+Home and Ctrl+End only move the view; the view
+        // stands at the bottom.
+        double top = 0;
+        double bottom = 0;
+        if (round % 2 == 0) {
+            window.CtrlHome();
+            top = window.Repaint(repaints);
+            window.CtrlEnd();
+            bottom = window.Repaint(repaints);
+        } else {
+            bottom = window.Repaint(repaints);
+            window.CtrlHome();
+            top = window.Repaint(repaints);
+        }
+        repaint.Add(bottom, top);
+
+        // Measured in the first round only, before the bare loop: later rounds reuse the memory
+        // the first one freed.
         if (round == 0) {
             addedBytes = after > before ? after - before : 0;
             valueBytes = bare.valueBytes;
@@ -494,7 +515,6 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
     std::fflush(stdout);
 }
 
-// Our first screen and Ctrl+End against the peer's on the same connection string.
 // The grid's own figures where the peer has nothing to set against them.
 void PrintWithoutPeer(ResultsWindow& window, const std::string& firstName,
                       const std::string& lastName, const std::string& sql, int rounds,
