@@ -314,23 +314,26 @@ class PeerTable {
         m_view->setCurrentIndex(last);
         m_view->scrollTo(last);
         Settle();
+        m_rows = m_model.rowCount();
         return m_clock.SecondsFrom(start);
     }
-    int Rows() const { return m_model.rowCount(); }
-
-  private:
-    static constexpr const char* kConnectionName = "peer";
-
+    int Rows() const { return m_rows; }
+    // Hides the window and lets the result go.
     void Hide() {
         m_window.hide();
         m_model.clear();
         Settle();
     }
 
+  private:
+    static constexpr const char* kConnectionName = "peer";
+
     QWidget m_window;
     QTableView* m_view = nullptr;
     QSqlQueryModel m_model;
     PaintClock m_clock;
+    // The rows the last Ctrl+End reached.
+    int m_rows = 0;
 };
 
 // The bare loop: a forward-only statement, SQLFetch and SQLGetData of every column into a buffer
@@ -569,9 +572,12 @@ void MeasureAgainstPeer(ResultsWindow& window, const char* name, const std::stri
             ourRecords = window.Records();
             window.Hide();
         };
+        // Each side lets its result go as soon as it is done with it, so that neither executes
+        // while the other's million rows are still held.
         auto theirs = [&] {
             theirFirst = peer.FirstScreen(sql);
             theirLast = peer.CtrlEnd();
+            peer.Hide();
         };
         if (round % 2 == 0) {
             ours();
