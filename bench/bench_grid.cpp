@@ -1,149 +1,654 @@
-// The grid kit's editing against the work it cannot avoid, measured in one run:
-// - pasting a 10,000-line clipboard text into a grid that adds the rows, per line, against a
-//   1,000-line paste (the cost of a line must not grow with the text);
-// - the same paste against storing the same values cell by cell through the core's one-cell
-//   change inside one undo group: pasting adds the splitting of the text, the rows, and a look at
-//   each cell's composed style (read-only, MaxLength) before its value is stored, which costs
-//   about what storing it does, hence at most 2;
-// - replace-all over 100,000 rows, per row, against replace-all over 10,000 rows: the grid's own
-//   cell store is an ordered map, whose lookups grow with the logarithm of the rows, hence at
-//   most 1.5.
+// The results grid through the real path, measured in one run: Run in the main window (or
+// Ctrl+End on the grid) to the end of the grid's last paint, offscreen, in a 1280 x 800 results
+// window. Each figure is the median of rounds in which its two sides take turns:
+// - opening a million-row result against a thousand-row one, the SQLite driver made to step rows
+//   as asked and the recordset scrolling in its client cache (as with the Access driver);
+// - Ctrl+End on the million rows against a bare forward-only SQLFetch + SQLGetData loop on the
+//   same connection;
+// - a full repaint at the bottom against one at the top;
+// - the resident memory that Ctrl+End adds, against the bytes of the values;
+// - the first screen and Ctrl+End against Qt's QSqlQueryModel in a QTableView over its ODBC
+//   plugin (fetchMore until canFetchMore is false, then the last screen), on the million rows
+//   with the driver's default cursor, and on Order Details of nwind.mdb where the peer cannot
+//   run (the MDB Tools driver has no scrollable cursor) and the grid's times are printed alone.
+// --quick runs the same code at small sizes (a smoke run; the timings then mean little).
 
+#include <unistd.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/grid/CGXGridCore.h"
+#include "app/Globals.h"
+#include "db/Odbc.h"
+#include "db/OdbcCheck.h"
+#include "db/OdbcHandle.h"
+#include "platform/CWinApp.h"
+#include "platform/grid/GridKit.h"
+#include "res/resource.h"
+#include "tests/support/IsolatedOdbc.h"
+#include "tests/support/ScriptedPromptService.h"
+#include "tests/support/SqlScript.h"
+#include "ui/CMainDialog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr ROWCOL kColumns = 5;
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
+double SecondsSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
+    return std::chrono::duration<double>(end - start).count();
 }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-std::string Value(ROWCOL line, ROWCOL column) {
-    std::string value("value ");
-    value.append(std::to_string(line)).append(".").append(std::to_string(column));
-    return value;
+// The two sides of a figure, one sample of each per round.
+struct Pairs {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+
+    void Add(double our, double their) {
+        ours.push_back(our);
+        theirs.push_back(their);
+    }
+    std::vector<double> Ratios() const {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            ratios.push_back(ours[i] / theirs[i]);
+        }
+        return ratios;
+    }
+};
+
+void PrintRatio(const char* name, const Pairs& pairs, double limit, const char* ourSide,
+                const char* theirSide) {
+    const std::vector<double> ratios = pairs.Ratios();
+    std::printf(
+        "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.4f s, "
+        "%s %.4f s]\n",
+        name, Median(ratios), limit, ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), ourSide, Median(pairs.ours), theirSide,
+        Median(pairs.theirs));
+    std::fflush(stdout);
 }
 
-std::string ClipboardText(ROWCOL lines) {
-    std::string text;
-    for (ROWCOL line = 1; line <= lines; ++line) {
-        for (ROWCOL column = 1; column <= kColumns; ++column) {
-            text.append(Value(line, column)).append(column < kColumns ? "\t" : "\r\n");
+// Runs the events that are waiting, the paints among them, until none are left.
+void Settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+// The process's resident memory.
+std::size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// When the paints of the widgets it watches end: it lets each paint run inside its own filter
+// and notes the time after it.
+class PaintClock : public QObject {
+  public:
+    void Watch(QWidget* widget) { widget->installEventFilter(this); }
+    void Reset() { m_painted = false; }
+    // Seconds from the start to the end of the last paint since Reset; throws when there was
+    // none.
+    double SecondsFrom(Clock::time_point start) const {
+        if (!m_painted) {
+            throw std::runtime_error("nothing was painted");
+        }
+        return SecondsSince(start, m_lastEnd);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_inside) {
+            return false;
+        }
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        m_lastEnd = Clock::now();
+        m_painted = true;
+        return true;
+    }
+
+  private:
+    bool m_inside = false;
+    bool m_painted = false;
+    Clock::time_point m_lastEnd;
+};
+
+// The program's main window with its results window, as start-up leaves them, driven by its
+// commands and keys.
+class ResultsWindow {
+  public:
+    ResultsWindow(int width, int height) {
+        g_colorFile = QUILLMAR_SOURCE_DIR "/res/settings/color/color.ini";
+        m_application.m_pMainWnd = m_dialog.get();
+        if (!m_dialog->Create(nullptr)) {
+            throw std::runtime_error("the main window could not be made");
+        }
+        m_dialog->ShowWindow(SW_SHOW);
+        Results().GetSafeHwnd()->resize(width, height);
+        m_clock.Watch(GridWidget()->viewport());
+        Settle();
+    }
+    ~ResultsWindow() {
+        Hide();
+        g_database.Close();
+        m_dialog.reset();
+        m_application.m_pMainWnd = nullptr;
+    }
+    ResultsWindow(const ResultsWindow&) = delete;
+    ResultsWindow& operator=(const ResultsWindow&) = delete;
+
+    void Connect(const std::string& connect, DWORD options) {
+        Hide();
+        if (!g_database.OpenEx(connect.c_str(), options)) {
+            throw std::runtime_error("the connection was refused: " + connect);
+        }
+        g_resultRecordset.m_pDatabase = &g_database;
+    }
+    // Run with the window hidden (so that showing it runs the text), to the end of the grid's
+    // last paint.
+    double FirstScreen(const std::string& sql) {
+        Hide();
+        m_dialog->Editor().SetWindowText(sql);
+        m_clock.Reset();
+        const auto start = Clock::now();
+        m_dialog->SendCommand(ID_SQL_RUN);
+        Settle();
+        CheckNothingShown();
+        return m_clock.SecondsFrom(start);
+    }
+    // Ctrl+End on the grid: every record reached, the last screen painted.
+    double CtrlEnd() {
+        m_clock.Reset();
+        const auto start = Clock::now();
+        QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
+        Settle();
+        CheckNothingShown();
+        const double seconds = m_clock.SecondsFrom(start);
+        if (Grid().KnownRecordCount() == CGXBrowserGrid::kUnknownCount ||
+            CurrentRow() != Grid().CurrentRowCount()) {
+            throw std::runtime_error("Ctrl+End did not reach the last record");
+        }
+        return seconds;
+    }
+    void CtrlHome() {
+        QTest::keyClick(GridWidget(), Qt::Key_Home, Qt::ControlModifier);
+        Settle();
+    }
+    // Seconds of one full repaint of the grid, the mean of `count`.
+    double Repaint(int count) {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            GridWidget()->viewport()->repaint();
+        }
+        return SecondsSince(start) / count;
+    }
+    void Hide() {
+        if (Results().IsWindowVisible()) {
+            Results().ShowWindow(SW_HIDE);
+            Settle();
         }
     }
-    return text;
-}
 
-void PrepareEmptyGrid(CGXGridCore& grid, ROWCOL rows) {
-    grid.PrepareGrid();
-    grid.SetRowCount(rows, kRedrawNone);
-    grid.SetColumnCount(kColumns, kRedrawNone);
-    grid.SetViewSize(1280, 800);
-}
+    long Records() { return Grid().KnownRecordCount(); }
+    ROWCOL CurrentRow() {
+        ROWCOL row = 0;
+        ROWCOL column = 0;
+        return Grid().GetCurrentCell(row, column) ? row : kNoRowCol;
+    }
+    QSize WindowSize() { return Results().GetSafeHwnd()->size(); }
+    QRect GridGeometry() { return GridWidget()->geometry(); }
+    QSize GridViewSize() { return GridWidget()->viewport()->size(); }
 
-double PasteMilliseconds(ROWCOL lines, int runs) {
-    std::string text = ClipboardText(lines);
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        CGXGridCore grid;
-        PrepareEmptyGrid(grid, 1);
-        grid.PlaceCurrentCell(1, 1);
-        auto start = Clock::now();
-        grid.PasteTextIntoCells(text, CGXRange(), TRUE);
-        times.push_back(Milliseconds(Clock::now() - start));
-        if (grid.CurrentRowCount() != lines ||
-            grid.CellText(lines, kColumns) != Value(lines, kColumns)) {
-            std::fprintf(stderr, "the paste did not store every line\n");
+  private:
+    CResultsDialog& Results() { return m_dialog->ResultsWindow(); }
+    CResultsGrid& Grid() { return Results().m_grid; }
+    QAbstractScrollArea* GridWidget() {
+        return static_cast<QAbstractScrollArea*>(Results().GetDlgItem(IDC_RESULTS_GRID));
+    }
+    // A message box or a warning means that the work was not done as measured.
+    void CheckNothingShown() {
+        if (!m_prompts->messages.empty()) {
+            const std::string text = m_prompts->messages.front().text;
+            m_prompts->messages.clear();
+            throw std::runtime_error("the program said: " + text);
+        }
+        if (!Grid().WarningText().empty()) {
+            throw std::runtime_error("the grid warned: " + Grid().WarningText());
         }
     }
-    return Median(times);
-}
 
-double CellByCellMilliseconds(ROWCOL lines, int runs) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        CGXGridCore grid;
-        PrepareEmptyGrid(grid, lines);
-        auto start = Clock::now();
-        grid.BeginUndoGroup("Paste");
-        for (ROWCOL line = 1; line <= lines; ++line) {
-            for (ROWCOL column = 1; column <= kColumns; ++column) {
-                grid.SetCellValue(line, column, Value(line, column), kRedrawNone);
+    ScopedPrompts m_prompts;
+    CWinApp m_application;
+    std::unique_ptr<CMainDialog> m_dialog = std::make_unique<CMainDialog>();
+    PaintClock m_clock;
+};
+
+// Qt's own table view over QSqlQueryModel and the QODBC plugin, in a window of the same size
+// with the view where the results window has its grid.
+class PeerTable {
+  public:
+    PeerTable(const QSize& windowSize, const QRect& viewGeometry, const std::string& connect) {
+        m_window.resize(windowSize);
+        m_view = new QTableView(&m_window);
+        m_view->setGeometry(viewGeometry);
+        m_view->setModel(&m_model);
+        m_clock.Watch(m_view->viewport());
+        m_clock.Watch(m_view->horizontalHeader()->viewport());
+        m_clock.Watch(m_view->verticalHeader()->viewport());
+        QSqlDatabase database = QSqlDatabase::addDatabase("QODBC", kConnectionName);
+        database.setDatabaseName(QString::fromStdString(connect));
+        if (!database.open()) {
+            throw std::runtime_error("QODBC could not connect: " +
+                                     database.lastError().text().toStdString());
+        }
+    }
+    ~PeerTable() {
+        Hide();
+        delete m_view;
+        QSqlDatabase::database(kConnectionName, false).close();
+        QSqlDatabase::removeDatabase(kConnectionName);
+    }
+    PeerTable(const PeerTable&) = delete;
+    PeerTable& operator=(const PeerTable&) = delete;
+
+    // Empty when the model can show the query's result, else the reason it gives.
+    std::string Refusal(const std::string& sql) {
+        Hide();
+        m_model.setQuery(QString::fromStdString(sql), QSqlDatabase::database(kConnectionName));
+        std::string reason = m_model.lastError().isValid()
+                                 ? m_model.lastError().text().toStdString()
+                                 : (m_model.rowCount() == 0 ? "no rows" : "");
+        Hide();
+        return reason;
+    }
+    double FirstScreen(const std::string& sql) {
+        Hide();
+        m_clock.Reset();
+        const auto start = Clock::now();
+        m_model.setQuery(QString::fromStdString(sql), QSqlDatabase::database(kConnectionName));
+        m_window.show();
+        Settle();
+        if (m_model.lastError().isValid() || m_model.rowCount() == 0) {
+            throw std::runtime_error("the peer shows no rows: " +
+                                     m_model.lastError().text().toStdString());
+        }
+        return m_clock.SecondsFrom(start);
+    }
+    // Every row fetched as the model does it, the last one made current and the last screen
+    // painted.
+    double CtrlEnd() {
+        m_clock.Reset();
+        const auto start = Clock::now();
+        while (m_model.canFetchMore()) {
+            m_model.fetchMore();
+        }
+        const QModelIndex last = m_model.index(m_model.rowCount() - 1, 0);
+        m_view->setCurrentIndex(last);
+        m_view->scrollTo(last);
+        Settle();
+        m_rows = m_model.rowCount();
+        return m_clock.SecondsFrom(start);
+    }
+    int Rows() const { return m_rows; }
+    // Hides the window and lets the result go.
+    void Hide() {
+        m_window.hide();
+        m_model.clear();
+        Settle();
+    }
+
+  private:
+    static constexpr const char* kConnectionName = "peer";
+
+    QWidget m_window;
+    QTableView* m_view = nullptr;
+    QSqlQueryModel m_model;
+    PaintClock m_clock;
+    // The rows the last Ctrl+End reached.
+    int m_rows = 0;
+};
+
+// The bare loop: a forward-only statement, SQLFetch and SQLGetData of every column into a buffer
+// sized for it, in the column's natural C type.
+struct BareFetch {
+    long rows = 0;
+    // Each value's bytes as the recordset keeps it: 4 for an integer, 8 for a double, 16 for a
+    // timestamp, a text's length; nothing for NULL.
+    std::size_t valueBytes = 0;
+};
+
+BareFetch FetchEveryValue(SQLHDBC connection, const std::string& sql) {
+    OdbcHandle statement;
+    OdbcCheck(statement.Allocate(SQL_HANDLE_STMT, connection), SQL_HANDLE_DBC, connection, {});
+    std::vector<SQLCHAR> text(sql.begin(), sql.end());
+    text.push_back(0);
+    OdbcCheck(SQLExecDirect(statement.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT,
+              statement.Get(), {});
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(statement.Get(), &columns);
+    struct Column {
+        SQLSMALLINT type;
+        std::vector<char> buffer;
+        bool fixed;
+    };
+    std::vector<Column> bound;
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLCHAR name[256];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        SQLDescribeCol(statement.Get(), static_cast<SQLUSMALLINT>(c), name, sizeof name,
+                       &nameLength, &sqlType, &size, &digits, &nullable);
+        switch (sqlType) {
+            case SQL_BIT:
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+                bound.push_back({SQL_C_SLONG, std::vector<char>(sizeof(SQLINTEGER)), true});
+                break;
+            case SQL_REAL:
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+                bound.push_back({SQL_C_DOUBLE, std::vector<char>(sizeof(double)), true});
+                break;
+            case SQL_TYPE_DATE:
+            case SQL_TYPE_TIME:
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP:
+                bound.push_back(
+                    {SQL_C_TYPE_TIMESTAMP, std::vector<char>(sizeof(TIMESTAMP_STRUCT)), true});
+                break;
+            default:
+                // A text of its column's size and its terminator; a size the driver does not
+                // know gets a large piece.
+                bound.push_back({SQL_C_CHAR,
+                                 std::vector<char>(size == 0 || size > 65535 ? 65536 : size + 1),
+                                 false});
+        }
+    }
+    BareFetch result;
+    while (SQL_SUCCEEDED(SQLFetch(statement.Get()))) {
+        ++result.rows;
+        for (std::size_t c = 0; c < bound.size(); ++c) {
+            Column& column = bound[c];
+            SQLLEN length = 0;
+            SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(c + 1), column.type,
+                       column.buffer.data(), static_cast<SQLLEN>(column.buffer.size()), &length);
+            if (length != SQL_NULL_DATA) {
+                result.valueBytes +=
+                    column.fixed ? column.buffer.size() : static_cast<std::size_t>(length);
             }
         }
-        grid.EndUndoGroup();
-        times.push_back(Milliseconds(Clock::now() - start));
     }
-    return Median(times);
+    return result;
 }
 
-double ReplaceAllMilliseconds(ROWCOL rows, int runs) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        CGXGridCore grid;
-        PrepareEmptyGrid(grid, rows);
-        BOOL recording = grid.SuspendUndoRecording(TRUE);
-        for (ROWCOL row = 1; row <= rows; ++row) {
-            grid.SetCellValue(row, 1, Value(row, 1), kRedrawNone);
+void MakeTable(const std::string& connect, long rows) {
+    SqlScript::Run(
+        connect,
+        {"CREATE TABLE t(id INTEGER PRIMARY KEY, name VARCHAR(20), amount DOUBLE, d TIMESTAMP, "
+         "qty INTEGER, city VARCHAR(24), code VARCHAR(8), price DOUBLE)",
+         "INSERT INTO t SELECT x, printf('name%07d', x), x * 0.25, "
+         "datetime('2003-05-01 12:30:00', '+' || (x % 100000) || ' minutes'), x % 1000, "
+         "printf('city %d', x % 5000), printf('C%05d', x % 100000), (x % 977) * 1.5 FROM "
+         "(WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+             std::to_string(rows - 1) + ") SELECT x FROM c)"});
+}
+
+// The figures on the SQLite driver made to step rows as asked: the recordset takes its client
+// cache path, as it does for the Access driver.
+void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
+                        const std::string& smallConnect, long bigRows, int rounds) {
+    const std::string forwardOnly = ";StepAPI=1";
+    const std::string sql = "SELECT * FROM t";
+    const int repaints = 20;
+    Pairs opening;
+    Pairs ctrlEnd;
+    Pairs repaint;
+    double memoryRatio = 0;
+    std::size_t addedBytes = 0;
+    std::size_t valueBytes = 0;
+
+    for (int round = 0; round < rounds; ++round) {
+        double small = 0;
+        auto measureSmall = [&] {
+            window.Connect(smallConnect + forwardOnly, CDatabase::useCursorLib);
+            small = window.FirstScreen(sql);
+        };
+        if (round % 2 == 1) {
+            measureSmall();
         }
-        grid.SuspendUndoRecording(recording);
-        grid.PlaceCurrentCell(1, 1);
-        CGXFindReplace request;
-        request.findText = "value";
-        request.replaceText = "replaced";
-        auto start = Clock::now();
-        grid.ReplaceAll(request, 1, 1);
-        times.push_back(Milliseconds(Clock::now() - start));
-        if (grid.CellText(rows, 1).rfind("replaced", 0) != 0) {
-            std::fprintf(stderr, "replace-all did not reach the last row\n");
+        window.Connect(bigConnect + forwardOnly, CDatabase::useCursorLib);
+        const double big = window.FirstScreen(sql);
+        if (round % 2 == 0) {
+            measureSmall();
+            window.Connect(bigConnect + forwardOnly, CDatabase::useCursorLib);
+            window.FirstScreen(sql);
+        }
+        opening.Add(big, small);
+
+        double bareSeconds = 0;
+        BareFetch bare;
+        auto measureBare = [&] {
+            const auto start = Clock::now();
+            bare = FetchEveryValue(g_database.GetConnection(), sql);
+            bareSeconds = SecondsSince(start);
+            if (bare.rows != bigRows) {
+                throw std::runtime_error("the bare loop read " + std::to_string(bare.rows) +
+                                         " rows");
+            }
+        };
+        if (round % 2 == 1) {
+            measureBare();
+        }
+        const std::size_t before = ResidentBytes();
+        const double ours = window.CtrlEnd();
+        const std::size_t after = ResidentBytes();
+        if (window.Records() != bigRows) {
+            throw std::runtime_error("Ctrl+End reached " + std::to_string(window.Records()) +
+                                     " records of " + std::to_string(bigRows));
+        }
+        if (round % 2 == 0) {
+            measureBare();
+        }
+        ctrlEnd.Add(ours, bareSeconds);
+        // Every record is known now, so that Ctrl+Home and Ctrl+End only move the view; the view
+        // stands at the bottom.
+        double top = 0;
+        double bottom = 0;
+        if (round % 2 == 0) {
+            window.CtrlHome();
+            top = window.Repaint(repaints);
+            window.CtrlEnd();
+            bottom = window.Repaint(repaints);
+        } else {
+            bottom = window.Repaint(repaints);
+            window.CtrlHome();
+            top = window.Repaint(repaints);
+        }
+        repaint.Add(bottom, top);
+
+        // Measured in the first round only, before the bare loop: later rounds reuse the memory
+        // the first one freed.
+        if (round == 0) {
+            addedBytes = after > before ? after - before : 0;
+            valueBytes = bare.valueBytes;
+            memoryRatio = static_cast<double>(addedBytes) / static_cast<double>(valueBytes);
         }
     }
-    return Median(times);
+    window.Hide();
+
+    PrintRatio("open_first_screen_1m_vs_1k", opening, 1.2, "big", "small");
+    PrintRatio("ctrl_end_vs_bare_fetch", ctrlEnd, 1.3, "Ctrl+End", "bare loop");
+    PrintRatio("repaint_bottom_vs_top", repaint, 1.2, "bottom", "top");
+    std::printf(
+        "ctrl_end_memory_vs_value_bytes: %.2f (at most 1.5)  [resident memory added "
+        "%.1f MB, values %.1f MB, first round]\n",
+        memoryRatio, static_cast<double>(addedBytes) / 1e6, static_cast<double>(valueBytes) / 1e6);
+    std::fflush(stdout);
+}
+
+// The grid's own figures where the peer has nothing to set against them.
+void PrintWithoutPeer(ResultsWindow& window, const std::string& firstName,
+                      const std::string& lastName, const std::string& sql, int rounds,
+                      const std::string& reason) {
+    std::vector<double> ourFirst;
+    std::vector<double> ourLast;
+    for (int round = 0; round < rounds; ++round) {
+        ourFirst.push_back(window.FirstScreen(sql));
+        ourLast.push_back(window.CtrlEnd());
+    }
+    window.Hide();
+    for (const auto& [figure, seconds] :
+         {std::pair{firstName, Median(ourFirst)}, std::pair{lastName, Median(ourLast)}}) {
+        std::printf("%s: not measured  [%s; grid %.4f s, median of %d rounds]\n", figure.c_str(),
+                    reason.c_str(), seconds, rounds);
+    }
+    std::fflush(stdout);
+}
+
+// Our first screen and Ctrl+End against the peer's on the same connection string.
+void MeasureAgainstPeer(ResultsWindow& window, const char* name, const std::string& connect,
+                        const std::string& sql, int rounds) {
+    window.Connect(connect, 0);
+    const std::string firstName = std::string(name) + "_first_screen_vs_qt";
+    const std::string lastName = std::string(name) + "_ctrl_end_vs_qt";
+    // QSqlQueryModel refuses forward-only queries, and the plugin's request for a static cursor
+    // fails on a driver without one (the MDB Tools driver): the peer cannot run there. (Its
+    // connect to that driver also trips AddressSanitizer inside the driver manager's
+    // SQLDriverConnectW, so it is not tried.)
+    if (!g_database.CanScroll()) {
+        PrintWithoutPeer(window, firstName, lastName, sql, rounds,
+                         "the driver has no scrollable cursor, which QSqlQueryModel needs");
+        return;
+    }
+    PeerTable peer(window.WindowSize(), window.GridGeometry(), connect);
+    if (const std::string refusal = peer.Refusal(sql); !refusal.empty()) {
+        PrintWithoutPeer(window, firstName, lastName, sql, rounds,
+                         "the peer cannot show the result: " + refusal);
+        return;
+    }
+    Pairs first;
+    Pairs last;
+    for (int round = 0; round < rounds; ++round) {
+        double ourFirst = 0;
+        double ourLast = 0;
+        double theirFirst = 0;
+        double theirLast = 0;
+        long ourRecords = 0;
+        auto ours = [&] {
+            ourFirst = window.FirstScreen(sql);
+            ourLast = window.CtrlEnd();
+            ourRecords = window.Records();
+            window.Hide();
+        };
+        // Each side lets its result go as soon as it is done with it, so that neither executes
+        // while the other's million rows are still held.
+        auto theirs = [&] {
+            theirFirst = peer.FirstScreen(sql);
+            theirLast = peer.CtrlEnd();
+            peer.Hide();
+        };
+        if (round % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
+        if (peer.Rows() != ourRecords) {
+            throw std::runtime_error("the peer shows " + std::to_string(peer.Rows()) +
+                                     " rows, the grid " + std::to_string(ourRecords));
+        }
+        first.Add(ourFirst, theirFirst);
+        last.Add(ourLast, theirLast);
+    }
+    PrintRatio(firstName.c_str(), first, 1.0, "grid", "QTableView");
+    PrintRatio(lastName.c_str(), last, 1.0, "grid", "QTableView");
+}
+
+// The offscreen platform says on every showing of a window that it cannot raise it.
+void DropRaiseNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains("does not support raise()")) {
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int runs = quick ? 1 : 3;
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const long bigRows = quick ? 5000 : 1000000;
+    const long smallRows = quick ? 600 : 1000;
+    const int rounds = quick ? 5 : 7;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qInstallMessageHandler(DropRaiseNotices);
+    QApplication application(argc, argv);
+    // As start-up sets them: the grid kit with its grid-line settings, and the locale.
+    GridKit::Initialize(1536, 0, 0);
+    GridKit::SetGridLineSettings(1, PS_DOT, TRUE);
+    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_TIME, "");
+    try {
+        IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+        const std::string bigConnect = IsolatedOdbc::SqliteConnect(odbc.NewPath(".db"));
+        const std::string smallConnect = IsolatedOdbc::SqliteConnect(odbc.NewPath(".db"));
+        MakeTable(bigConnect, bigRows);
+        MakeTable(smallConnect, smallRows);
 
-    const ROWCOL small = quick ? 100 : 1'000;
-    const ROWCOL large = quick ? 1'000 : 10'000;
-    double smallPaste = PasteMilliseconds(small, runs);
-    double largePaste = PasteMilliseconds(large, runs);
-    double perLineRatio = (largePaste / large) / (smallPaste / small);
-    std::printf("grid paste per line, %u lines / %u lines: %.2f (at most 1.3)\n", large, small,
-                perLineRatio);
-    std::printf("  %u lines of %u cells: %.1f ms; %u lines: %.1f ms (median of %d)\n", small,
-                kColumns, smallPaste, large, largePaste, runs);
-
-    double cellByCell = CellByCellMilliseconds(large, runs);
-    std::printf("grid paste of %u lines / the same cells set one by one: %.2f (at most 2)\n", large,
-                largePaste / cellByCell);
-    std::printf("  set one by one: %.1f ms (median of %d)\n", cellByCell, runs);
-
-    const ROWCOL fewRows = quick ? 1'000 : 10'000;
-    const ROWCOL manyRows = quick ? 10'000 : 100'000;
-    double fewReplace = ReplaceAllMilliseconds(fewRows, runs);
-    double manyReplace = ReplaceAllMilliseconds(manyRows, runs);
-    std::printf("grid replace-all per row, %u rows / %u rows: %.2f (at most 1.5)\n", manyRows,
-                fewRows, (manyReplace / manyRows) / (fewReplace / fewRows));
-    std::printf("  %u rows: %.1f ms; %u rows: %.1f ms (median of %d)\n", fewRows, fewReplace,
-                manyRows, manyReplace, runs);
+        ResultsWindow window(1280, 800);
+        // Once, so that the first round does not pay for the first showing of the window.
+        window.Connect(smallConnect, 0);
+        window.FirstScreen("SELECT * FROM t");
+        std::printf(
+            "bench_grid: SQLite rows %ld and %ld, %d rounds%s; results window %dx%d, "
+            "grid view %dx%d\n",
+            bigRows, smallRows, rounds, quick ? " (quick)" : "", window.WindowSize().width(),
+            window.WindowSize().height(), window.GridViewSize().width(),
+            window.GridViewSize().height());
+        std::fflush(stdout);
+        MeasureForwardOnly(window, bigConnect, smallConnect, bigRows, rounds);
+        MeasureAgainstPeer(window, "sqlite", bigConnect, "SELECT * FROM t",
+                           quick ? rounds : 2 * rounds - 3);
+        const std::string nwind = IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb"));
+        MeasureAgainstPeer(window, "access_order_details", nwind, "SELECT * FROM [Order Details]",
+                           quick ? rounds : 2 * rounds + 1);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_grid: %s\n", error.what());
+        return 1;
+    }
     return 0;
 }

@@ -73,6 +73,10 @@ int LeadingInteger(const char* text) {
                                                   std::numeric_limits<int>::max()));
 }
 
+// The driver's row after a fetch past the end of a static cursor, before the end is known: the
+// next fetch goes by row number.
+constexpr long kDriverRowUnknown = std::numeric_limits<long>::min();
+
 // With SQLBindCol on 64-bit builds the MDB Tools driver reports a NULL's length as 4294967295
 // (SQL_NULL_DATA cut to 32 bits): never a length, always NULL.
 bool IsNullIndicator(SQLLEN indicator) {
@@ -533,6 +537,40 @@ bool CRecordset::FetchDriverRow(long index) {
     return true;
 }
 
+bool CRecordset::ReachDriverRow(long index) {
+    if (ProbeDriverRow(index)) {
+        return true;
+    }
+    // The result ends before the row: where, is found by halving the rows between.
+    long present = m_lRecordCount;
+    long missing = index;
+    while (present < missing) {
+        const long middle = present + (missing - present) / 2;
+        if (ProbeDriverRow(middle)) {
+            present = middle + 1;
+        } else {
+            missing = middle;
+        }
+    }
+    m_lRecordCount = present;
+    m_bEOFSeen = true;
+    return false;
+}
+
+bool CRecordset::ProbeDriverRow(long index) {
+    const SQLRETURN rc =
+        SQLFetchScroll(GetHstmt(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
+    if (rc == SQL_NO_DATA) {
+        // The driver's cursor stands after its last row, whose number is not known yet.
+        m_lDriverRow = kDriverRowUnknown;
+        return false;
+    }
+    CheckStatement(rc);
+    m_lDriverRow = index;
+    m_lRecordCount = std::max(m_lRecordCount, index + 1);
+    return true;
+}
+
 void CRecordset::MoveTo(long target) {
     if (m_cursor == Cursor::forwardOnly && target < m_lCurrentRecord) {
         Fail(CDBException::kForwardOnly, "The recordset moves forward only.");
@@ -560,12 +598,9 @@ void CRecordset::MoveTo(long target) {
             ReadFields();
             break;
         case Cursor::scrollable: {
-            const long first = std::min(target, m_lRecordCount);
-            for (long row = first; row <= target; ++row) {
-                if (!FetchDriverRow(row)) {
-                    SetAfterLast();
-                    return;
-                }
+            if (!(target <= m_lRecordCount ? FetchDriverRow(target) : ReachDriverRow(target))) {
+                SetAfterLast();
+                return;
             }
             const auto updated = m_updatedRows.find(target);
             if (updated != m_updatedRows.end()) {
@@ -586,7 +621,14 @@ void CRecordset::MoveTo(long target) {
                     SetAfterLast();
                     return;
                 }
-                ReadFields();
+                try {
+                    ReadFields();
+                } catch (...) {
+                    // The driver cannot give the row again: the records end before it.
+                    m_lRecordCount = m_cache.Count();
+                    m_bEOFSeen = true;
+                    throw;
+                }
                 m_cache.Append(m_fields);
             }
             break;

@@ -162,6 +162,11 @@ class CRecordset {
     void ResetPosition();
     void MoveTo(long target);
     bool FetchDriverRow(long index);
+    // A static cursor reaches a row beyond those fetched at once, without the rows on the way;
+    // when the result ends before it, the end is found and FALSE answered.
+    bool ReachDriverRow(long index);
+    // Fetches the row by its number; FALSE when there is no such row.
+    bool ProbeDriverRow(long index);
     void ReadFields();
     void ReadField(BoundField& field);
     void ReadSmallInteger(BoundField& field);

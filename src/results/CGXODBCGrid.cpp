@@ -436,16 +436,19 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
         if (seen != current) {
             recordset->Move(static_cast<long>(seen - current), SQL_FETCH_RELATIVE);
         }
-        while (seen < target && !recordset->IsEOF()) {
-            recordset->Move(1, SQL_FETCH_NEXT);
-            ++seen;
+        // One move: the recordset fetches the rows on the way as its cursor needs (a static
+        // cursor jumps), without a move of the grid's for each.
+        if (seen < target && !recordset->IsEOF()) {
+            recordset->Move(static_cast<long>(target - seen), SQL_FETCH_RELATIVE);
         }
+        seen =
+            recordset->IsEOF() ? recordset->GetRecordCount() : recordset->GetCurrentRecordIndex();
         param->m_nLastSeenRecord = static_cast<LONG>(seen - 1);
         param->m_bRecordCountFinal = recordset->IsEOF();
     } catch (const CDBException& error) {
         // The records read so far stay; the result ends where the fetch failed, and the user is
         // told why (once, as the count is final now).
-        param->m_nLastSeenRecord = static_cast<LONG>(std::max<std::int64_t>(seen, -1));
+        param->m_nLastSeenRecord = static_cast<LONG>(recordset->GetRecordCount() - 1);
         param->m_bRecordCountFinal = TRUE;
         SetWarningText(error.GetErrorMessage());
     }

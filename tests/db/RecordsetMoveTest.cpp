@@ -121,6 +121,37 @@ TEST_P(RecordsetMoveTest, EveryKindOfMoveAcrossTheFirstBlockBoundary) {
     ExpectAt(set, 500);
 }
 
+TEST_P(RecordsetMoveTest, AFarMoveLandsOnTheLastRecordOrJustPastIt) {
+    // Moves from the first record that end on the last record, on the place after it, and
+    // beyond; the static cursor reaches them without the rows on the way.
+    struct Case {
+        long rows;
+        bool pastTheEnd;
+        bool countFinal;
+    };
+    const Case cases[] = {
+        {2154, false, false},
+        {2155, true, true},
+        {2156, true, true},
+        {0x7FFFFFF0, true, true},
+    };
+    for (const Case& move : cases) {
+        PairSet set(&m_database);
+        set.Open(CRecordset::snapshot, GetParam().sql);
+        set.Move(move.rows, SQL_FETCH_RELATIVE);
+        EXPECT_EQ(set.IsEOF() != FALSE, move.pastTheEnd) << move.rows;
+        EXPECT_EQ(set.IsWholeSetSeen() != FALSE, move.countFinal) << move.rows;
+        EXPECT_EQ(set.GetRecordCount(), 2155) << move.rows;
+        if (move.pastTheEnd) {
+            EXPECT_EQ(set.GetCurrentRecordIndex(), 2155);
+            set.Move(-1, SQL_FETCH_PRIOR);
+        }
+        ExpectAt(set, 2154);
+        set.Move(-2154, SQL_FETCH_RELATIVE);
+        ExpectAt(set, 0);
+    }
+}
+
 TEST_P(RecordsetMoveTest, RequeryStartsOverAtTheFirstRecord) {
     PairSet set(&m_database);
     set.Open(CRecordset::snapshot, GetParam().sql);

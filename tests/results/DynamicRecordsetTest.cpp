@@ -317,6 +317,41 @@ TEST_F(DynamicRecordsetTest, SqliteDatesTimesAndLongTexts) {
     EXPECT_TRUE(set.GetBoundFields()[3].wasCut);
 }
 
+TEST_F(DynamicRecordsetTest, TextsLongerThanTheirColumnSizeAreCutAtItInCharacters) {
+    // SQLite keeps texts longer than a column's declared size; the piece read first is sized for
+    // the column, so these fill it and beyond, some with a character split at its end.
+    struct Case {
+        const char* stored;
+        const char* shown;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"ab", "ab", false},
+        {"abcdefghijklmnopqrstuvwxyz", "abc", true},
+        {"жжжжжжжжжж", "жжж", true},
+        {"aжжжжжжжжж", "aжж", true},
+        {"é🙂é🙂é🙂", "é🙂é", true},
+    };
+    const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+    std::vector<std::string> script = {"CREATE TABLE s(n INTEGER, v VARCHAR(3))"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        script.push_back("INSERT INTO s VALUES (" + std::to_string(i) + ", '" + cases[i].stored +
+                         "')");
+    }
+    SqlScript::Run(connect, script);
+    CDatabase database;
+    ASSERT_TRUE(database.OpenEx(connect.c_str()));
+    CGXDynamicRecordset set(&database);
+    set.SetSqlText("SELECT v FROM s ORDER BY n");
+    set.Open();
+    for (const Case& expected : cases) {
+        ASSERT_FALSE(set.IsEOF());
+        EXPECT_EQ(*static_cast<CString*>(set.GetColumns()[0].value), expected.shown);
+        EXPECT_EQ(set.GetBoundFields()[0].wasCut, expected.cut) << expected.stored;
+        set.Move(1, SQL_FETCH_NEXT);
+    }
+}
+
 TEST_F(DynamicRecordsetTest, TheExceptionThrowerCarriesTheReturnCode) {
     CGXDynamicRecordset set(&m_access);
     set.SetSqlText("SELECT * FROM Shippers");

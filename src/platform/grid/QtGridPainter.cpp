@@ -1,8 +1,10 @@
 #include "platform/grid/QtGridPainter.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QImage>
+#include <QTransform>
 
 #include "platform/FontResolver.h"
 
@@ -69,21 +71,17 @@ void QtGridPainter::DrawLine(int x1, int y1, int x2, int y2, const CGXPen& pen) 
         return;
     }
     QColor color = ColorOf(pen.color);
-    if (pen.style == PS_DOT && pen.width <= 1) {
-        // Every other pixel, as the platform's dotted pen draws: a dashed Qt pen would scale
-        // its pattern with the line's width and antialiasing.
-        if (y1 == y2) {
-            for (int x = std::min(x1, x2); x <= std::max(x1, x2); x += 2) {
-                m_painter.fillRect(QRect(x, y1, 1, 1), color);
-            }
-            return;
-        }
-        if (x1 == x2) {
-            for (int y = std::min(y1, y2); y <= std::max(y1, y2); y += 2) {
-                m_painter.fillRect(QRect(x1, y, 1, 1), color);
-            }
-            return;
-        }
+    if (pen.style == PS_DOT && pen.width <= 1 && (y1 == y2 || x1 == x2)) {
+        // Every other pixel from the line's start, as the platform's dotted pen draws (a dashed
+        // Qt pen would scale its pattern with the line's width and antialiasing): one fill with
+        // a two-pixel pattern placed at the start, not a fill per dot.
+        const bool horizontal = y1 == y2;
+        const QPoint start(std::min(x1, x2), std::min(y1, y2));
+        const int length = horizontal ? std::abs(x2 - x1) + 1 : std::abs(y2 - y1) + 1;
+        QBrush dots(DotPattern(color, horizontal));
+        dots.setTransform(QTransform::fromTranslate(start.x(), start.y()));
+        m_painter.fillRect(QRect(start, horizontal ? QSize(length, 1) : QSize(1, length)), dots);
+        return;
     }
     QPen qtPen(color);
     qtPen.setWidth(std::max(pen.width, 1));
@@ -92,6 +90,16 @@ void QtGridPainter::DrawLine(int x1, int y1, int x2, int y2, const CGXPen& pen) 
     qtPen.setCapStyle(Qt::SquareCap);
     m_painter.setPen(qtPen);
     m_painter.drawLine(x1, y1, x2, y2);
+}
+
+const QImage& QtGridPainter::DotPattern(const QColor& color, bool horizontal) {
+    QImage& pattern = horizontal ? m_horizontalDots : m_verticalDots;
+    if (pattern.isNull() || pattern.pixelColor(0, 0) != color) {
+        pattern = QImage(horizontal ? 2 : 1, horizontal ? 1 : 2, QImage::Format_ARGB32);
+        pattern.fill(Qt::transparent);
+        pattern.setPixelColor(0, 0, color);
+    }
+    return pattern;
 }
 
 void QtGridPainter::DrawText(const RECT& rect, const CString& text, const CGXFont& font,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 
 #include "platform/grid/CGXPainter.h"
@@ -23,7 +24,13 @@ class QtGridPainter : public CGXPainter {
     static QFont FontOf(const CGXFont& font);
 
   private:
+    // Every other pixel in the colour, along a row or down a column; kept while the colour
+    // stays.
+    const QImage& DotPattern(const QColor& color, bool horizontal);
+
     QPainter& m_painter;
+    QImage m_horizontalDots;
+    QImage m_verticalDots;
     int m_clipDepth = 0;
     CGXFont m_font;
     bool m_fontSet = false;
