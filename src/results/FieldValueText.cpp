@@ -89,7 +89,156 @@ void AppendFloating(CString& out, double value, int precision) {
     out.assign(buffer, result.ptr);
 }
 
+// A date's text written straight from a locale's format, for the directives that the locales'
+// date and time formats use, as strftime writes them: strftime itself costs more than fetching
+// the value does, and a column of dates is formatted row after row. Anything else (another
+// directive, a flag or a width, a year outside 1000 to 9999, a text too long) is refused, and
+// the caller asks strftime.
+class DirectTimeText {
+  public:
+    explicit DirectTimeText(const std::tm& parts) : m_parts(parts) {}
+
+    bool Write(CString& out, const char* format) {
+        const auto within = [](int value, int low, int high) {
+            return value >= low && value <= high;
+        };
+        const std::tm& t = m_parts;
+        if (!within(t.tm_year, 1000 - 1900, 9999 - 1900) || !within(t.tm_mon, 0, 11) ||
+            !within(t.tm_mday, 1, 31) || !within(t.tm_wday, 0, 6) || !within(t.tm_hour, 0, 23) ||
+            !within(t.tm_min, 0, 59) || !within(t.tm_sec, 0, 60) || !Append(format, true)) {
+            return false;
+        }
+        out.assign(m_buffer, m_length);
+        return true;
+    }
+
+  private:
+    bool Append(const char* format, bool mayNest) {
+        const std::tm& t = m_parts;
+        for (const char* at = format; *at != '\0'; ++at) {
+            if (*at != '%') {
+                if (!Put(at, 1)) {
+                    return false;
+                }
+                continue;
+            }
+            bool written = false;
+            switch (*++at) {
+                case 'a':
+                    written = Put(nl_langinfo(static_cast<nl_item>(ABDAY_1 + t.tm_wday)));
+                    break;
+                case 'A':
+                    written = Put(nl_langinfo(static_cast<nl_item>(DAY_1 + t.tm_wday)));
+                    break;
+                case 'b':
+                case 'h':
+                    written = Put(nl_langinfo(static_cast<nl_item>(ABMON_1 + t.tm_mon)));
+                    break;
+                case 'B':
+                    written = Put(nl_langinfo(static_cast<nl_item>(MON_1 + t.tm_mon)));
+                    break;
+                case 'd':
+                    written = Number(t.tm_mday, 2, '0');
+                    break;
+                case 'e':
+                    written = Number(t.tm_mday, 2, ' ');
+                    break;
+                case 'm':
+                    written = Number(t.tm_mon + 1, 2, '0');
+                    break;
+                case 'y':
+                    written = Number((t.tm_year + 1900) % 100, 2, '0');
+                    break;
+                case 'Y':
+                    written = Number(t.tm_year + 1900, 4, '0');
+                    break;
+                case 'H':
+                    written = Number(t.tm_hour, 2, '0');
+                    break;
+                case 'I':
+                    written = Number(t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12, 2, '0');
+                    break;
+                case 'M':
+                    written = Number(t.tm_min, 2, '0');
+                    break;
+                case 'S':
+                    written = Number(t.tm_sec, 2, '0');
+                    break;
+                case 'p':
+                    written = Put(nl_langinfo(t.tm_hour < 12 ? AM_STR : PM_STR));
+                    break;
+                case 'Z':
+                    // Without a zone of its own and without a daylight-saving flag, strftime
+                    // writes no zone name either.
+                    written = t.tm_zone == nullptr && t.tm_isdst < 0;
+                    break;
+                case 'n':
+                    written = Put("\n");
+                    break;
+                case 't':
+                    written = Put("\t");
+                    break;
+                case '%':
+                    written = Put("%");
+                    break;
+                case 'T':
+                    written = mayNest && Append("%H:%M:%S", false);
+                    break;
+                case 'R':
+                    written = mayNest && Append("%H:%M", false);
+                    break;
+                case 'D':
+                    written = mayNest && Append("%m/%d/%y", false);
+                    break;
+                case 'F':
+                    written = mayNest && Append("%Y-%m-%d", false);
+                    break;
+                case 'r':
+                    written = mayNest && Append(nl_langinfo(T_FMT_AMPM), false);
+                    break;
+                default:
+                    return false;
+            }
+            if (!written) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Put(const char* text) { return Put(text, std::strlen(text)); }
+
+    bool Put(const char* text, std::size_t size) {
+        if (m_length + size > sizeof m_buffer) {
+            return false;
+        }
+        std::memcpy(m_buffer + m_length, text, size);
+        m_length += size;
+        return true;
+    }
+
+    // The value in at least the digits, leading zeros replaced by the pad.
+    bool Number(int value, int digits, char pad) {
+        char text[4] = {};
+        for (int i = digits - 1; i >= 0; --i) {
+            text[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        for (int i = 0; pad != '0' && i < digits - 1 && text[i] == '0'; ++i) {
+            text[i] = pad;
+        }
+        return Put(text, static_cast<std::size_t>(digits));
+    }
+
+    const std::tm& m_parts;
+    char m_buffer[256] = {};
+    std::size_t m_length = 0;
+};
+
 void FormatTm(CString& out, const std::tm& parts, const char* format) {
+    if (DirectTimeText(parts).Write(out, format)) {
+        return;
+    }
     char buffer[256];
     const std::size_t length = std::strftime(buffer, sizeof buffer, format, &parts);
     out.assign(buffer, length);

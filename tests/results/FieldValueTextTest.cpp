@@ -3,7 +3,10 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "db/CDatabase.h"
 #include "db/CRecordset.h"
@@ -378,6 +381,51 @@ TEST_F(FieldValueTextTest, NumbersKeepThePointAndDatesFollowTheUsersLocale) {
     EXPECT_EQ(m_set.m_stamp.minute, 45);
     // The German "%c" ends with the (empty) time zone name.
     EXPECT_EQ(Format(kFieldTimestamp).rfind("Fr 24 Dez 2004 18:45:00", 0), 0u);
+}
+
+// Dates and times read as strftime writes the locale's "%c", "%x" and "%X", in locales whose
+// formats hold names, padded days, 12-hour clocks, zone names and multibyte texts.
+TEST_F(FieldValueTextTest, DatesReadAsStrftimeWritesThemInEveryLocale) {
+    struct Stamped {
+        int year, month, day, hour, minute, second;
+    };
+    const Stamped stamps[] = {
+        {2003, 5, 1, 0, 0, 0},   {2004, 12, 24, 18, 45, 7}, {1999, 1, 5, 0, 0, 1},
+        {2020, 2, 29, 12, 0, 0}, {2037, 10, 9, 23, 59, 59}, {0, 0, 0, 13, 5, 9},
+        {999, 3, 3, 1, 2, 3},
+    };
+    for (const char* source : {"C", "en_US", "de_DE", "ja_JP", "fr_FR"}) {
+        SCOPED_TRACE(source);
+        std::unique_ptr<GeneratedLocale> generated;
+        if (std::strcmp(source, "C") != 0) {
+            generated = std::make_unique<GeneratedLocale>(source, "UTF-8");
+        }
+        ScopedLocaleCategory time(LC_TIME, generated ? generated->Name() : std::string("C"));
+        for (const Stamped& s : stamps) {
+            std::tm parts{};
+            parts.tm_year = s.year - 1900;
+            parts.tm_mon = s.month - 1;
+            parts.tm_mday = s.day;
+            parts.tm_hour = s.hour;
+            parts.tm_min = s.minute;
+            parts.tm_sec = s.second;
+            if (s.month != 0) {
+                timegm(&parts);  // the weekday
+                parts.tm_isdst = -1;
+                parts.tm_gmtoff = 0;
+                parts.tm_zone = nullptr;
+            }
+            const char* form = s.hour == 0 && s.minute == 0 && s.second == 0 ? "%x"
+                               : s.month != 0                                ? "%c"
+                                                                             : "%X";
+            char expected[256];
+            const std::size_t length = std::strftime(expected, sizeof expected, form, &parts);
+            m_set.m_stamp = Stamp(s.year, s.month, s.day, s.hour, s.minute, s.second);
+            m_set.SetFieldNull(&m_set.m_stamp, FALSE);
+            EXPECT_EQ(Format(kFieldTimestamp), std::string(expected, length))
+                << s.year << "-" << s.month << "-" << s.day << " " << s.hour << ":" << s.minute;
+        }
+    }
 }
 
 }  // namespace
