@@ -987,54 +987,39 @@ void CGXGridCore::ApplyColumnOrder(ROWCOL first, const std::vector<ROWCOL>& orde
 
 BOOL CGXGridCore::AssignColumnWidths(ROWCOL first, ROWCOL last, int width, const int* widths,
                                      UINT flags, int commandType) {
-    if (last == 0 || last < first) {
-        last = first;
-    }
-    CGXLineSizes& sizes = Param().m_columnWidths;
-    if (commandType == kCommandDo && IsRecordingUndo()) {
-        std::vector<int> old;
-        for (ROWCOL column = first; column <= last; ++column) {
-            old.push_back(sizes.Size(column));
-        }
-        RecordUndo(std::make_unique<SizesUndo>(GridKit::Text(kTextUndoChange), TRUE, first,
-                                               std::move(old)));
-    }
-    if (widths != nullptr) {
-        for (ROWCOL column = first; column <= last; ++column) {
-            sizes.SetSize(column, widths[column - first]);
-        }
-    } else {
-        sizes.SetSizes(first, last, width);
-    }
-    NotifyScrollbars();
-    Invalidate(ViewRect(), flags);
+    AssignLineSizes(TRUE, first, last, width, widths, flags, commandType);
     return TRUE;
 }
 
 BOOL CGXGridCore::AssignRowHeights(ROWCOL first, ROWCOL last, int height, const int* heights,
                                    UINT flags, int commandType) {
+    AssignLineSizes(FALSE, first, last, height, heights, flags, commandType);
+    return TRUE;
+}
+
+void CGXGridCore::AssignLineSizes(BOOL columns, ROWCOL first, ROWCOL last, int size,
+                                  const int* sizesFromFirst, UINT flags, int commandType) {
     if (last == 0 || last < first) {
         last = first;
     }
-    CGXLineSizes& sizes = Param().m_rowHeights;
+    CGXLineSizes& sizes = columns ? Param().m_columnWidths : Param().m_rowHeights;
     if (commandType == kCommandDo && IsRecordingUndo()) {
         std::vector<int> old;
-        for (ROWCOL row = first; row <= last; ++row) {
-            old.push_back(sizes.Size(row));
+        for (ROWCOL line = first; line <= last; ++line) {
+            old.push_back(sizes.Size(line));
         }
-        RecordUndo(std::make_unique<SizesUndo>(GridKit::Text(kTextUndoChange), FALSE, first,
+        RecordUndo(std::make_unique<SizesUndo>(GridKit::Text(kTextUndoChange), columns, first,
                                                std::move(old)));
     }
-    if (heights != nullptr) {
-        for (ROWCOL row = first; row <= last; ++row) {
-            sizes.SetSize(row, heights[row - first]);
+    if (sizesFromFirst != nullptr) {
+        for (ROWCOL line = first; line <= last; ++line) {
+            sizes.SetSize(line, sizesFromFirst[line - first]);
         }
     } else {
-        sizes.SetSizes(first, last, height);
+        sizes.SetSizes(first, last, size);
     }
     NotifyScrollbars();
     Invalidate(ViewRect(), flags);
-    return TRUE;
 }
 
 int CGXGridCore::ColumnWidth(ROWCOL column) const {

@@ -460,6 +460,9 @@ class CGXGridCore {
     void Invalidate(const RECT& rect, UINT flags);
     RECT ViewRect() const;
     void NotifyScrollbars();
+    // Column widths (columns TRUE) or row heights: one size for all, or one each from first on.
+    void AssignLineSizes(BOOL columns, ROWCOL first, ROWCOL last, int size,
+                         const int* sizesFromFirst, UINT flags, int commandType);
     void ScrollCellIntoView(ROWCOL row, ROWCOL column);
     ROWCOL FirstDataRow() const;
     ROWCOL FirstDataColumn() const;
