@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ void CompareInRounds(const char* name, double limit, int rounds, const std::func
                   *std::max_element(ratios.begin(), ratios.end()), Median(oursTimes),
                   Median(bareTimes));
     PrintRatio(name, Median(ratios), limit, detail);
+}
+
+// A side that read nothing measured no work: the figure would mean nothing.
+void CheckBothRead(const char* name, std::size_t shown, std::size_t read) {
+    if (shown == 0 || read == 0) {
+        throw std::runtime_error(std::string(name) + ": the " +
+                                 (shown == 0 ? "recordset" : "bare loop") + " read nothing");
+    }
 }
 
 // Moves through the whole result and formats every field; answers the characters shown, so that
@@ -254,12 +263,20 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
     const std::string prefix = path;
     char detail[200];
     std::snprintf(detail, sizeof detail,
-                  "[heap held %.1f MB (recordset cache %.1f MB), values %.1f MB, %ld rows%s]",
+                  "[heap held %.1f MB (recordset cache %.1f MB), values %.1f MB, %ld rows]",
                   held / 1e6, static_cast<double>(set.GetClientCacheBytes()) / 1e6,
-                  static_cast<double>(valueBytes) / 1e6, set.GetRecordCount(),
-                  heapAfter == 0 ? "; this build's allocator does not report its heap" : "");
-    PrintRatio((prefix + "_memory_vs_value_bytes").c_str(),
-               held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
+                  static_cast<double>(valueBytes) / 1e6, set.GetRecordCount());
+    if (heapAfter == 0) {
+        // A sanitizer's allocator: a ratio of 0 would read as a figure well within its target.
+        std::printf(
+            "%s_memory_vs_value_bytes: not measured  [this build's allocator does not "
+            "report its heap; recordset cache %.1f MB, values %.1f MB]\n",
+            path, static_cast<double>(set.GetClientCacheBytes()) / 1e6,
+            static_cast<double>(valueBytes) / 1e6);
+    } else {
+        PrintRatio((prefix + "_memory_vs_value_bytes").c_str(),
+                   held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
+    }
     std::snprintf(detail, sizeof detail, "[records fetched by Open]");
     std::printf("%s_open_records_fetched: %ld (at most 1)  %s\n", path, fetchedAtOpen, detail);
     std::snprintf(detail, sizeof detail, "[Open %.6f s, Open and moving through all %.3f s]",
@@ -294,19 +311,18 @@ int main(int argc, char** argv) {
         {
             CDatabase database;
             database.OpenEx(connect.c_str());
-            std::size_t sink = 0;
+            std::size_t shown = 0;
+            std::size_t read = 0;
             CompareInRounds(
                 "sqlite_browse_vs_bare_fetch", 1.3, rounds,
                 [&] {
                     CGXDynamicRecordset set(&database);
                     set.SetSqlText(sql.c_str());
                     set.Open();
-                    sink += BrowseAll(set);
+                    shown += BrowseAll(set);
                 },
-                [&] { sink += BareLoop(database, sql); });
-            if (sink == 0) {
-                std::printf("sqlite_browse_vs_bare_fetch: nothing was read\n");
-            }
+                [&] { read += BareLoop(database, sql); });
+            CheckBothRead("sqlite_browse_vs_bare_fetch", shown, read);
         }
 
         // 2. The MDB Tools driver, forward-only, so through the client cache.
@@ -314,7 +330,8 @@ int main(int argc, char** argv) {
             CDatabase database;
             database.OpenEx(IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb")).c_str());
             const std::string orderDetails = "SELECT * FROM [Order Details]";
-            std::size_t sink = 0;
+            std::size_t shown = 0;
+            std::size_t read = 0;
             CompareInRounds(
                 "access_browse_vs_bare_fetch", 1.3, rounds,
                 [&] {
@@ -322,17 +339,15 @@ int main(int argc, char** argv) {
                         CGXDynamicRecordset set(&database);
                         set.SetSqlText(orderDetails.c_str());
                         set.Open();
-                        sink += BrowseAll(set);
+                        shown += BrowseAll(set);
                     }
                 },
                 [&] {
                     for (int i = 0; i < accessRepeats; ++i) {
-                        sink += BareLoop(database, orderDetails);
+                        read += BareLoop(database, orderDetails);
                     }
                 });
-            if (sink == 0) {
-                std::printf("access_browse_vs_bare_fetch: nothing was read\n");
-            }
+            CheckBothRead("access_browse_vs_bare_fetch", shown, read);
         }
 
         // 3. Open and memory on the default connection and cursor, and on a connection whose

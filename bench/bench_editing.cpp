@@ -5,10 +5,9 @@
 // the same deletes on the same kind of statement: positioned on each row, SQLSetPos SQL_DELETE,
 // in one transaction, and the statement run again for the rows left (the driver's static cursor
 // keeps showing deleted rows until then; the details give the deletes' own share). The two sides
-// take turns
-// on fresh copies of the same database, for at least five rounds; the ratio of the medians is
-// printed with the smallest and largest ratio of a round. --quick runs at small sizes (a smoke
-// run; the timings then mean little).
+// take turns on fresh copies of the same database, for at least five rounds; the ratio of the
+// medians is printed with the smallest and largest ratio of a round. --quick runs at small sizes (a
+// smoke run; the timings then mean little).
 
 #include <algorithm>
 #include <chrono>
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const long records = quick ? 5000 : 100000;
     const long deleted = quick ? 50 : 1000;
-    const int rounds = quick ? 3 : 7;
+    const int rounds = quick ? 5 : 7;
     try {
         IsolatedOdbc& odbc = IsolatedOdbc::Shared();
         const std::string original = odbc.NewPath(".db");

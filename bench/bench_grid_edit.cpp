@@ -8,11 +8,16 @@
 // - replace-all over 100,000 rows, per row, against replace-all over 10,000 rows: the grid's own
 //   cell store is an ordered map, whose lookups grow with the logarithm of the rows, hence at
 //   most 1.5.
+// The two sides of a figure take turns going first, round after round, on fresh grids; a figure
+// is the median of the rounds' ratios, printed with the smallest and the largest. --quick runs at
+// small sizes (a smoke run; the timings then mean little).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +35,13 @@ double Milliseconds(Clock::duration duration) {
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+[[noreturn]] void Fail(const char* why) {
+    std::fprintf(stderr, "bench_grid_edit: %s\n", why);
+    std::exit(1);
 }
 
 std::string Value(ROWCOL line, ROWCOL column) {
@@ -49,6 +60,18 @@ std::string ClipboardText(ROWCOL lines) {
     return text;
 }
 
+// The values of the lines, row by row, made before the clock starts as the paste's text is.
+std::vector<std::string> CellValues(ROWCOL lines) {
+    std::vector<std::string> values;
+    values.reserve(static_cast<std::size_t>(lines) * kColumns);
+    for (ROWCOL line = 1; line <= lines; ++line) {
+        for (ROWCOL column = 1; column <= kColumns; ++column) {
+            values.push_back(Value(line, column));
+        }
+    }
+    return values;
+}
+
 void PrepareEmptyGrid(CGXGridCore& grid, ROWCOL rows) {
     grid.PrepareGrid();
     grid.SetRowCount(rows, kRedrawNone);
@@ -56,94 +79,131 @@ void PrepareEmptyGrid(CGXGridCore& grid, ROWCOL rows) {
     grid.SetViewSize(1280, 800);
 }
 
-double PasteMilliseconds(ROWCOL lines, int runs) {
-    std::string text = ClipboardText(lines);
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        CGXGridCore grid;
-        PrepareEmptyGrid(grid, 1);
-        grid.PlaceCurrentCell(1, 1);
-        auto start = Clock::now();
-        grid.PasteTextIntoCells(text, CGXRange(), TRUE);
-        times.push_back(Milliseconds(Clock::now() - start));
-        if (grid.CurrentRowCount() != lines ||
-            grid.CellText(lines, kColumns) != Value(lines, kColumns)) {
-            std::fprintf(stderr, "the paste did not store every line\n");
-        }
+double PasteMilliseconds(const std::string& text, ROWCOL lines) {
+    CGXGridCore grid;
+    PrepareEmptyGrid(grid, 1);
+    grid.PlaceCurrentCell(1, 1);
+    auto start = Clock::now();
+    grid.PasteTextIntoCells(text, CGXRange(), TRUE);
+    const double time = Milliseconds(Clock::now() - start);
+    if (grid.CurrentRowCount() != lines || grid.CellText(1, 1) != Value(1, 1) ||
+        grid.CellText(lines, kColumns) != Value(lines, kColumns)) {
+        Fail("the paste did not store every line");
     }
-    return Median(times);
+    return time;
 }
 
-double CellByCellMilliseconds(ROWCOL lines, int runs) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        CGXGridCore grid;
-        PrepareEmptyGrid(grid, lines);
-        auto start = Clock::now();
-        grid.BeginUndoGroup("Paste");
-        for (ROWCOL line = 1; line <= lines; ++line) {
-            for (ROWCOL column = 1; column <= kColumns; ++column) {
-                grid.SetCellValue(line, column, Value(line, column), kRedrawNone);
-            }
+double CellByCellMilliseconds(const std::vector<std::string>& values, ROWCOL lines) {
+    CGXGridCore grid;
+    PrepareEmptyGrid(grid, lines);
+    auto start = Clock::now();
+    grid.BeginUndoGroup("Paste");
+    std::size_t next = 0;
+    for (ROWCOL line = 1; line <= lines; ++line) {
+        for (ROWCOL column = 1; column <= kColumns; ++column) {
+            grid.SetCellValue(line, column, values[next++], kRedrawNone);
         }
-        grid.EndUndoGroup();
-        times.push_back(Milliseconds(Clock::now() - start));
     }
-    return Median(times);
+    grid.EndUndoGroup();
+    const double time = Milliseconds(Clock::now() - start);
+    if (grid.CellText(lines, kColumns) != Value(lines, kColumns)) {
+        Fail("the cells set one by one do not hold their values");
+    }
+    return time;
 }
 
-double ReplaceAllMilliseconds(ROWCOL rows, int runs) {
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        CGXGridCore grid;
-        PrepareEmptyGrid(grid, rows);
-        BOOL recording = grid.SuspendUndoRecording(TRUE);
-        for (ROWCOL row = 1; row <= rows; ++row) {
-            grid.SetCellValue(row, 1, Value(row, 1), kRedrawNone);
-        }
-        grid.SuspendUndoRecording(recording);
-        grid.PlaceCurrentCell(1, 1);
-        CGXFindReplace request;
-        request.findText = "value";
-        request.replaceText = "replaced";
-        auto start = Clock::now();
-        grid.ReplaceAll(request, 1, 1);
-        times.push_back(Milliseconds(Clock::now() - start));
-        if (grid.CellText(rows, 1).rfind("replaced", 0) != 0) {
-            std::fprintf(stderr, "replace-all did not reach the last row\n");
+double ReplaceAllMilliseconds(ROWCOL rows) {
+    CGXGridCore grid;
+    PrepareEmptyGrid(grid, rows);
+    BOOL recording = grid.SuspendUndoRecording(TRUE);
+    for (ROWCOL row = 1; row <= rows; ++row) {
+        grid.SetCellValue(row, 1, Value(row, 1), kRedrawNone);
+    }
+    grid.SuspendUndoRecording(recording);
+    grid.PlaceCurrentCell(1, 1);
+    CGXFindReplace request;
+    request.findText = "value";
+    request.replaceText = "replaced";
+    auto start = Clock::now();
+    grid.ReplaceAll(request, 1, 1);
+    const double time = Milliseconds(Clock::now() - start);
+    if (grid.CellText(1, 1) != "replaced 1.1" ||
+        grid.CellText(rows, 1) != "replaced " + std::to_string(rows) + ".1") {
+        Fail("replace-all did not reach every row");
+    }
+    return time;
+}
+
+// Both sides of a figure, one sample of each per round; the sides take turns going first.
+struct Pairs {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+
+    void Measure(int round, const std::function<double()>& our,
+                 const std::function<double()>& their) {
+        if (round % 2 == 0) {
+            ours.push_back(our());
+            theirs.push_back(their());
+        } else {
+            theirs.push_back(their());
+            ours.push_back(our());
         }
     }
-    return Median(times);
+};
+
+// Prints the median of the rounds' ratios, with the smallest and the largest; `scale` turns a
+// ratio of times into the figure (the per-line or per-row ratio).
+void PrintRatio(const std::string& name, const Pairs& pairs, double scale, double limit,
+                const std::string& ourSide, const std::string& theirSide) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < pairs.ours.size(); ++i) {
+        ratios.push_back(pairs.ours[i] / pairs.theirs[i] * scale);
+    }
+    std::printf(
+        "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.1f ms, %s "
+        "%.1f ms (medians)]\n",
+        name.c_str(), Median(ratios), limit, ratios.size(),
+        *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), ourSide.c_str(), Median(pairs.ours),
+        theirSide.c_str(), Median(pairs.theirs));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int runs = quick ? 1 : 3;
-
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const int rounds = quick ? 5 : 7;
     const ROWCOL small = quick ? 100 : 1'000;
     const ROWCOL large = quick ? 1'000 : 10'000;
-    double smallPaste = PasteMilliseconds(small, runs);
-    double largePaste = PasteMilliseconds(large, runs);
-    double perLineRatio = (largePaste / large) / (smallPaste / small);
-    std::printf("grid paste per line, %u lines / %u lines: %.2f (at most 1.3)\n", large, small,
-                perLineRatio);
-    std::printf("  %u lines of %u cells: %.1f ms; %u lines: %.1f ms (median of %d)\n", small,
-                kColumns, smallPaste, large, largePaste, runs);
-
-    double cellByCell = CellByCellMilliseconds(large, runs);
-    std::printf("grid paste of %u lines / the same cells set one by one: %.2f (at most 2)\n", large,
-                largePaste / cellByCell);
-    std::printf("  set one by one: %.1f ms (median of %d)\n", cellByCell, runs);
-
     const ROWCOL fewRows = quick ? 1'000 : 10'000;
     const ROWCOL manyRows = quick ? 10'000 : 100'000;
-    double fewReplace = ReplaceAllMilliseconds(fewRows, runs);
-    double manyReplace = ReplaceAllMilliseconds(manyRows, runs);
-    std::printf("grid replace-all per row, %u rows / %u rows: %.2f (at most 1.5)\n", manyRows,
-                fewRows, (manyReplace / manyRows) / (fewReplace / fewRows));
-    std::printf("  %u rows: %.1f ms; %u rows: %.1f ms (median of %d)\n", fewRows, fewReplace,
-                manyRows, manyReplace, runs);
+    const std::string smallText = ClipboardText(small);
+    const std::string largeText = ClipboardText(large);
+    const std::vector<std::string> largeValues = CellValues(large);
+
+    Pairs perLine;
+    Pairs cellByCell;
+    Pairs perRow;
+    for (int round = 0; round < rounds; ++round) {
+        perLine.Measure(
+            round, [&] { return PasteMilliseconds(largeText, large); },
+            [&] { return PasteMilliseconds(smallText, small); });
+        cellByCell.Measure(
+            round, [&] { return PasteMilliseconds(largeText, large); },
+            [&] { return CellByCellMilliseconds(largeValues, large); });
+        perRow.Measure(
+            round, [&] { return ReplaceAllMilliseconds(manyRows); },
+            [&] { return ReplaceAllMilliseconds(fewRows); });
+    }
+    const std::string largeLines = std::to_string(large) + " lines";
+    const std::string smallLines = std::to_string(small) + " lines";
+    PrintRatio("grid paste per line, " + largeLines + " / " + smallLines, perLine,
+               static_cast<double>(small) / large, 1.3, largeLines, smallLines);
+    PrintRatio("grid paste of " + largeLines + " / the same cells set one by one", cellByCell, 1, 2,
+               "paste", "one by one");
+    const std::string manyText = std::to_string(manyRows) + " rows";
+    const std::string fewText = std::to_string(fewRows) + " rows";
+    PrintRatio("grid replace-all per row, " + manyText + " / " + fewText, perRow,
+               static_cast<double>(fewRows) / manyRows, 1.5, manyText, fewText);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/grid/GridTestSupport.h"
 
 namespace {
@@ -133,6 +135,34 @@ TEST(SortTest, RowsSortByTheirKeysNumbersAsNumbersAndEqualKeysKeepTheirOrder) {
         }
         EXPECT_EQ(grid.GetParam()->m_nSortColumn, c.keys[0].key);
         EXPECT_EQ(grid.GetParam()->m_bSortAscending, c.keys[0].order == 0);
+    }
+}
+
+// Equal keys in a run long enough that an unstable sort reorders them: the second column keeps
+// each row's first place ("<row>,2"), which must stay ascending among rows of equal key.
+TEST(SortTest, RowsOfEqualKeysKeepTheirOrderInALongRun) {
+    constexpr ROWCOL kRows = 200;
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order == 0 ? "ascending" : "descending");
+        CGXGridCore grid;
+        FillPlainGrid(grid, kRows, 2);
+        for (ROWCOL row = 1; row <= kRows; ++row) {
+            grid.SetCellValue(row, 1, std::to_string((row * 7) % 3));
+        }
+        ASSERT_TRUE(grid.SortRowRange(CGXRange::Table(), {CGXSortKey{1, order}}));
+        int lastKey = order == 0 ? -1 : 3;
+        long lastPlace = 0;
+        for (ROWCOL row = 1; row <= kRows; ++row) {
+            const int key = std::stoi(grid.CellText(row, 1));
+            const long place = std::stol(grid.CellText(row, 2));
+            if (key != lastKey) {
+                EXPECT_TRUE(order == 0 ? key > lastKey : key < lastKey) << "row " << row;
+                lastKey = key;
+            } else {
+                EXPECT_GT(place, lastPlace) << "row " << row << " of key " << key;
+            }
+            lastPlace = place;
+        }
     }
 }
 

@@ -172,6 +172,8 @@ TEST_F(GridEditWndTest, EscapeCancelsTheEditThenTakesBackTheLastChangeThenReache
 TEST_F(GridEditWndTest, CtrlCAndCtrlVCopyAndPasteACellAndABlock) {
     EditDialog dialog(6);
     GridWidget* widget = Show(dialog);
+    // The clipboard of an earlier test could hold the very text expected.
+    QApplication::clipboard()->setText("not copied");
     Click(widget, dialog.grid, 1, 1);
     QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1,1");

@@ -229,6 +229,8 @@ TEST_F(GridWndTest, ADragOnTheRowHeadersSelectsWholeRowsAndShiftExtends) {
 TEST_F(GridWndTest, CtrlCCopiesTheSelectionAsTabSeparatedText) {
     GridDialog dialog(3, 3);
     QAbstractScrollArea* widget = Show(dialog);
+    // The clipboard of an earlier test could hold the very text expected.
+    QApplication::clipboard()->setText("not copied");
     QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CellCenter(dialog.grid, 0, 2));
     QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "F2\nr1c2\nr2c2\nr3c2");

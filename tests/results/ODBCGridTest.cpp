@@ -301,8 +301,8 @@ TEST_F(ODBCGridTest, AStatementThatFailsKeepsThePreviousColumnsWithNoRecords) {
     EXPECT_EQ(m_grid.CurrentRowCount(), 0u);
     EXPECT_EQ(CurrentRow(), kNoRowCol);
 
-    // A statement without a result set is refused the same way, and the next query loads.
-    // A statement without a result set runs, and the grid says it gave none.
+    // A statement without a result set runs, the grid says it gave none, and the next query
+    // loads.
     Run("UPDATE t SET name = 'x'");
     ASSERT_EQ(m_prompts->messages.size(), 2u);
     EXPECT_EQ(m_prompts->messages[1].text, "The statement ran but returned no result set.");

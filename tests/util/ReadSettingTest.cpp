@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 class ReadSettingTest : public ::testing::Test {
   protected:
     std::string WriteIni(const std::string& bytes) {
@@ -101,8 +103,9 @@ TEST_F(ReadSettingTest, CutsLongValuesAtCharactersAndSurvivesOddFiles) {
 }
 
 TEST_F(ReadSettingTest, AFileWithTheUtf16ByteOrderMarkIsReadAsUtf16) {
-    // A clef outside the basic plane (a surrogate pair) and a NUL that ends a value.
-    const std::u16string text = u"[S]\r\nC=выбор \U0001D11E,x\r\nD=a\0b\r\n";
+    // A clef outside the basic plane (a surrogate pair) and a NUL that ends a value; the string
+    // literal's length is counted, so that the NUL and what follows it reach the file.
+    const std::u16string text = u"[S]\r\nC=выбор \U0001D11E,x\r\nD=a\0b\r\nF=next\r\n"s;
     std::string bytes = "\xFF\xFE";
     for (char16_t unit : text) {
         bytes += static_cast<char>(unit & 0xFF);
@@ -111,6 +114,7 @@ TEST_F(ReadSettingTest, AFileWithTheUtf16ByteOrderMarkIsReadAsUtf16) {
     const std::string path = WriteIni(bytes);
     EXPECT_EQ(ReadSetting("S", "C", path), "выбор \xF0\x9D\x84\x9E,x");
     EXPECT_EQ(ReadSetting("s", "D", path), "a");
+    EXPECT_EQ(ReadSetting("S", "F", path), "next") << "the line after the NUL is read";
     EXPECT_EQ(ReadSetting("S", "E", path), "SNF");
     // Without the mark the same bytes are no settings at all.
     EXPECT_EQ(ReadSetting("S", "C", WriteIni(bytes.substr(2))), "SNF");
