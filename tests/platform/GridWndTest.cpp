@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <set>
 
@@ -270,6 +271,34 @@ TEST_F(GridWndTest, TheViewMovesWhenTheThumbIsReleasedNotWhileItIsDragged) {
     EXPECT_GT(dialog.grid.TopRow(), 1u);
     EXPECT_EQ(dialog.grid.TopRow(), static_cast<ROWCOL>(bar->value()) + 1);
     EXPECT_GE(dialog.grid.CurrentRowCount(), dialog.grid.LastVisibleRow());
+}
+
+TEST_F(GridWndTest, TheWheelScrollsThreeRowsANotchAndPartsOfNotchesAddUp) {
+    struct Case {
+        const char* name;
+        std::vector<int> deltas;  // angle deltas in eighths of a degree, negative scrolling down
+        ROWCOL top;
+    };
+    const Case cases[] = {
+        {"one notch down", {-120}, 4},
+        {"three thirds of a notch", {-40, -40, -40}, 4},
+        {"half a notch", {-60}, 1},
+        {"halves and a double notch", {-60, -60, -240}, 10},
+        {"down, then a part back up", {-360, 60, 60}, 7},
+        {"a part left over is dropped when the wheel turns back", {-100, 120}, 1},
+    };
+    for (const Case& test : cases) {
+        GridDialog dialog(1000);
+        QAbstractScrollArea* widget = Show(dialog);
+        ASSERT_EQ(dialog.grid.TopRow(), 1u);
+        QPoint at = CellCenter(dialog.grid, 2, 2);
+        for (int delta : test.deltas) {
+            QWheelEvent wheel(at, widget->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget->viewport(), &wheel);
+        }
+        EXPECT_EQ(dialog.grid.TopRow(), test.top) << test.name;
+    }
 }
 
 TEST_F(GridWndTest, EscapeAndEnterThatTheGridDoesNotTakeReachTheDialog) {

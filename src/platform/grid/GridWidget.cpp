@@ -25,8 +25,9 @@
 
 namespace {
 
-// Rows scrolled by one step of the mouse wheel.
+// Rows scrolled by one notch of the mouse wheel, and a notch's angle in eighths of a degree.
 constexpr int kWheelRows = 3;
+constexpr int kWheelNotch = 120;
 
 UINT KeysOf(Qt::KeyboardModifiers modifiers) {
     UINT keys = 0;
@@ -452,7 +453,18 @@ void GridWidget::wheelEvent(QWheelEvent* event) {
     if (m_core == nullptr) {
         return;
     }
-    int steps = event->angleDelta().y() / 120;
+    // Touchpads and smooth wheels send parts of a notch: the parts add up to whole notches.
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        return;
+    }
+    if ((delta > 0 && m_wheelRemainder < 0) || (delta < 0 && m_wheelRemainder > 0)) {
+        m_wheelRemainder = 0;
+    }
+    m_wheelRemainder += delta;
+    const int steps = m_wheelRemainder / kWheelNotch;
+    m_wheelRemainder -= steps * kWheelNotch;
+    event->accept();
     if (steps == 0) {
         return;
     }
@@ -460,7 +472,6 @@ void GridWidget::wheelEvent(QWheelEvent* event) {
         m_core->ScrollGrid(steps > 0 ? kMoveUp : kMoveDown,
                            static_cast<ROWCOL>(std::abs(steps) * kWheelRows));
     });
-    event->accept();
 }
 
 void GridWidget::scrollContentsBy(int, int) {
