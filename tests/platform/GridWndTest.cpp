@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -19,6 +20,7 @@
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/CGXGridWnd.h"
 #include "platform/grid/CGXPainter.h"
+#include "platform/grid/GridWidget.h"
 #include "tests/support/ScriptedPromptService.h"
 
 namespace {
@@ -452,6 +454,23 @@ TEST_F(GridWndTest, AWindowThatIsItsOwnGridShowsItAndOutlivesNeitherPart) {
         }
         dialog.reset();
     }
+}
+
+TEST_F(GridWndTest, AGridWindowWithoutParentOwnsItsWidgetAlsoWhenCreatedAgain) {
+    RecordGrid grid(10, 3);
+    QPointer<QWidget> first;
+    QPointer<QWidget> second;
+    {
+        CGXGridWnd window(grid);
+        ASSERT_TRUE(window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kGridId));
+        first = window.GetSafeHwnd();
+        ASSERT_TRUE(window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kGridId));
+        second = window.GetSafeHwnd();
+        EXPECT_TRUE(first.isNull()) << "the first widget goes when the second is made";
+        ASSERT_FALSE(second.isNull());
+        EXPECT_EQ(static_cast<GridWidget*>(second.data())->Core(), &grid);
+    }
+    EXPECT_TRUE(second.isNull()) << "the widget goes with its window";
 }
 
 TEST_F(GridWndTest, ADialogWithAGridControlNeedsTheKitsSetUp) {
