@@ -417,6 +417,45 @@ TEST_F(GridWndTest, ColumnBordersCanBeDraggedOnlyWhileResizingIsAllowed) {
     }
 }
 
+TEST_F(GridWndTest, ABorderDragIsOneUndoStepAndADragBackToTheStartIsNone) {
+    struct Case {
+        const char* name;
+        std::vector<int> moves;  // offsets from the border the drag passes, the last where it ends
+        int width;
+        std::size_t undoSteps;  // besides the earlier change
+    };
+    const Case cases[] = {
+        {"a click on the border", {0}, 60, 0},
+        {"a drag to the right", {10, 30}, 90, 1},
+        {"a drag there and back", {30, 0}, 60, 0},
+    };
+    for (const Case& test : cases) {
+        GridDialog dialog(5);
+        QAbstractScrollArea* widget = Show(dialog);
+        // An earlier change, undone: it can be redone until a new change is recorded.
+        dialog.grid.AssignColumnWidths(2, 2, 80);
+        ASSERT_TRUE(dialog.grid.UndoLastChange());
+        ASSERT_EQ(dialog.grid.RedoListSize(), 1u);
+        const std::size_t undoBefore = dialog.grid.UndoListSize();
+
+        RECT header = dialog.grid.CellRect(0, 1);
+        QPoint border(header.right, (header.top + header.bottom) / 2);
+        QTest::mousePress(widget->viewport(), Qt::LeftButton, {}, border);
+        for (int offset : test.moves) {
+            DragTo(widget->viewport(), border + QPoint(offset, 0));
+        }
+        QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {},
+                            border + QPoint(test.moves.back(), 0));
+        EXPECT_EQ(dialog.grid.ColumnWidth(1), test.width) << test.name;
+        EXPECT_EQ(dialog.grid.UndoListSize(), undoBefore + test.undoSteps) << test.name;
+        EXPECT_EQ(dialog.grid.RedoListSize(), test.undoSteps == 0 ? 1u : 0u) << test.name;
+        if (test.undoSteps > 0) {
+            ASSERT_TRUE(dialog.grid.UndoLastChange());
+            EXPECT_EQ(dialog.grid.ColumnWidth(1), 60) << test.name;
+        }
+    }
+}
+
 // A window that is its own grid, as the results window's grid is: the window part comes first
 // and is handed the grid part before that is constructed; the grid part goes first.
 class SelfGridWnd : public CGXGridWnd, public RecordGrid {

@@ -432,6 +432,11 @@ void GridWidget::mouseReleaseEvent(QMouseEvent* event) {
             m_resizing = false;
             int size = m_resizeColumn ? m_core->ColumnWidth(m_resizeLine)
                                       : m_core->RowHeight(m_resizeLine);
+            // A drag that changed nothing (a click on the border) is no change to undo, and
+            // leaves what can be redone.
+            if (size == m_resizeOriginal) {
+                return;
+            }
             // One undo step for the whole drag: from the size before it to the size after.
             if (m_resizeColumn) {
                 m_core->AssignColumnWidths(m_resizeLine, m_resizeLine, m_resizeOriginal, nullptr,
