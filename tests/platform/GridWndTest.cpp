@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/CDialog.h"
+#include "platform/CNotSupportedException.h"
 #include "platform/WindowStyles.h"
 #include "platform/grid/CGXCheckBoxControl.h"
 #include "platform/grid/CGXGridCore.h"
@@ -316,6 +317,51 @@ TEST_F(GridWndTest, EscapeAndEnterThatTheGridDoesNotTakeReachTheDialog) {
     QTest::keyClick(widget, Qt::Key_Escape);
     EXPECT_EQ(dialog.cancels, 1);
     EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+// A grid whose Enter and Escape fail, as an Enter fails that leaves a record that cannot be
+// written.
+class FailingKeysGrid : public RecordGrid {
+  public:
+    FailingKeysGrid() : RecordGrid(5, 3) {}
+    BOOL GridKeyMessage(const MSG& message) override {
+        if (message.virtualKey == VK_RETURN || message.virtualKey == VK_ESCAPE) {
+            throw CNotSupportedException();
+        }
+        return RecordGrid::GridKeyMessage(message);
+    }
+};
+
+class FailingKeysDialog : public CDialog {
+  public:
+    FailingKeysDialog() : CDialog(GridTemplate()), window(grid) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        window.SubclassDlgItem(kGridId, this);
+        return TRUE;
+    }
+    void OnOK() override { ++oks; }
+    void OnCancel() override { ++cancels; }
+
+    FailingKeysGrid grid;
+    CGXGridWnd window;
+    int oks = 0;
+    int cancels = 0;
+};
+
+TEST_F(GridWndTest, AKeyWhoseHandlingFailsIsShownAsAnErrorAndGoesNoFurther) {
+    FailingKeysDialog dialog;
+    ASSERT_TRUE(dialog.Create(nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    auto* widget = static_cast<QAbstractScrollArea*>(dialog.window.GetSafeHwnd());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.GetSafeHwnd()));
+    widget->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QTest::keyClick(widget, key);
+    }
+    EXPECT_EQ(m_prompts->messages.size(), 2u) << "each failure is shown";
+    EXPECT_EQ(dialog.oks, 0) << "the failed Enter is not the dialog's";
+    EXPECT_EQ(dialog.cancels, 0) << "the failed Escape is not the dialog's";
 }
 
 TEST_F(GridWndTest, DottedGridLinesTickedCheckBoxesAndMarksWithTheirTransparentGrey) {

@@ -287,8 +287,10 @@ void GridWidget::keyPressEvent(QKeyEvent* event) {
     }
     MSG message = TranslateKeyEvent(*event);
     BOOL handled = FALSE;
-    CommandDispatcher::Run([&] { handled = m_core->GridKeyMessage(message); });
-    if (handled) {
+    // A key whose handling failed has been dealt with (the user was shown why): a failed Enter
+    // or Escape must not go on to close the dialog as well.
+    const bool failed = !CommandDispatcher::Run([&] { handled = m_core->GridKeyMessage(message); });
+    if (handled || failed) {
         event->accept();
     } else {
         // Escape, Enter and the keys the grid does not take go on to the dialog.
