@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/CDialog.h"
 #include "platform/CNotSupportedException.h"
@@ -332,9 +333,12 @@ class FailingKeysGrid : public RecordGrid {
     }
 };
 
-class FailingKeysDialog : public CDialog {
+// A dialog holding one grid control bound to a grid of a test's own kind; OK and Cancel are
+// only counted.
+template <class Grid>
+class DialogWith : public CDialog {
   public:
-    FailingKeysDialog() : CDialog(GridTemplate()), window(grid) {}
+    DialogWith() : CDialog(GridTemplate()), window(grid) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         window.SubclassDlgItem(kGridId, this);
@@ -343,25 +347,60 @@ class FailingKeysDialog : public CDialog {
     void OnOK() override { ++oks; }
     void OnCancel() override { ++cancels; }
 
-    FailingKeysGrid grid;
+    // Creates and shows the dialog; answers its grid widget.
+    QAbstractScrollArea* Show() {
+        EXPECT_TRUE(Create(nullptr));
+        ShowWindow(SW_SHOW);
+        auto* widget = static_cast<QAbstractScrollArea*>(window.GetSafeHwnd());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(GetSafeHwnd()));
+        widget->setFocus();
+        QApplication::processEvents();
+        return widget;
+    }
+
+    Grid grid;
     CGXGridWnd window;
     int oks = 0;
     int cancels = 0;
 };
 
 TEST_F(GridWndTest, AKeyWhoseHandlingFailsIsShownAsAnErrorAndGoesNoFurther) {
-    FailingKeysDialog dialog;
-    ASSERT_TRUE(dialog.Create(nullptr));
-    dialog.ShowWindow(SW_SHOW);
-    auto* widget = static_cast<QAbstractScrollArea*>(dialog.window.GetSafeHwnd());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.GetSafeHwnd()));
-    widget->setFocus();
+    DialogWith<FailingKeysGrid> dialog;
+    QAbstractScrollArea* widget = dialog.Show();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         QTest::keyClick(widget, key);
     }
     EXPECT_EQ(m_prompts->messages.size(), 2u) << "each failure is shown";
     EXPECT_EQ(dialog.oks, 0) << "the failed Enter is not the dialog's";
     EXPECT_EQ(dialog.cancels, 0) << "the failed Escape is not the dialog's";
+}
+
+// A grid whose next reach for rows fails.
+class FailingReachGrid : public RecordGrid {
+  public:
+    FailingReachGrid() : RecordGrid(1000, 3) {}
+    void ReachRowsUpTo(ROWCOL row, ROWCOL column) override {
+        if (std::exchange(failNext, false)) {
+            throw CNotSupportedException();
+        }
+        RecordGrid::ReachRowsUpTo(row, column);
+    }
+    bool failNext = false;
+};
+
+TEST_F(GridWndTest, TheScrollBarsStillScrollAfterUpdatingThemFailed) {
+    DialogWith<FailingReachGrid> dialog;
+    QAbstractScrollArea* widget = dialog.Show();
+    // Growing the view reaches for the rows it shows while the scroll bars are set.
+    dialog.grid.failNext = true;
+    widget->resize(widget->width(), widget->height() + 40);
+    ASSERT_FALSE(dialog.grid.failNext);
+    EXPECT_EQ(m_prompts->messages.size(), 1u) << "the failure is shown";
+
+    widget->verticalScrollBar()->setValue(10);
+    EXPECT_EQ(dialog.grid.TopRow(), 11u);
+    dialog.grid.ScrollTo(30, 1);
+    EXPECT_EQ(widget->verticalScrollBar()->value(), 29);
 }
 
 TEST_F(GridWndTest, DottedGridLinesTickedCheckBoxesAndMarksWithTheirTransparentGrey) {

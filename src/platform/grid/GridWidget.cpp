@@ -102,7 +102,15 @@ void GridWidget::UpdateScrollbars() {
     if (m_core == nullptr || m_updatingBars) {
         return;
     }
-    m_updatingBars = true;
+    // Finding the rows in view may fail (reaching them reads records): the bars must not stay
+    // marked as being updated, which would leave them deaf for good.
+    struct UpdatingMark {
+        bool& updating;
+        explicit UpdatingMark(bool& flag) : updating(flag) { updating = true; }
+        ~UpdatingMark() { updating = false; }
+        UpdatingMark(const UpdatingMark&) = delete;
+        UpdatingMark& operator=(const UpdatingMark&) = delete;
+    } mark(m_updatingBars);
     ROWCOL firstRow = m_core->FixedHeaderRows() + m_core->FrozenRows() + 1;
     ROWCOL firstColumn = m_core->FixedHeaderColumns() + m_core->FrozenColumns() + 1;
     CGXGridParam* param = m_core->GetParam();
@@ -132,7 +140,6 @@ void GridWidget::UpdateScrollbars() {
     if (!horizontal->isSliderDown()) {
         horizontal->setValue(static_cast<int>(m_core->LeftColumn() - firstColumn));
     }
-    m_updatingBars = false;
 }
 
 void GridWidget::ApplyScrollbarMode(int bar, int mode) {
