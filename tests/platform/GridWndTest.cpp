@@ -5,19 +5,24 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "platform/CDialog.h"
+#include "platform/CNotSupportedException.h"
 #include "platform/WindowStyles.h"
 #include "platform/grid/CGXCheckBoxControl.h"
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/CGXGridWnd.h"
 #include "platform/grid/CGXPainter.h"
+#include "platform/grid/GridWidget.h"
 #include "tests/support/ScriptedPromptService.h"
 
 namespace {
@@ -274,6 +279,34 @@ TEST_F(GridWndTest, TheViewMovesWhenTheThumbIsReleasedNotWhileItIsDragged) {
     EXPECT_GE(dialog.grid.CurrentRowCount(), dialog.grid.LastVisibleRow());
 }
 
+TEST_F(GridWndTest, TheWheelScrollsThreeRowsANotchAndPartsOfNotchesAddUp) {
+    struct Case {
+        const char* name;
+        std::vector<int> deltas;  // angle deltas in eighths of a degree, negative scrolling down
+        ROWCOL top;
+    };
+    const Case cases[] = {
+        {"one notch down", {-120}, 4},
+        {"three thirds of a notch", {-40, -40, -40}, 4},
+        {"half a notch", {-60}, 1},
+        {"halves and a double notch", {-60, -60, -240}, 10},
+        {"down, then a part back up", {-360, 60, 60}, 7},
+        {"a part left over is dropped when the wheel turns back", {-100, 120}, 1},
+    };
+    for (const Case& test : cases) {
+        GridDialog dialog(1000);
+        QAbstractScrollArea* widget = Show(dialog);
+        ASSERT_EQ(dialog.grid.TopRow(), 1u);
+        QPoint at = CellCenter(dialog.grid, 2, 2);
+        for (int delta : test.deltas) {
+            QWheelEvent wheel(at, widget->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget->viewport(), &wheel);
+        }
+        EXPECT_EQ(dialog.grid.TopRow(), test.top) << test.name;
+    }
+}
+
 TEST_F(GridWndTest, EscapeAndEnterThatTheGridDoesNotTakeReachTheDialog) {
     GridDialog dialog(10);
     QAbstractScrollArea* widget = Show(dialog);
@@ -287,6 +320,89 @@ TEST_F(GridWndTest, EscapeAndEnterThatTheGridDoesNotTakeReachTheDialog) {
     QTest::keyClick(widget, Qt::Key_Escape);
     EXPECT_EQ(dialog.cancels, 1);
     EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+// A grid whose Enter and Escape fail, as an Enter fails that leaves a record that cannot be
+// written.
+class FailingKeysGrid : public RecordGrid {
+  public:
+    FailingKeysGrid() : RecordGrid(5, 3) {}
+    BOOL GridKeyMessage(const MSG& message) override {
+        if (message.virtualKey == VK_RETURN || message.virtualKey == VK_ESCAPE) {
+            throw CNotSupportedException();
+        }
+        return RecordGrid::GridKeyMessage(message);
+    }
+};
+
+// A dialog holding one grid control bound to a grid of a test's own kind; OK and Cancel are
+// only counted.
+template <class Grid>
+class DialogWith : public CDialog {
+  public:
+    DialogWith() : CDialog(GridTemplate()), window(grid) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        window.SubclassDlgItem(kGridId, this);
+        return TRUE;
+    }
+    void OnOK() override { ++oks; }
+    void OnCancel() override { ++cancels; }
+
+    // Creates and shows the dialog; answers its grid widget.
+    QAbstractScrollArea* Show() {
+        EXPECT_TRUE(Create(nullptr));
+        ShowWindow(SW_SHOW);
+        auto* widget = static_cast<QAbstractScrollArea*>(window.GetSafeHwnd());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(GetSafeHwnd()));
+        widget->setFocus();
+        QApplication::processEvents();
+        return widget;
+    }
+
+    Grid grid;
+    CGXGridWnd window;
+    int oks = 0;
+    int cancels = 0;
+};
+
+TEST_F(GridWndTest, AKeyWhoseHandlingFailsIsShownAsAnErrorAndGoesNoFurther) {
+    DialogWith<FailingKeysGrid> dialog;
+    QAbstractScrollArea* widget = dialog.Show();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QTest::keyClick(widget, key);
+    }
+    EXPECT_EQ(m_prompts->messages.size(), 2u) << "each failure is shown";
+    EXPECT_EQ(dialog.oks, 0) << "the failed Enter is not the dialog's";
+    EXPECT_EQ(dialog.cancels, 0) << "the failed Escape is not the dialog's";
+}
+
+// A grid whose next reach for rows fails.
+class FailingReachGrid : public RecordGrid {
+  public:
+    FailingReachGrid() : RecordGrid(1000, 3) {}
+    void ReachRowsUpTo(ROWCOL row, ROWCOL column) override {
+        if (std::exchange(failNext, false)) {
+            throw CNotSupportedException();
+        }
+        RecordGrid::ReachRowsUpTo(row, column);
+    }
+    bool failNext = false;
+};
+
+TEST_F(GridWndTest, TheScrollBarsStillScrollAfterUpdatingThemFailed) {
+    DialogWith<FailingReachGrid> dialog;
+    QAbstractScrollArea* widget = dialog.Show();
+    // Growing the view reaches for the rows it shows while the scroll bars are set.
+    dialog.grid.failNext = true;
+    widget->resize(widget->width(), widget->height() + 40);
+    ASSERT_FALSE(dialog.grid.failNext);
+    EXPECT_EQ(m_prompts->messages.size(), 1u) << "the failure is shown";
+
+    widget->verticalScrollBar()->setValue(10);
+    EXPECT_EQ(dialog.grid.TopRow(), 11u);
+    dialog.grid.ScrollTo(30, 1);
+    EXPECT_EQ(widget->verticalScrollBar()->value(), 29);
 }
 
 TEST_F(GridWndTest, DottedGridLinesTickedCheckBoxesAndMarksWithTheirTransparentGrey) {
@@ -388,6 +504,45 @@ TEST_F(GridWndTest, ColumnBordersCanBeDraggedOnlyWhileResizingIsAllowed) {
     }
 }
 
+TEST_F(GridWndTest, ABorderDragIsOneUndoStepAndADragBackToTheStartIsNone) {
+    struct Case {
+        const char* name;
+        std::vector<int> moves;  // offsets from the border the drag passes, the last where it ends
+        int width;
+        std::size_t undoSteps;  // besides the earlier change
+    };
+    const Case cases[] = {
+        {"a click on the border", {0}, 60, 0},
+        {"a drag to the right", {10, 30}, 90, 1},
+        {"a drag there and back", {30, 0}, 60, 0},
+    };
+    for (const Case& test : cases) {
+        GridDialog dialog(5);
+        QAbstractScrollArea* widget = Show(dialog);
+        // An earlier change, undone: it can be redone until a new change is recorded.
+        dialog.grid.AssignColumnWidths(2, 2, 80);
+        ASSERT_TRUE(dialog.grid.UndoLastChange());
+        ASSERT_EQ(dialog.grid.RedoListSize(), 1u);
+        const std::size_t undoBefore = dialog.grid.UndoListSize();
+
+        RECT header = dialog.grid.CellRect(0, 1);
+        QPoint border(header.right, (header.top + header.bottom) / 2);
+        QTest::mousePress(widget->viewport(), Qt::LeftButton, {}, border);
+        for (int offset : test.moves) {
+            DragTo(widget->viewport(), border + QPoint(offset, 0));
+        }
+        QTest::mouseRelease(widget->viewport(), Qt::LeftButton, {},
+                            border + QPoint(test.moves.back(), 0));
+        EXPECT_EQ(dialog.grid.ColumnWidth(1), test.width) << test.name;
+        EXPECT_EQ(dialog.grid.UndoListSize(), undoBefore + test.undoSteps) << test.name;
+        EXPECT_EQ(dialog.grid.RedoListSize(), test.undoSteps == 0 ? 1u : 0u) << test.name;
+        if (test.undoSteps > 0) {
+            ASSERT_TRUE(dialog.grid.UndoLastChange());
+            EXPECT_EQ(dialog.grid.ColumnWidth(1), 60) << test.name;
+        }
+    }
+}
+
 // A window that is its own grid, as the results window's grid is: the window part comes first
 // and is handed the grid part before that is constructed; the grid part goes first.
 class SelfGridWnd : public CGXGridWnd, public RecordGrid {
@@ -425,6 +580,23 @@ TEST_F(GridWndTest, AWindowThatIsItsOwnGridShowsItAndOutlivesNeitherPart) {
         }
         dialog.reset();
     }
+}
+
+TEST_F(GridWndTest, AGridWindowWithoutParentOwnsItsWidgetAlsoWhenCreatedAgain) {
+    RecordGrid grid(10, 3);
+    QPointer<QWidget> first;
+    QPointer<QWidget> second;
+    {
+        CGXGridWnd window(grid);
+        ASSERT_TRUE(window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kGridId));
+        first = window.GetSafeHwnd();
+        ASSERT_TRUE(window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kGridId));
+        second = window.GetSafeHwnd();
+        EXPECT_TRUE(first.isNull()) << "the first widget goes when the second is made";
+        ASSERT_FALSE(second.isNull());
+        EXPECT_EQ(static_cast<GridWidget*>(second.data())->Core(), &grid);
+    }
+    EXPECT_TRUE(second.isNull()) << "the widget goes with its window";
 }
 
 TEST_F(GridWndTest, ADialogWithAGridControlNeedsTheKitsSetUp) {

@@ -36,6 +36,9 @@ BOOL CGXGridWnd::SubclassDlgItem(UINT id, CDialog* parent) {
 }
 
 BOOL CGXGridWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    // A widget made before goes first: while it is destroyed it tells this window, which then
+    // lets go of whatever widget it owns at that moment, so the new one must not be owned yet.
+    m_ownWidget.reset();
     QWidget* parentWidget = parent != nullptr ? parent->GetSafeHwnd() : nullptr;
     auto* widget = new GridWidget(parentWidget, style);
     if (parentWidget == nullptr) {

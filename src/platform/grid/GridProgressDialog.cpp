@@ -1,6 +1,7 @@
 #include "platform/grid/GridProgressDialog.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -34,7 +35,11 @@ BOOL GridProgressDialog::AbortRequested() {
     if (m_dialog == nullptr) {
         return FALSE;
     }
-    QCoreApplication::processEvents();
+    // Until the dialog is shown (after the progress delay) its modality keeps nothing out: the
+    // user's input would reach the grid, or start another command, in the middle of the
+    // operation. It waits in the queue until then.
+    QCoreApplication::processEvents(m_dialog->isVisible() ? QEventLoop::AllEvents
+                                                          : QEventLoop::ExcludeUserInputEvents);
     return m_dialog != nullptr && m_dialog->wasCanceled();
 }
 

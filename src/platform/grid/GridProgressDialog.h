@@ -9,8 +9,8 @@ class QWidget;
 
 // The grid window's progress display: a progress dialog with a Cancel button over the window,
 // shown once the operation has lasted the kit's progress delay. While it is up it takes the input
-// of every window, so that nothing else can change the grid; asking whether the user aborted lets
-// the dialog see the Cancel button.
+// of every window, so that nothing else can change the grid; before, the user's input waits.
+// Asking whether the user aborted lets the dialog see the Cancel button.
 class GridProgressDialog : public CGXProgressDisplay {
   public:
     explicit GridProgressDialog(QWidget& owner);

@@ -25,8 +25,9 @@
 
 namespace {
 
-// Rows scrolled by one step of the mouse wheel.
+// Rows scrolled by one notch of the mouse wheel, and a notch's angle in eighths of a degree.
 constexpr int kWheelRows = 3;
+constexpr int kWheelNotch = 120;
 
 UINT KeysOf(Qt::KeyboardModifiers modifiers) {
     UINT keys = 0;
@@ -101,7 +102,15 @@ void GridWidget::UpdateScrollbars() {
     if (m_core == nullptr || m_updatingBars) {
         return;
     }
-    m_updatingBars = true;
+    // Finding the rows in view may fail (reaching them reads records): the bars must not stay
+    // marked as being updated, which would leave them deaf for good.
+    struct UpdatingMark {
+        bool& updating;
+        explicit UpdatingMark(bool& flag) : updating(flag) { updating = true; }
+        ~UpdatingMark() { updating = false; }
+        UpdatingMark(const UpdatingMark&) = delete;
+        UpdatingMark& operator=(const UpdatingMark&) = delete;
+    } mark(m_updatingBars);
     ROWCOL firstRow = m_core->FixedHeaderRows() + m_core->FrozenRows() + 1;
     ROWCOL firstColumn = m_core->FixedHeaderColumns() + m_core->FrozenColumns() + 1;
     CGXGridParam* param = m_core->GetParam();
@@ -131,7 +140,6 @@ void GridWidget::UpdateScrollbars() {
     if (!horizontal->isSliderDown()) {
         horizontal->setValue(static_cast<int>(m_core->LeftColumn() - firstColumn));
     }
-    m_updatingBars = false;
 }
 
 void GridWidget::ApplyScrollbarMode(int bar, int mode) {
@@ -286,8 +294,10 @@ void GridWidget::keyPressEvent(QKeyEvent* event) {
     }
     MSG message = TranslateKeyEvent(*event);
     BOOL handled = FALSE;
-    CommandDispatcher::Run([&] { handled = m_core->GridKeyMessage(message); });
-    if (handled) {
+    // A key whose handling failed has been dealt with (the user was shown why): a failed Enter
+    // or Escape must not go on to close the dialog as well.
+    const bool failed = !CommandDispatcher::Run([&] { handled = m_core->GridKeyMessage(message); });
+    if (handled || failed) {
         event->accept();
     } else {
         // Escape, Enter and the keys the grid does not take go on to the dialog.
@@ -431,6 +441,11 @@ void GridWidget::mouseReleaseEvent(QMouseEvent* event) {
             m_resizing = false;
             int size = m_resizeColumn ? m_core->ColumnWidth(m_resizeLine)
                                       : m_core->RowHeight(m_resizeLine);
+            // A drag that changed nothing (a click on the border) is no change to undo, and
+            // leaves what can be redone.
+            if (size == m_resizeOriginal) {
+                return;
+            }
             // One undo step for the whole drag: from the size before it to the size after.
             if (m_resizeColumn) {
                 m_core->AssignColumnWidths(m_resizeLine, m_resizeLine, m_resizeOriginal, nullptr,
@@ -452,7 +467,18 @@ void GridWidget::wheelEvent(QWheelEvent* event) {
     if (m_core == nullptr) {
         return;
     }
-    int steps = event->angleDelta().y() / 120;
+    // Touchpads and smooth wheels send parts of a notch: the parts add up to whole notches.
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        return;
+    }
+    if ((delta > 0 && m_wheelRemainder < 0) || (delta < 0 && m_wheelRemainder > 0)) {
+        m_wheelRemainder = 0;
+    }
+    m_wheelRemainder += delta;
+    const int steps = m_wheelRemainder / kWheelNotch;
+    m_wheelRemainder -= steps * kWheelNotch;
+    event->accept();
     if (steps == 0) {
         return;
     }
@@ -460,7 +486,6 @@ void GridWidget::wheelEvent(QWheelEvent* event) {
         m_core->ScrollGrid(steps > 0 ? kMoveUp : kMoveDown,
                            static_cast<ROWCOL>(std::abs(steps) * kWheelRows));
     });
-    event->accept();
 }
 
 void GridWidget::scrollContentsBy(int, int) {

@@ -77,6 +77,8 @@ class GridWidget : public QAbstractScrollArea, public CGXGridHost {
     bool m_warningQueued = false;
     bool m_mouseDown = false;
     int m_waitCursors = 0;
+    // The wheel's turn since its last whole notch, in the direction it last turned.
+    int m_wheelRemainder = 0;
     // A border being dragged: column or row, its line, where the drag began and the size then.
     bool m_resizing = false;
     BOOL m_resizeColumn = FALSE;
