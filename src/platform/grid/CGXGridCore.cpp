@@ -2971,22 +2971,30 @@ BOOL CGXGridCore::ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo) {
     {
         PaintSuspension suspension(*this);
         BeginUndoGroup(GridKit::Text(kTextUndoClear));
-        for (const CGXRange& range : ranges.Ranges()) {
-            CGXRange bounds = range.Bounds(CurrentRowCount(), CurrentColumnCount());
-            if (!bounds.IsValid()) {
-                continue;
-            }
-            for (ROWCOL row = std::max(bounds.top, FirstDataRow()); row <= bounds.bottom; ++row) {
-                for (ROWCOL column = std::max(bounds.left, FirstDataColumn());
-                     column <= bounds.right; ++column) {
-                    if (stylesToo) {
-                        cleared |= ApplyStyleToRange(CGXRange(row, column), nullptr, kStyleRemove,
-                                                     kCellStyle, nullptr, kRedrawNone);
-                    } else {
-                        cleared |= StoreCellText(row, column, CString(), kRedrawNone);
+        try {
+            for (const CGXRange& range : ranges.Ranges()) {
+                CGXRange bounds = range.Bounds(CurrentRowCount(), CurrentColumnCount());
+                if (!bounds.IsValid()) {
+                    continue;
+                }
+                for (ROWCOL row = std::max(bounds.top, FirstDataRow()); row <= bounds.bottom;
+                     ++row) {
+                    for (ROWCOL column = std::max(bounds.left, FirstDataColumn());
+                         column <= bounds.right; ++column) {
+                        if (stylesToo) {
+                            cleared |=
+                                ApplyStyleToRange(CGXRange(row, column), nullptr, kStyleRemove,
+                                                  kCellStyle, nullptr, kRedrawNone);
+                        } else {
+                            cleared |= StoreCellText(row, column, CString(), kRedrawNone);
+                        }
                     }
                 }
             }
+        } catch (...) {
+            // An open group would take every later change and keep undo off for good.
+            RollbackUndoGroup();
+            throw;
         }
         EndUndoGroup();
     }
