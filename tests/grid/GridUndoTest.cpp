@@ -133,9 +133,7 @@ TEST(UndoTest, AChangeOfManyCellsThatThrowsTakesItsCellsBackAndLeavesUndoWorking
         {"pasting", [](CGXGridCore& g) { g.PasteTextIntoCells("a\tb\nc\td", CGXRange(1, 1)); }},
         {"replacing all",
          [](CGXGridCore& g) {
-             CGXFindReplace request;
-             request.findText = ",";
-             request.replaceText = ";";
+             CGXFindReplace request{",", ";"};
              request.allColumns = TRUE;
              g.ReplaceAll(request, 1, 1);
          }},
