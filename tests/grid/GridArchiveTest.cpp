@@ -178,4 +178,77 @@ TEST(ArchiveTest, NewerVersionsTruncatedDataAndUnknownClassesAreRefused) {
     }
 }
 
+TEST(ArchiveTest, StoredSizesNamingALineTwiceOrBelowZeroReadAsSettingThemWouldKeepThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<DWORD, LONG>> stored;
+        int sizeOfLine3;
+    } cases[] = {
+        {"a line named twice: the later size", {{3, 30}, {3, 50}}, 50},
+        {"a size below 0: hidden", {{3, -50}}, 0},
+        {"the default size", {{3, 10}}, 10},
+    };
+    for (const Case& c : cases) {
+        CGXArchive storing;
+        storing << static_cast<LONG>(10) << static_cast<DWORD>(c.stored.size());
+        for (const auto& [index, size] : c.stored) {
+            storing << index << size;
+        }
+        CGXLineSizes read;
+        CGXArchive loading(storing.Bytes());
+        read.Serialize(loading);
+
+        CGXLineSizes set(10);
+        for (const auto& [index, size] : c.stored) {
+            set.SetSize(index, size);
+        }
+        EXPECT_EQ(read, set) << c.name;
+        EXPECT_EQ(read.Size(3), c.sizeOfLine3) << c.name;
+        std::int64_t sum = 0;
+        for (ROWCOL line = 0; line <= 6; ++line) {
+            EXPECT_EQ(read.Position(line), sum) << c.name << ", line " << line;
+            sum += read.Size(line);
+        }
+    }
+}
+
+TEST(ArchiveTest, AStoredStylesMapMustHoldItsBuiltInStylesAndNewStylesGetFreshIds) {
+    CGXStylesMap stored;
+    WORD booleanId = stored.RegisterStyle(52771, CGXStyle().SetControl(kControlCheckBox3d));
+    CGXArchive storing;
+    stored.Serialize(storing);
+    // The stored form ends with the next id and the ids of "Standard", "Row Header" and
+    // "Column Header", 16 bits each.
+    const size_t idsAt = storing.Bytes().size() - 8;
+    auto withWord = [&](size_t offset, WORD value) {
+        std::vector<std::uint8_t> bytes = storing.Bytes();
+        bytes[idsAt + offset] = static_cast<std::uint8_t>(value & 0xFF);
+        bytes[idsAt + offset + 1] = static_cast<std::uint8_t>(value >> 8);
+        return bytes;
+    };
+
+    for (size_t builtIn : {2u, 4u, 6u}) {
+        CGXStylesMap read;
+        CGXArchive loading(withWord(builtIn, 77));
+        try {
+            read.Serialize(loading);
+            ADD_FAILURE() << "a missing built-in style at offset " << builtIn << " was read";
+        } catch (const CGXArchiveException& error) {
+            EXPECT_EQ(error.GetCause(), CGXArchiveException::badIndex);
+            EXPECT_FALSE(error.GetErrorMessage().empty());
+        }
+        ASSERT_NE(read.LookupStyle(read.StandardStyleId()), nullptr)
+            << "a refused stored form leaves the map as it was";
+    }
+
+    CGXStylesMap read;
+    CGXArchive loading(withWord(0, 1));
+    read.Serialize(loading);
+    CGXStyle standard = *read.LookupStyle(read.StandardStyleId());
+    WORD added = read.RegisterStyle(52772, CGXStyle().SetReadOnly(TRUE));
+    EXPECT_GT(added, booleanId);
+    EXPECT_EQ(*read.LookupStyle(read.StandardStyleId()), standard);
+    EXPECT_EQ(read.LookupStyle(booleanId)->GetControl(), kControlCheckBox3d);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/grid/GridTestSupport.h"
 
 namespace {
@@ -68,6 +70,44 @@ TEST(SelectionTest, MouseOnHeadersSelectsWholeRowsColumnsAndTheTable) {
     grid.MousePressed(5, 3, 0);
     EXPECT_TRUE(grid.SelectionRanges().IsEmpty()) << "a click on a cell clears the selection";
     EXPECT_TRUE(grid.IsCurrentCell(5, 3));
+}
+
+TEST(SelectionTest, ShiftExtendsFromTheAnchorWhereItsLineWentAfterLinesWereInsertedRemovedOrMoved) {
+    struct Case {
+        const char* name;
+        ROWCOL pressedRow;
+        ROWCOL pressedColumn;
+        std::function<void(CGXGridCore&)> change;
+        ROWCOL shiftRow;
+        ROWCOL shiftColumn;
+        CGXRange expected;
+    } cases[] = {
+        {"rows inserted above", 8, 0, [](CGXGridCore& g) { g.InsertRows(2, 2); }, 3, 0,
+         CGXRange::Rows(3, 10)},
+        {"rows removed above", 8, 0, [](CGXGridCore& g) { g.DeleteGridRows(2, 4); }, 3, 0,
+         CGXRange::Rows(3, 5)},
+        {"the anchor's row removed: the pressed row alone", 8, 0,
+         [](CGXGridCore& g) { g.DeleteGridRows(7, 9); }, 3, 0, CGXRange::Rows(3, 3)},
+        {"the anchor's row moved up", 8, 0, [](CGXGridCore& g) { g.MoveRows(8, 8, 2); }, 4, 0,
+         CGXRange::Rows(2, 4)},
+        {"columns removed before", 0, 4, [](CGXGridCore& g) { g.DeleteGridColumns(1, 1); }, 0, 2,
+         CGXRange::Columns(2, 3)},
+        {"the anchor's column removed: the pressed column alone", 0, 4,
+         [](CGXGridCore& g) { g.DeleteGridColumns(4, 4); }, 0, 2, CGXRange::Columns(2, 2)},
+        {"a cell anchor below removed rows", 8, 3, [](CGXGridCore& g) { g.DeleteGridRows(2, 4); },
+         6, 1, CGXRange(5, 1, 6, 3)},
+    };
+    for (const Case& c : cases) {
+        CGXGridCore grid;
+        FillPlainGrid(grid, 20, 5);
+        grid.MousePressed(c.pressedRow, c.pressedColumn, 0);
+        grid.MouseReleased();
+        c.change(grid);
+        grid.MousePressed(c.shiftRow, c.shiftColumn, kKeyShift);
+        grid.MouseReleased();
+        ASSERT_EQ(grid.SelectionRanges().Count(), 1u) << c.name;
+        EXPECT_EQ(grid.SelectionRanges()[0], c.expected) << c.name;
+    }
 }
 
 TEST(SelectionTest, ASelectionChangeThatTheGridRefusesLeavesTheSelectionAsItWas) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "platform/CNotSupportedException.h"
 #include "tests/grid/GridTestSupport.h"
 
 namespace {
@@ -106,6 +108,50 @@ TEST(UndoTest, MovesAndSortsAreTakenBackAndSuspendedRecordingKeepsNothing) {
     grid.DeleteGridRows(5, 5);
     grid.SuspendUndoRecording(previous);
     EXPECT_EQ(grid.UndoListSize(), 0u);
+}
+
+TEST(UndoTest, AChangeOfManyCellsThatThrowsTakesItsCellsBackAndLeavesUndoWorking) {
+    // A layer whose store refuses one cell with an exception, as a database layer does.
+    struct ThrowingGrid : CGXGridCore {
+        BOOL StoreCellText(ROWCOL row, ROWCOL column, const CString& text, UINT flags,
+                           int commandType) override {
+            if (row == 2 && column == 2) {
+                throw CNotSupportedException();
+            }
+            return CGXGridCore::StoreCellText(row, column, text, flags, commandType);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CGXGridCore&)> change;
+    } cases[] = {
+        {"clearing",
+         [](CGXGridCore& g) {
+             CGXRangeList ranges;
+             ranges.Add(CGXRange(1, 1, 2, 2));
+             g.ClearCellRanges(ranges, FALSE);
+         }},
+        {"pasting", [](CGXGridCore& g) { g.PasteTextIntoCells("a\tb\nc\td", CGXRange(1, 1)); }},
+        {"replacing all",
+         [](CGXGridCore& g) {
+             CGXFindReplace request{",", ";"};
+             request.allColumns = TRUE;
+             g.ReplaceAll(request, 1, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        ThrowingGrid grid;
+        FillPlainGrid(grid, 3, 2);
+        grid.SetCellValue(3, 1, "kept");
+        EXPECT_THROW(c.change(grid), CNotSupportedException) << c.name;
+        EXPECT_EQ(grid.CellText(1, 1), "1,1") << c.name << ": the cells done before are back";
+        EXPECT_EQ(grid.CellText(1, 2), "1,2") << c.name;
+        ASSERT_TRUE(grid.CanUndo()) << c.name << ": no undo group is left open";
+        ASSERT_TRUE(grid.UndoLastChange()) << c.name;
+        EXPECT_EQ(grid.CellText(3, 1), "3,1") << c.name;
+        grid.SetCellValue(1, 1, "after");
+        EXPECT_EQ(grid.UndoListSize(), 1u) << c.name << ": later changes are undone on their own";
+    }
 }
 
 TEST(SortTest, RowsSortByTheirKeysNumbersAsNumbersAndEqualKeysKeepTheirOrder) {

@@ -10,6 +10,8 @@ std::string CGXArchiveException::GetErrorMessage() const {
             return "The stored data holds an object of an unknown class.";
         case badSchema:
             return "The stored data was written by a newer version of the program.";
+        case badIndex:
+            return "The stored data refers to a part that it does not hold.";
     }
     return "The stored data cannot be read.";
 }

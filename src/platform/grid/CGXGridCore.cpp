@@ -573,6 +573,13 @@ void AdjustRanges(CGXRangeList& selection, BOOL columns, const LineMapping& mapp
     selection = adjusted;
 }
 
+// The anchor that Shift extends a selection from goes with its line, or is gone with it.
+void RemapAnchor(ROWCOL& anchor, const LineMapping& mapping) {
+    if (anchor != kNoRowCol) {
+        anchor = mapping(anchor).value_or(kNoRowCol);
+    }
+}
+
 }  // namespace
 
 void CGXGridCore::AfterRowsInserted(ROWCOL row, ROWCOL count, UINT flags) {
@@ -584,6 +591,7 @@ void CGXGridCore::AfterRowsInserted(ROWCOL row, ROWCOL count, UINT flags) {
         ShiftCurrentCell(m_currentRow + count, m_currentColumn);
     }
     AdjustRanges(m_selection, FALSE, InsertMapping(row, count));
+    RemapAnchor(m_anchorRow, InsertMapping(row, count));
     InvalidateStyleCache();
     NotifyScrollbars();
     Invalidate(RangeRect(row, kUpToTheEnd, 0, kUpToTheEnd), flags);
@@ -602,6 +610,7 @@ void CGXGridCore::AfterRowsRemoved(ROWCOL first, ROWCOL last, UINT flags) {
         }
     }
     AdjustRanges(m_selection, FALSE, RemoveMapping(first, last));
+    RemapAnchor(m_anchorRow, RemoveMapping(first, last));
     InvalidateStyleCache();
     ROWCOL lastTop = std::max(FirstScrollRow(), LastTopRow());
     if (m_topRow > lastTop) {
@@ -621,6 +630,7 @@ void CGXGridCore::AfterColumnsInserted(ROWCOL column, ROWCOL count, UINT flags) 
         ShiftCurrentCell(m_currentRow, m_currentColumn + count);
     }
     AdjustRanges(m_selection, TRUE, InsertMapping(column, count));
+    RemapAnchor(m_anchorColumn, InsertMapping(column, count));
     InvalidateStyleCache();
     NotifyScrollbars();
     Invalidate(RangeRect(0, kUpToTheEnd, column, kUpToTheEnd), flags);
@@ -639,6 +649,7 @@ void CGXGridCore::AfterColumnsRemoved(ROWCOL first, ROWCOL last, UINT flags) {
         }
     }
     AdjustRanges(m_selection, TRUE, RemoveMapping(first, last));
+    RemapAnchor(m_anchorColumn, RemoveMapping(first, last));
     InvalidateStyleCache();
     ROWCOL lastLeft = std::max(FirstScrollColumn(), LastLeftColumn());
     if (m_leftColumn > lastLeft) {
@@ -825,6 +836,7 @@ BOOL CGXGridCore::MoveDataRows(ROWCOL first, ROWCOL last, ROWCOL destination, BO
             ShiftCurrentCell(*row, m_currentColumn);
         }
     }
+    RemapAnchor(m_anchorRow, MoveMapping(first, last, destination));
     m_selection.Clear();
     InvalidateStyleCache();
     return moved;
@@ -843,6 +855,7 @@ BOOL CGXGridCore::MoveDataColumns(ROWCOL first, ROWCOL last, ROWCOL destination,
             ShiftCurrentCell(m_currentRow, *column);
         }
     }
+    RemapAnchor(m_anchorColumn, MoveMapping(first, last, destination));
     m_selection.Clear();
     InvalidateStyleCache();
     return moved;
@@ -2958,22 +2971,30 @@ BOOL CGXGridCore::ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo) {
     {
         PaintSuspension suspension(*this);
         BeginUndoGroup(GridKit::Text(kTextUndoClear));
-        for (const CGXRange& range : ranges.Ranges()) {
-            CGXRange bounds = range.Bounds(CurrentRowCount(), CurrentColumnCount());
-            if (!bounds.IsValid()) {
-                continue;
-            }
-            for (ROWCOL row = std::max(bounds.top, FirstDataRow()); row <= bounds.bottom; ++row) {
-                for (ROWCOL column = std::max(bounds.left, FirstDataColumn());
-                     column <= bounds.right; ++column) {
-                    if (stylesToo) {
-                        cleared |= ApplyStyleToRange(CGXRange(row, column), nullptr, kStyleRemove,
-                                                     kCellStyle, nullptr, kRedrawNone);
-                    } else {
-                        cleared |= StoreCellText(row, column, CString(), kRedrawNone);
+        try {
+            for (const CGXRange& range : ranges.Ranges()) {
+                CGXRange bounds = range.Bounds(CurrentRowCount(), CurrentColumnCount());
+                if (!bounds.IsValid()) {
+                    continue;
+                }
+                for (ROWCOL row = std::max(bounds.top, FirstDataRow()); row <= bounds.bottom;
+                     ++row) {
+                    for (ROWCOL column = std::max(bounds.left, FirstDataColumn());
+                         column <= bounds.right; ++column) {
+                        if (stylesToo) {
+                            cleared |=
+                                ApplyStyleToRange(CGXRange(row, column), nullptr, kStyleRemove,
+                                                  kCellStyle, nullptr, kRedrawNone);
+                        } else {
+                            cleared |= StoreCellText(row, column, CString(), kRedrawNone);
+                        }
                     }
                 }
             }
+        } catch (...) {
+            // An open group would take every later change and keep undo off for good.
+            RollbackUndoGroup();
+            throw;
         }
         EndUndoGroup();
     }

@@ -381,7 +381,7 @@ class CGXGridCore {
     // column or in every column. Beeps and answers FALSE when there is none.
     BOOL FindNext(const CGXFindReplace& request);
     // Clears the values (and the styles too, when asked) of the cells of the ranges, in one undo
-    // group; read-only cells keep theirs.
+    // group; read-only cells keep theirs. An exception takes the group back and goes on.
     virtual BOOL ClearCellRanges(const CGXRangeList& ranges, BOOL stylesToo);
     // Stores tab-separated text (rows on lines, a last line break ignored) into the cells from
     // the target's top left on (the current cell when the target is not valid), in one undo

@@ -202,17 +202,22 @@ void CGXLineSizes::Serialize(CGXArchive& archive) {
     LONG defaultSize = 0;
     DWORD count = 0;
     archive >> defaultSize >> count;
-    std::vector<Line> lines;
+    // Stored bytes may name a line twice or give a size below 0; the running sums hold only for
+    // one entry per line, none negative and none at the default size, as SetSize keeps them.
+    std::map<ROWCOL, int> sizes;
     for (DWORD i = 0; i < count; ++i) {
         DWORD index = 0;
         LONG size = 0;
         archive >> index >> size;
-        lines.push_back(Line{index, size});
+        sizes[index] = std::max<int>(size, 0);
     }
     m_defaultSize = std::max<int>(defaultSize, 1);
-    std::sort(lines.begin(), lines.end(),
-              [](const Line& a, const Line& b) { return a.index < b.index; });
-    m_lines = std::move(lines);
+    m_lines.clear();
+    for (const auto& [index, size] : sizes) {
+        if (size != m_defaultSize) {
+            m_lines.push_back(Line{index, size});
+        }
+    }
     Rebuild();
 }
 

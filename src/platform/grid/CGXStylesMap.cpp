@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/grid/CGXArchive.h"
+#include "platform/grid/CGXArchiveException.h"
 #include "platform/grid/CGXControl.h"
 #include "platform/grid/GridKit.h"
 
@@ -148,7 +149,22 @@ void CGXStylesMap::Serialize(CGXArchive& archive) {
         archive >> attribute;
         attributes.push_back(attribute);
     }
-    archive >> m_nextId >> m_standardId >> m_rowHeaderId >> m_columnHeaderId;
+    WORD nextId = 0;
+    WORD standardId = 0;
+    WORD rowHeaderId = 0;
+    WORD columnHeaderId = 0;
+    archive >> nextId >> standardId >> rowHeaderId >> columnHeaderId;
+    // Every cell falls back on the three built-in styles, so they must be there; and a new style
+    // must not take the id of a stored one.
+    for (WORD id : {standardId, rowHeaderId, columnHeaderId}) {
+        if (styles.count(id) == 0) {
+            throw CGXArchiveException(CGXArchiveException::badIndex);
+        }
+    }
+    m_nextId = std::max<WORD>(nextId, static_cast<WORD>(styles.rbegin()->first + 1));
+    m_standardId = standardId;
+    m_rowHeaderId = rowHeaderId;
+    m_columnHeaderId = columnHeaderId;
     m_styles = std::move(styles);
     m_userAttributes = std::move(attributes);
 }
