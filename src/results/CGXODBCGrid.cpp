@@ -367,7 +367,10 @@ void CGXODBCGrid::ReloadFromRecordset() {
                 std::min(std::max(width, CharacterCount(name)), param.m_nMaxColumnChars);
             auto pixels = static_cast<int>(static_cast<std::int64_t>(characters) * 1000 / perMille);
             AssignColumnWidths(column, column, pixels, nullptr, kRedrawInvalidate, kCommandDo);
-            scratch->SetMaxLength(static_cast<WORD>(width)).SetBaseStyle(baseStyle);
+            // The limit is a 16-bit number: a wider column (a long binary, a VARCHAR(65537))
+            // takes the widest limit, not what its low 16 bits happen to give.
+            scratch->SetMaxLength(static_cast<WORD>(std::clamp<LONG>(width, 0, 0xFFFF)))
+                .SetBaseStyle(baseStyle);
             ApplyStyleToRange(CGXRange::Columns(column, column), scratch.get(), kStyleOverride,
                               kCellStyle, nullptr, kRedrawInvalidate, kCommandDo);
         }

@@ -274,6 +274,25 @@ TEST_F(RecordEditingTest, AValueLongerThanTheFieldIsCutAsTypedAndStoredSo) {
     EXPECT_EQ(g.grid.CellText(1, 3), "abcde");
 }
 
+// A column wider than the 16 bits of a cell's length limit takes a typed value whole.
+TEST_F(RecordEditingTest, AColumnWiderThanTheCellLimitKeepsATypedValueWhole) {
+    const std::string typed(5000, 'x');
+    for (const char* type : {"VARCHAR(65536)", "VARCHAR(65537)", "VARCHAR(70000)"}) {
+        SCOPED_TRACE(type);
+        EditableSqliteGrid g({std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, "
+                                          "name ")
+                                  .append(type)
+                                  .append(")"),
+                              "INSERT INTO t VALUES (1, 10, 'a')"},
+                             kQuery);
+        g.Open();
+        g.Type(1, 3, typed);
+        g.Key(VK_DOWN);
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.Stored("SELECT length(name) FROM t"), (Rows{{"5000"}}));
+    }
+}
+
 // Another connection changes the stored record between reading and writing: the record is
 // written as the grid holds it, and what the grid shows once it reads the records again agrees
 // with what is stored.
