@@ -990,9 +990,12 @@ void CGXODBCGrid::BeginUndoGroup(const CString&) {
     if (recordset == nullptr || param == nullptr) {
         return;
     }
-    if (param->m_nTransactionDepth++ == 0 && recordset->CanTransact()) {
+    // The group counts once its transaction has begun: a BeginTrans that throws leaves the depth
+    // at 0, so that the next group begins one again.
+    if (param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
         recordset->m_pDatabase->BeginTrans();
     }
+    ++param->m_nTransactionDepth;
 }
 
 void CGXODBCGrid::EndUndoGroup() {
