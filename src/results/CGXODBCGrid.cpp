@@ -36,6 +36,10 @@ bool IsNumberKind(FieldKind kind) {
     }
 }
 
+bool IsDateKind(FieldKind kind) {
+    return kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate;
+}
+
 // Characters, not bytes, of UTF-8 text.
 LONG CharacterCount(const CString& text) {
     LONG count = 0;
@@ -368,9 +372,14 @@ void CGXODBCGrid::ReloadFromRecordset() {
             auto pixels = static_cast<int>(static_cast<std::int64_t>(characters) * 1000 / perMille);
             AssignColumnWidths(column, column, pixels, nullptr, kRedrawInvalidate, kCommandDo);
             // The limit is a 16-bit number: a wider column (a long binary, a VARCHAR(65537))
-            // takes the widest limit, not what its low 16 bits happen to give.
-            scratch->SetMaxLength(static_cast<WORD>(std::clamp<LONG>(width, 0, 0xFFFF)))
-                .SetBaseStyle(baseStyle);
+            // takes the widest limit, not what its low 16 bits happen to give. A date's text is
+            // as long as the locale writes it (28 characters for en_US's "%c"), so a date keeps
+            // no limit: one would cut the AM or PM off the text the cell shows.
+            const LONG limit =
+                IsDateKind(param.m_pColumnInfo[static_cast<std::size_t>(i)].fieldKind)
+                    ? 0
+                    : std::clamp<LONG>(width, 0, 0xFFFF);
+            scratch->SetMaxLength(static_cast<WORD>(limit)).SetBaseStyle(baseStyle);
             ApplyStyleToRange(CGXRange::Columns(column, column), scratch.get(), kStyleOverride,
                               kCellStyle, nullptr, kRedrawInvalidate, kCommandDo);
         }
