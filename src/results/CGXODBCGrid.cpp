@@ -36,6 +36,10 @@ bool IsNumberKind(FieldKind kind) {
     }
 }
 
+bool IsDateKind(FieldKind kind) {
+    return kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate;
+}
+
 // Characters, not bytes, of UTF-8 text.
 LONG CharacterCount(const CString& text) {
     LONG count = 0;
@@ -367,7 +371,15 @@ void CGXODBCGrid::ReloadFromRecordset() {
                 std::min(std::max(width, CharacterCount(name)), param.m_nMaxColumnChars);
             auto pixels = static_cast<int>(static_cast<std::int64_t>(characters) * 1000 / perMille);
             AssignColumnWidths(column, column, pixels, nullptr, kRedrawInvalidate, kCommandDo);
-            scratch->SetMaxLength(static_cast<WORD>(width)).SetBaseStyle(baseStyle);
+            // The limit is a 16-bit number: a wider column (a long binary, a VARCHAR(65537))
+            // takes the widest limit, not what its low 16 bits happen to give. A date's text is
+            // as long as the locale writes it (28 characters for en_US's "%c"), so a date keeps
+            // no limit: one would cut the AM or PM off the text the cell shows.
+            const LONG limit =
+                IsDateKind(param.m_pColumnInfo[static_cast<std::size_t>(i)].fieldKind)
+                    ? 0
+                    : std::clamp<LONG>(width, 0, 0xFFFF);
+            scratch->SetMaxLength(static_cast<WORD>(limit)).SetBaseStyle(baseStyle);
             ApplyStyleToRange(CGXRange::Columns(column, column), scratch.get(), kStyleOverride,
                               kCellStyle, nullptr, kRedrawInvalidate, kCommandDo);
         }
@@ -987,9 +999,12 @@ void CGXODBCGrid::BeginUndoGroup(const CString&) {
     if (recordset == nullptr || param == nullptr) {
         return;
     }
-    if (param->m_nTransactionDepth++ == 0 && recordset->CanTransact()) {
+    // The group counts once its transaction has begun: a BeginTrans that throws leaves the depth
+    // at 0, so that the next group begins one again.
+    if (param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
         recordset->m_pDatabase->BeginTrans();
     }
+    ++param->m_nTransactionDepth;
 }
 
 void CGXODBCGrid::EndUndoGroup() {

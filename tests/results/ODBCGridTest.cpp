@@ -228,7 +228,7 @@ TEST_F(ODBCGridTest, ColumnWidthsFollowTheFieldKindsAndNames) {
     const Case cases[] = {
         {1, 11, 11},       // a long integer
         {2, 20, 20},       // text of size 20
-        {3, 24, 24},       // a date
+        {3, 24, 0},        // a date: its text as long as the locale writes it
         {4, 9, 4},         // text of size 4 under a longer name
         {5, 255, 0xFFFF},  // an OLE object: as wide as a column may be
         {6, 5, 0},         // a memo, which the driver sizes 0: its name

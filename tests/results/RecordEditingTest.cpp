@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/grid/GridKit.h"
 #include "tests/grid/GridTestSupport.h"
 #include "tests/results/EditableSqliteGrid.h"
+#include "tests/support/GeneratedLocale.h"
 #include "tests/support/ScriptedPromptService.h"
 
 namespace {
@@ -272,6 +274,43 @@ TEST_F(RecordEditingTest, AValueLongerThanTheFieldIsCutAsTypedAndStoredSo) {
     EXPECT_EQ(g.Mode(), 0);
     EXPECT_EQ(g.Stored(kStoredQuery), (Rows{{"1", "10", "abcde"}}));
     EXPECT_EQ(g.grid.CellText(1, 3), "abcde");
+}
+
+// A column wider than the 16 bits of a cell's length limit takes a typed value whole.
+TEST_F(RecordEditingTest, AColumnWiderThanTheCellLimitKeepsATypedValueWhole) {
+    const std::string typed(5000, 'x');
+    for (const char* type : {"VARCHAR(65536)", "VARCHAR(65537)", "VARCHAR(70000)"}) {
+        SCOPED_TRACE(type);
+        EditableSqliteGrid g({std::string("CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, "
+                                          "name ")
+                                  .append(type)
+                                  .append(")"),
+                              "INSERT INTO t VALUES (1, 10, 'a')"},
+                             kQuery);
+        g.Open();
+        g.Type(1, 3, typed);
+        g.Key(VK_DOWN);
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.Stored("SELECT length(name) FROM t"), (Rows{{"5000"}}));
+    }
+}
+
+// A date cell shows the locale's whole text (28 characters for en_US's "%c", the time with its
+// AM or PM); an edit of that text is stored whole, not cut to the column's display width.
+TEST_F(RecordEditingTest, AnEditedDateKeepsItsWholeTextInALongLocale) {
+    GeneratedLocale us("en_US", "UTF-8");
+    ScopedLocaleCategory time(LC_TIME, us.Name());
+    EditableSqliteGrid g({"CREATE TABLE t(id INTEGER PRIMARY KEY, n INTEGER, at TIMESTAMP)",
+                          "INSERT INTO t VALUES (1, 10, '2004-12-24 18:45:00')"},
+                         "SELECT id, n, at FROM t");
+    g.Open();
+    const std::string shown = g.grid.CellText(1, 3);
+    ASSERT_EQ(shown.rfind("Fri 24 Dec 2004 06:45:00 PM", 0), 0u) << shown;
+    g.Type(1, 3, "Sat 25 Dec 2004 06:45:00 PM");
+    g.Key(VK_DOWN);
+    EXPECT_EQ(g.Mode(), 0);
+    EXPECT_EQ(g.grid.WarningText(), "");
+    EXPECT_EQ(g.Stored("SELECT substr(at, 1, 16) FROM t"), (Rows{{"2004-12-25 18:45"}}));
 }
 
 // Another connection changes the stored record between reading and writing: the record is
