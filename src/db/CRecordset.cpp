@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -28,6 +29,52 @@ constexpr std::size_t kBytesPerCharacter = 4;
 constexpr std::size_t kLongFirstPiece = 4096;
 // Room for the text of any integer.
 constexpr std::size_t kNumberText = 32;
+
+// The SQL type the driver describes a result column as.
+SQLSMALLINT DescribedType(SQLHSTMT statement, int number) {
+    SQLCHAR name[1];
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT type = SQL_UNKNOWN_TYPE;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    SQLSMALLINT nullable = 0;
+    SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(number), name, sizeof name, &nameLength,
+                   &type, &size, &digits, &nullable);
+    return type;
+}
+
+// A date and time in the ODBC canonical text form, "yyyy-mm-dd hh:mm:ss[.fff]", the date or the
+// time alone for a column of that type; a fraction only where there is one, without trailing
+// zeros. Answers the length written.
+std::size_t TimestampText(const TIMESTAMP_STRUCT& stamp, SQLSMALLINT columnType, char* text,
+                          std::size_t size) {
+    const int year = stamp.year;
+    const int month = stamp.month;
+    const int day = stamp.day;
+    const int hour = stamp.hour;
+    const int minute = stamp.minute;
+    const int second = stamp.second;
+    int length = 0;
+    if (columnType == SQL_TYPE_DATE || columnType == SQL_DATE) {
+        length = std::snprintf(text, size, "%04d-%02d-%02d", year, month, day);
+    } else if (columnType == SQL_TYPE_TIME || columnType == SQL_TIME) {
+        length = std::snprintf(text, size, "%02d:%02d:%02d", hour, minute, second);
+    } else {
+        length = std::snprintf(text, size, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                               minute, second);
+        const unsigned long nanoseconds = stamp.fraction % 1000000000UL;
+        if (nanoseconds != 0 && length > 0 && static_cast<std::size_t>(length) < size) {
+            char fraction[16];
+            int digits = std::snprintf(fraction, sizeof fraction, ".%09lu", nanoseconds);
+            while (fraction[digits - 1] == '0') {
+                --digits;
+            }
+            length += std::snprintf(text + length, size - static_cast<std::size_t>(length), "%.*s",
+                                    digits, fraction);
+        }
+    }
+    return length > 0 ? std::min(static_cast<std::size_t>(length), size - 1) : 0;
+}
 
 std::size_t FirstPiece(const BoundField& field) {
     switch (field.kind) {
@@ -1065,7 +1112,7 @@ void CRecordset::WriteThroughDriver(SQLUSMALLINT operation) {
         SQLPOINTER data = nullptr;
         SQLLEN bufferLength = 0;
         SQLLEN length = 0;
-        TIMESTAMP_STRUCT stamp{};
+        char text[40] = {};
     };
     static BYTE empty = 0;
     std::vector<Column> columns(m_fields.size());
@@ -1096,16 +1143,20 @@ void CRecordset::WriteThroughDriver(SQLUSMALLINT operation) {
                 column.length = sizeof(double);
                 break;
             case kFieldTimestamp:
-                column.type = SQL_C_TYPE_TIMESTAMP;
-                column.data = field.value;
-                column.length = sizeof(TIMESTAMP_STRUCT);
+            case kFieldOleDate: {
+                // As text: the SQLite driver writes a bound timestamp struct without its seconds
+                // (it takes the struct's 16 bytes for the column's size).
+                const TIMESTAMP_STRUCT stamp =
+                    field.kind == kFieldTimestamp
+                        ? *static_cast<const TIMESTAMP_STRUCT*>(field.value)
+                        : ToTimestamp(*static_cast<const COleDateTime*>(field.value));
+                column.type = SQL_C_CHAR;
+                column.data = column.text;
+                column.length =
+                    static_cast<SQLLEN>(TimestampText(stamp, DescribedType(statement, field.number),
+                                                      column.text, sizeof column.text));
                 break;
-            case kFieldOleDate:
-                column.type = SQL_C_TYPE_TIMESTAMP;
-                column.stamp = ToTimestamp(*static_cast<COleDateTime*>(field.value));
-                column.data = &column.stamp;
-                column.length = sizeof(TIMESTAMP_STRUCT);
-                break;
+            }
             case kFieldText: {
                 auto& text = *static_cast<CString*>(field.value);
                 column.type = SQL_C_CHAR;

@@ -168,4 +168,77 @@ TEST_F(RecordsetWriteTest, AValueCutOnReadingIsNeverWrittenBack) {
     EXPECT_EQ(*Stored()[0][1], "10");
 }
 
+// Dates and times are written to the second (and the fraction where there is one), both those
+// the user changed and those written back unchanged with the rest of the record.
+TEST_F(RecordsetWriteTest, DatesAndTimesAreWrittenToTheSecond) {
+    class StampSet : public CRecordset {
+      public:
+        explicit StampSet(CDatabase* database) : CRecordset(database) { m_nFields = 5; }
+        void DoFieldExchange(CFieldExchange* pFX) override {
+            pFX->SetFieldType(CFieldExchange::outputColumn);
+            RFX_Long(pFX, "[id]", m_id);
+            RFX_Text(pFX, "[name]", m_name, 20);
+            RFX_Date(pFX, "[stamp]", m_stamp);
+            RFX_Date(pFX, "[ole]", m_ole);
+            RFX_Date(pFX, "[day]", m_day);
+        }
+        LONG m_id = 0;
+        CString m_name;
+        TIMESTAMP_STRUCT m_stamp{};
+        COleDateTime m_ole;
+        TIMESTAMP_STRUCT m_day{};
+    };
+    SqlScript::Run(
+        m_connect,
+        {"CREATE TABLE s(id INTEGER PRIMARY KEY, name TEXT, stamp TIMESTAMP, "
+         "ole TIMESTAMP, day DATE)",
+         "INSERT INTO s VALUES (1, 'a', '2004-12-24 18:45:07', "
+         "'2003-05-01 12:30:59', '2001-02-03'), (2, 'b', '2004-12-24 18:45:07.250', NULL, NULL)"});
+    const auto stored = [&] {
+        return SqlScript::Query(m_connect, "SELECT name, stamp, ole, day FROM s ORDER BY id");
+    };
+    StampSet set(&m_database);
+    set.Open(CRecordset::snapshot, "SELECT id, name, stamp, ole, day FROM s");
+    set.Edit();
+    set.m_name = "changed";
+    set.SetFieldDirty(&set.m_name);
+    set.Update();
+    set.Move(1, SQL_FETCH_NEXT);
+    set.Edit();
+    set.m_name = "also";
+    set.SetFieldDirty(&set.m_name);
+    set.Update();
+    auto rows = stored();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(*rows[0][1], "2004-12-24 18:45:07") << "a time written back unchanged";
+    EXPECT_EQ(*rows[0][2], "2003-05-01 12:30:59");
+    EXPECT_EQ(*rows[0][3], "2001-02-03") << "a date column keeps a date alone";
+    EXPECT_EQ(*rows[1][1], "2004-12-24 18:45:07.25") << "a fraction written back unchanged";
+    EXPECT_FALSE(rows[1][2].has_value());
+
+    set.Move(0, SQL_FETCH_FIRST);
+    set.Edit();
+    set.m_stamp.second = 9;
+    set.SetFieldDirty(&set.m_stamp);
+    set.m_ole = COleDateTime(2020, 2, 29, 23, 59, 58);
+    set.SetFieldDirty(&set.m_ole);
+    set.Update();
+    set.AddNew();
+    set.m_id = 3;
+    set.m_name = "new";
+    set.m_stamp = TIMESTAMP_STRUCT{1999, 1, 5, 0, 0, 1, 0};
+    set.m_ole = COleDateTime(2037, 10, 9, 1, 2, 3);
+    for (void* field : {static_cast<void*>(&set.m_id), static_cast<void*>(&set.m_name),
+                        static_cast<void*>(&set.m_stamp), static_cast<void*>(&set.m_ole)}) {
+        set.SetFieldNull(field, FALSE);
+    }
+    ASSERT_TRUE(set.Update());
+    rows = stored();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(*rows[0][1], "2004-12-24 18:45:09");
+    EXPECT_EQ(*rows[0][2], "2020-02-29 23:59:58");
+    EXPECT_EQ(*rows[2][1], "1999-01-05 00:00:01");
+    EXPECT_EQ(*rows[2][2], "2037-10-09 01:02:03");
+}
+
 }  // namespace
