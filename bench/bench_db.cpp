@@ -291,7 +291,9 @@ int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const long rows = quick ? 20000 : 1000000;
     const int accessRepeats = quick ? 2 : 40;
-    const int rounds = quick ? 5 : 7;
+    // The SQLite driver's time to build a million-row result varies by a third from run to run
+    // here: eleven rounds keep the median of the ratios steady.
+    const int rounds = quick ? 5 : 11;
     try {
         IsolatedOdbc& odbc = IsolatedOdbc::Shared();
         const std::string file = odbc.NewPath(".db");
