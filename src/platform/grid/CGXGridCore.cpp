@@ -662,118 +662,86 @@ void CGXGridCore::AfterColumnsRemoved(ROWCOL first, ROWCOL last, UINT flags) {
 // ---- Inserting, removing, moving and sorting ----
 
 BOOL CGXGridCore::InsertRows(ROWCOL row, ROWCOL count, UINT flags, int commandType) {
-    if (count == 0 || row == 0 || row > CurrentRowCount() + 1) {
-        return FALSE;
-    }
-    if (!InsertDataRows(row, count, TRUE)) {
-        return FALSE;
-    }
-    if (commandType == kCommandDo) {
-        RecordUndo(std::make_unique<InsertedLinesUndo>(GridKit::Text(kTextUndoInsertRows), FALSE,
-                                                       row, count));
-    }
-    RepaintGrid(flags);
-    return TRUE;
+    return InsertGridLines(FALSE, row, count, flags, commandType);
 }
 
 BOOL CGXGridCore::InsertColumns(ROWCOL column, ROWCOL count, UINT flags, int commandType) {
-    if (count == 0 || column == 0 || column > CurrentColumnCount() + 1) {
-        return FALSE;
-    }
-    if (!InsertDataColumns(column, count, TRUE)) {
-        return FALSE;
-    }
-    if (commandType == kCommandDo) {
-        RecordUndo(std::make_unique<InsertedLinesUndo>(GridKit::Text(kTextUndoInsertRows), TRUE,
-                                                       column, count));
-    }
-    RepaintGrid(flags);
-    return TRUE;
+    return InsertGridLines(TRUE, column, count, flags, commandType);
 }
 
 BOOL CGXGridCore::DeleteGridRows(ROWCOL first, ROWCOL last, UINT flags, int commandType) {
-    return DoRemoveRows(first, last, flags, commandType);
+    return RemoveGridLines(FALSE, first, last, flags, commandType);
 }
 
 BOOL CGXGridCore::DeleteGridColumns(ROWCOL first, ROWCOL last, UINT flags, int commandType) {
-    return DoRemoveColumns(first, last, flags, commandType);
-}
-
-BOOL CGXGridCore::DoRemoveRows(ROWCOL first, ROWCOL last, UINT flags, int commandType) {
-    ROWCOL count = CurrentRowCount();
-    if (first == 0 || first > last || first > count) {
-        return FALSE;
-    }
-    last = std::min(last, count);
-    std::unique_ptr<CGXUndoRecord> record;
-    if (commandType == kCommandDo && IsRecordingUndo()) {
-        record = std::make_unique<RemovedLinesUndo>(
-            GridKit::Text(kTextUndoDeleteRows), FALSE, first, last - first + 1,
-            RemovedLinesUndo::Capture(*this, FALSE, first, last, Param().m_nRemoveRowsUndo));
-    }
-    if (!RemoveDataRows(first, last, TRUE)) {
-        return FALSE;
-    }
-    if (record) {
-        RecordUndo(std::move(record));
-    }
-    RepaintGrid(flags);
-    return TRUE;
-}
-
-BOOL CGXGridCore::DoRemoveColumns(ROWCOL first, ROWCOL last, UINT flags, int commandType) {
-    ROWCOL count = CurrentColumnCount();
-    if (first == 0 || first > last || first > count) {
-        return FALSE;
-    }
-    last = std::min(last, count);
-    std::unique_ptr<CGXUndoRecord> record;
-    if (commandType == kCommandDo && IsRecordingUndo()) {
-        record = std::make_unique<RemovedLinesUndo>(
-            GridKit::Text(kTextUndoDeleteRows), TRUE, first, last - first + 1,
-            RemovedLinesUndo::Capture(*this, TRUE, first, last, Param().m_nRemoveColumnsUndo));
-    }
-    if (!RemoveDataColumns(first, last, TRUE)) {
-        return FALSE;
-    }
-    if (record) {
-        RecordUndo(std::move(record));
-    }
-    RepaintGrid(flags);
-    return TRUE;
+    return RemoveGridLines(TRUE, first, last, flags, commandType);
 }
 
 BOOL CGXGridCore::MoveRows(ROWCOL first, ROWCOL last, ROWCOL destination, UINT flags,
                            int commandType) {
-    ROWCOL count = CurrentRowCount();
-    if (first == 0 || first > last || last > count || destination == 0 || destination > count + 1 ||
-        (destination >= first && destination <= last + 1)) {
+    return MoveGridLines(FALSE, first, last, destination, flags, commandType);
+}
+
+BOOL CGXGridCore::MoveColumns(ROWCOL first, ROWCOL last, ROWCOL destination, UINT flags,
+                              int commandType) {
+    return MoveGridLines(TRUE, first, last, destination, flags, commandType);
+}
+
+BOOL CGXGridCore::InsertGridLines(BOOL columns, ROWCOL at, ROWCOL count, UINT flags,
+                                  int commandType) {
+    const ROWCOL lines = columns ? CurrentColumnCount() : CurrentRowCount();
+    if (count == 0 || at == 0 || at > lines + 1) {
         return FALSE;
     }
-    if (!MoveDataRows(first, last, destination, FALSE)) {
+    if (!(columns ? InsertDataColumns(at, count, TRUE) : InsertDataRows(at, count, TRUE))) {
         return FALSE;
     }
     if (commandType == kCommandDo) {
-        RecordUndo(std::make_unique<MovedLinesUndo>(GridKit::Text(kTextUndoMoveRows), FALSE, first,
-                                                    last, destination));
+        RecordUndo(std::make_unique<InsertedLinesUndo>(GridKit::Text(kTextUndoInsertRows), columns,
+                                                       at, count));
     }
     RepaintGrid(flags);
     return TRUE;
 }
 
-BOOL CGXGridCore::MoveColumns(ROWCOL first, ROWCOL last, ROWCOL destination, UINT flags,
-                              int commandType) {
-    ROWCOL count = CurrentColumnCount();
-    if (first == 0 || first > last || last > count || destination == 0 || destination > count + 1 ||
+BOOL CGXGridCore::RemoveGridLines(BOOL columns, ROWCOL first, ROWCOL last, UINT flags,
+                                  int commandType) {
+    const ROWCOL lines = columns ? CurrentColumnCount() : CurrentRowCount();
+    if (first == 0 || first > last || first > lines) {
+        return FALSE;
+    }
+    last = std::min(last, lines);
+    std::unique_ptr<CGXUndoRecord> record;
+    if (commandType == kCommandDo && IsRecordingUndo()) {
+        const int options = columns ? Param().m_nRemoveColumnsUndo : Param().m_nRemoveRowsUndo;
+        record = std::make_unique<RemovedLinesUndo>(
+            GridKit::Text(kTextUndoDeleteRows), columns, first, last - first + 1,
+            RemovedLinesUndo::Capture(*this, columns, first, last, options));
+    }
+    if (!(columns ? RemoveDataColumns(first, last, TRUE) : RemoveDataRows(first, last, TRUE))) {
+        return FALSE;
+    }
+    if (record) {
+        RecordUndo(std::move(record));
+    }
+    RepaintGrid(flags);
+    return TRUE;
+}
+
+BOOL CGXGridCore::MoveGridLines(BOOL columns, ROWCOL first, ROWCOL last, ROWCOL destination,
+                                UINT flags, int commandType) {
+    const ROWCOL lines = columns ? CurrentColumnCount() : CurrentRowCount();
+    if (first == 0 || first > last || last > lines || destination == 0 || destination > lines + 1 ||
         (destination >= first && destination <= last + 1)) {
         return FALSE;
     }
-    if (!MoveDataColumns(first, last, destination, FALSE)) {
+    if (!(columns ? MoveDataColumns(first, last, destination, FALSE)
+                  : MoveDataRows(first, last, destination, FALSE))) {
         return FALSE;
     }
     if (commandType == kCommandDo) {
-        RecordUndo(std::make_unique<MovedLinesUndo>(GridKit::Text(kTextUndoMoveRows), TRUE, first,
-                                                    last, destination));
+        RecordUndo(std::make_unique<MovedLinesUndo>(GridKit::Text(kTextUndoMoveRows), columns,
+                                                    first, last, destination));
     }
     RepaintGrid(flags);
     return TRUE;

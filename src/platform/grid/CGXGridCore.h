@@ -484,8 +484,11 @@ class CGXGridCore {
     RECT RangeRect(ROWCOL firstRow, ROWCOL lastRow, ROWCOL firstColumn, ROWCOL lastColumn);
     std::int64_t RowTop(ROWCOL row) const;
     std::int64_t ColumnLeft(ROWCOL column) const;
-    BOOL DoRemoveRows(ROWCOL first, ROWCOL last, UINT flags, int commandType);
-    BOOL DoRemoveColumns(ROWCOL first, ROWCOL last, UINT flags, int commandType);
+    // Rows (columns FALSE) or columns inserted, removed or moved as one undoable command.
+    BOOL InsertGridLines(BOOL columns, ROWCOL at, ROWCOL count, UINT flags, int commandType);
+    BOOL RemoveGridLines(BOOL columns, ROWCOL first, ROWCOL last, UINT flags, int commandType);
+    BOOL MoveGridLines(BOOL columns, ROWCOL first, ROWCOL last, ROWCOL destination, UINT flags,
+                       int commandType);
     void RegisterKitControls();
     void ShiftCurrentCell(ROWCOL newRow, ROWCOL newColumn);
     // No selection, or only the current cell.
