@@ -24,11 +24,10 @@
 #include "platform/grid/GridFindReplaceDialog.h"
 #include "platform/grid/GridWidget.h"
 #include "platform/grid/QtGridPainter.h"
+#include "tests/platform/GridHostDialog.h"
 #include "tests/support/ScriptedPromptService.h"
 
 namespace {
-
-constexpr int kGridId = 1010;
 
 std::string Joined(ROWCOL row, ROWCOL column) {
     return std::to_string(row).append(",").append(std::to_string(column));
@@ -37,7 +36,7 @@ std::string Joined(ROWCOL row, ROWCOL column) {
 // A grid that keeps its own cells, valued "<row>,<column>": the cells can be edited.
 class PlainGrid : public CGXGridCore {
   public:
-    PlainGrid(ROWCOL rows, ROWCOL columns) {
+    explicit PlainGrid(ROWCOL rows, ROWCOL columns = 3) {
         PrepareGrid();
         BOOL recording = SuspendUndoRecording(TRUE);
         SetRowCount(rows, kRedrawNone);
@@ -54,43 +53,7 @@ class PlainGrid : public CGXGridCore {
     }
 };
 
-DialogTemplate GridTemplate() {
-    return DialogTemplate{901,
-                          260,
-                          160,
-                          "Grid",
-                          "MS Sans Serif",
-                          8,
-                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                          0,
-                          nullptr,
-                          {{ControlKind::GridWnd, kGridId, "Custom1", 5, 5, 250, 150,
-                            WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP}}};
-}
-
-class EditDialog : public CDialog {
-  public:
-    explicit EditDialog(ROWCOL rows, ROWCOL columns = 3)
-        : CDialog(GridTemplate()), grid(rows, columns), window(grid) {}
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        window.SubclassDlgItem(kGridId, this);
-        return TRUE;
-    }
-    void OnOK() override {
-        ++oks;
-        CDialog::OnOK();
-    }
-    void OnCancel() override {
-        ++cancels;
-        CDialog::OnCancel();
-    }
-
-    PlainGrid grid;
-    CGXGridWnd window;
-    int oks = 0;
-    int cancels = 0;
-};
+using EditDialog = GridHostDialog<PlainGrid>;
 
 class GridEditWndTest : public ::testing::Test {
   protected:

@@ -23,17 +23,16 @@
 #include "platform/grid/CGXGridWnd.h"
 #include "platform/grid/CGXPainter.h"
 #include "platform/grid/GridWidget.h"
+#include "tests/platform/GridHostDialog.h"
 #include "tests/support/ScriptedPromptService.h"
 
 namespace {
-
-constexpr int kGridId = 1010;
 
 // Records whose rows come into existence block by block as the grid reaches them; values are
 // "r<row>c<column>", headers "F<column>". Counts the cells whose styles are composed.
 class RecordGrid : public CGXGridCore {
   public:
-    RecordGrid(ROWCOL records, ROWCOL columns) : m_records(records) {
+    explicit RecordGrid(ROWCOL records, ROWCOL columns = 5) : m_records(records) {
         PrepareGrid();
         CellStore().SetColumnCount(columns);
         for (ROWCOL column = 1; column <= columns; ++column) {
@@ -77,46 +76,7 @@ class RecordGrid : public CGXGridCore {
     ROWCOL m_reached = 0;
 };
 
-DialogTemplate GridTemplate() {
-    return DialogTemplate{900,
-                          260,
-                          160,
-                          "Grid",
-                          "MS Sans Serif",
-                          8,
-                          WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                          0,
-                          nullptr,
-                          {{ControlKind::GridWnd, kGridId, "Custom1", 5, 5, 250, 150,
-                            WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP}}};
-}
-
-// A dialog holding one grid control, as the results window does.
-class GridDialog : public CDialog {
-  public:
-    explicit GridDialog(ROWCOL records, ROWCOL columns = 5)
-        : CDialog(GridTemplate()), grid(records, columns), window(grid) {}
-
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        attached = window.SubclassDlgItem(kGridId, this);
-        return TRUE;
-    }
-    void OnOK() override {
-        ++oks;
-        CDialog::OnOK();
-    }
-    void OnCancel() override {
-        ++cancels;
-        CDialog::OnCancel();
-    }
-
-    RecordGrid grid;
-    CGXGridWnd window;
-    BOOL attached = FALSE;
-    int oks = 0;
-    int cancels = 0;
-};
+using GridDialog = GridHostDialog<RecordGrid>;
 
 class GridWndTest : public ::testing::Test {
   protected:
@@ -340,10 +300,10 @@ class FailingKeysGrid : public RecordGrid {
 template <class Grid>
 class DialogWith : public CDialog {
   public:
-    DialogWith() : CDialog(GridTemplate()), window(grid) {}
+    DialogWith() : CDialog(HostedGridTemplate()), window(grid) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        window.SubclassDlgItem(kGridId, this);
+        window.SubclassDlgItem(kHostedGridId, this);
         return TRUE;
     }
     void OnOK() override { ++oks; }
@@ -552,10 +512,10 @@ class SelfGridWnd : public CGXGridWnd, public RecordGrid {
 
 class SelfGridDialog : public CDialog {
   public:
-    SelfGridDialog() : CDialog(GridTemplate()) {}
+    SelfGridDialog() : CDialog(HostedGridTemplate()) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        window.SubclassDlgItem(kGridId, this);
+        window.SubclassDlgItem(kHostedGridId, this);
         return TRUE;
     }
     SelfGridWnd window;
@@ -588,9 +548,11 @@ TEST_F(GridWndTest, AGridWindowWithoutParentOwnsItsWidgetAlsoWhenCreatedAgain) {
     QPointer<QWidget> second;
     {
         CGXGridWnd window(grid);
-        ASSERT_TRUE(window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kGridId));
+        ASSERT_TRUE(
+            window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kHostedGridId));
         first = window.GetSafeHwnd();
-        ASSERT_TRUE(window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kGridId));
+        ASSERT_TRUE(
+            window.Create(WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 300, 200}, nullptr, kHostedGridId));
         second = window.GetSafeHwnd();
         EXPECT_TRUE(first.isNull()) << "the first widget goes when the second is made";
         ASSERT_FALSE(second.isNull());
