@@ -73,11 +73,17 @@ void RichEditLayout::ScheduleSizeChange() {
         Qt::QueuedConnection);
 }
 
-void RichEditLayout::documentChanged(int from, int removed, int added) {
+void RichEditLayout::documentChanged(int from, int /*removed*/, int added) {
     QTextDocument* doc = document();
     const int blockCount = doc->blockCount();
     QTextBlock first = doc->findBlock(from);
-    QTextBlock last = doc->findBlock(std::max(0, from + removed + added - 1));
+    // The changed text is the added text: the removed characters are gone. (Qt's own layout takes
+    // the removed and the added characters together, which reaches into the next line whenever a
+    // line is reported changed whole, as an edit and the formats shown with it are, and repaints
+    // everything.) When lines come or go, the change reaches to the line holding the first
+    // character after it: every line after that one is a line of the old text, moved.
+    QTextBlock last =
+        doc->findBlock(blockCount == m_blockCount ? from + std::max(added, 1) - 1 : from + added);
     if (from == 0 && added >= doc->characterCount() - 1) {
         // A new text: the widths measured before went with its lines.
         m_widest = 0;
@@ -124,6 +130,9 @@ void RichEditLayout::documentChanged(int from, int removed, int added) {
                     break;
                 }
             }
+            return;
+        }
+        if (addedBlocks != 0 && m_movedLinesView && m_movedLinesView(first, last, addedBlocks)) {
             return;
         }
     }

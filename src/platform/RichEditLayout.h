@@ -1,17 +1,26 @@
 #pragma once
 
 #include <QPlainTextDocumentLayout>
+#include <functional>
 
 // The layout of the editor's lines: what Qt's plain text layout does, but the width of the widest
 // line, which the horizontal scroll bar spans, only grows until the text is replaced or emptied.
 // Qt's layout looks through every line of the text whenever its widest line gets narrower (a line
 // break or a deletion in that line), a tenth of a second per keystroke in a text of 400,000 lines.
 //
-// Lines are laid out when first shown (or measured) and again after a change, as Qt's layout does;
-// a change reaches, as Qt reckons it, over its removed and added characters together.
+// Lines are laid out when first shown (or measured) and again after a change, as Qt's layout does.
+// Unlike Qt's layout, it repaints only the changed line while the lines stay as many, and lets the
+// view move the lines below a change that makes or joins lines rather than repaint them all.
 class RichEditLayout : public QPlainTextDocumentLayout {
   public:
     explicit RichEditLayout(QTextDocument* document);
+
+    // Shows a change that added (or, when negative, removed) lines between `first` and `last`,
+    // the lines the change left there: the view moves what is below them and repaints them,
+    // answering true, or answers false for the whole view to be repainted.
+    using MovedLinesView =
+        std::function<bool(const QTextBlock& first, const QTextBlock& last, int addedLines)>;
+    void SetMovedLinesView(MovedLinesView view) { m_movedLinesView = std::move(view); }
 
     QRectF blockBoundingRect(const QTextBlock& block) const override;
     QSizeF documentSize() const override;
@@ -26,6 +35,7 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     // hear of it from the event loop.
     void ScheduleSizeChange();
 
+    MovedLinesView m_movedLinesView;
     int m_blockCount;
     qreal m_widest = 0;
     bool m_sizeChangeScheduled = false;

@@ -2,12 +2,15 @@
 
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "platform/FontResolver.h"
 #include "platform/RichEditLayout.h"
@@ -28,9 +31,24 @@ constexpr DWORD kEffectBits = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKE
 RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     // A document of our own, laid out by RichEditLayout rather than by Qt's plain text layout.
     auto* doc = new QTextDocument(this);
-    doc->setDocumentLayout(new RichEditLayout(doc));
+    auto* layout = new RichEditLayout(doc);
+    layout->SetMovedLinesView(
+        [this](const QTextBlock& first, const QTextBlock& last, int addedLines) {
+            return MoveLinesInView(first, last, addedLines);
+        });
+    doc->setDocumentLayout(layout);
     setDocument(doc);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Scroll bars that do not repaint for a change of range that shows nowhere. Qt's view moves
+    // its caret a page when the vertical bar's trough is clicked: the new bar keeps that.
+    m_verticalBar = new SteadyScrollBar(Qt::Vertical, this);
+    m_horizontalBar = new SteadyScrollBar(Qt::Horizontal, this);
+    setVerticalScrollBar(m_verticalBar);
+    setHorizontalScrollBar(m_horizontalBar);
+    if (metaObject()->indexOfSlot("_q_verticalScrollbarActionTriggered(int)") >= 0) {
+        connect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this,
+                SLOT(_q_verticalScrollbarActionTriggered(int)));
+    }
     // Format 0 is the control's default: the font it was given, in the system's text colour.
     RunFormat control;
     control.face = font().family().toStdString();
@@ -40,6 +58,13 @@ RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     Intern(control);
     m_documentFont = m_shown[0].baseFont;
     document()->setDefaultFont(m_documentFont);
+    // Qt's view moves its pixels when it scrolls: the lines it painted moved with them.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& /*rect*/, int dy) {
+        m_painted.offset += dy;
+        for (qreal& bottom : m_painted.bottoms) {
+            bottom += dy;
+        }
+    });
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
                 OnContentsChange(position, removed, added);
@@ -56,18 +81,42 @@ auto RichEditWidget::Operate(Handle handle) {
     if (m_depth == 0) {
         Flush();
     }
+    // The scroll bars show where the operation left them, once.
     struct Depth {
         RichEditWidget* widget;
         int exceptions = std::uncaught_exceptions();
         ~Depth() {
-            if (--widget->m_depth == 0 && std::uncaught_exceptions() == exceptions) {
-                widget->EndOperation();
+            if (--widget->m_depth == 0) {
+                if (std::uncaught_exceptions() == exceptions) {
+                    widget->EndOperation();
+                }
+                widget->ReleaseScrollBars();
             }
         }
     };
+    if (m_depth == 0) {
+        HoldScrollBars();
+    }
     ++m_depth;
     Depth depth{this};
     return handle();
+}
+
+// The scroll bars are made after the first events of the widget's own making.
+void RichEditWidget::HoldScrollBars() {
+    for (SteadyScrollBar* bar : {m_verticalBar, m_horizontalBar}) {
+        if (bar != nullptr) {
+            bar->Hold();
+        }
+    }
+}
+
+void RichEditWidget::ReleaseScrollBars() {
+    for (SteadyScrollBar* bar : {m_verticalBar, m_horizontalBar}) {
+        if (bar != nullptr) {
+            bar->Release();
+        }
+    }
 }
 
 void RichEditWidget::EndOperation() {
@@ -92,7 +141,9 @@ bool RichEditWidget::event(QEvent* event) {
 
 bool RichEditWidget::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Paint) {
-        return QPlainTextEdit::viewportEvent(event);
+        PaintInBands(*static_cast<QPaintEvent*>(event));
+        RecordPaintedLines();
+        return true;
     }
     return Operate([&] { return QPlainTextEdit::viewportEvent(event); });
 }
@@ -688,4 +739,106 @@ void RichEditWidget::OnContentsChange(int position, int removed, int added) {
         FlushFormats();
         ScheduleFlush();
     }
+}
+
+void RichEditWidget::PaintInBands(QPaintEvent& event) {
+    // Qt's view paints every line within the bounding rectangle of what is to be repainted: the
+    // rows of the region are painted band by band, so that a repaint at the top and one at the
+    // bottom do not paint every line between them.
+    std::vector<std::pair<int, int>> bands;
+    for (const QRect& rect : event.region()) {
+        bands.emplace_back(rect.top(), rect.bottom() + 1);
+    }
+    std::sort(bands.begin(), bands.end());
+    std::size_t merged = 0;
+    for (std::size_t i = 1; i < bands.size(); ++i) {
+        if (bands[i].first <= bands[merged].second) {
+            bands[merged].second = std::max(bands[merged].second, bands[i].second);
+        } else {
+            bands[++merged] = bands[i];
+        }
+    }
+    if (bands.size() <= 1 || merged == 0) {
+        QPlainTextEdit::viewportEvent(&event);
+        return;
+    }
+    bands.resize(merged + 1);
+    const QRect bounds = event.rect();
+    for (const auto& [top, bottom] : bands) {
+        QPaintEvent band(QRect(bounds.left(), top, bounds.width(), bottom - top));
+        QPlainTextEdit::viewportEvent(&band);
+    }
+}
+
+void RichEditWidget::RecordPaintedLines() {
+    // The lines are summed up from the first one shown, as the view paints them.
+    QTextBlock block = firstVisibleBlock();
+    m_painted.first = block.isValid() ? block.blockNumber() : -1;
+    m_painted.offset = contentOffset().y();
+    m_painted.viewHeight = viewport()->height();
+    m_painted.bottoms.clear();
+    for (qreal y = m_painted.offset; block.isValid() && y < m_painted.viewHeight;
+         block = block.next()) {
+        y += blockBoundingRect(block).height();
+        m_painted.bottoms.push_back(y);
+    }
+}
+
+bool RichEditWidget::MoveLinesInView(const QTextBlock& first, const QTextBlock& last,
+                                     int addedLines) {
+    // What was painted is no guide after this change, until the view paints again.
+    const PaintedLines painted = std::exchange(m_painted, PaintedLines{});
+    const int viewHeight = viewport()->height();
+    const QTextBlock shown = firstVisibleBlock();
+    if (painted.first < 0 || !viewport()->updatesEnabled() || !shown.isValid() ||
+        viewHeight != painted.viewHeight || first.blockNumber() < painted.first ||
+        first.blockNumber() < shown.blockNumber()) {
+        return false;
+    }
+    const auto firstLine = static_cast<std::size_t>(first.blockNumber() - painted.first);
+    if (firstLine >= painted.bottoms.size()) {
+        // Below the lines painted: nothing shown moves.
+        return true;
+    }
+    // The lines above the change must stand where their pixels are (Qt's view may have scrolled
+    // since, moving the pixels with it).
+    const qreal top = firstLine == 0 ? painted.offset : painted.bottoms[firstLine - 1];
+    qreal shownTop = contentOffset().y();
+    for (QTextBlock block = shown; block != first && shownTop <= top; block = block.next()) {
+        shownTop += blockBoundingRect(block).height();
+    }
+    if (shownTop != top) {
+        return false;
+    }
+    qreal newBottom = top;
+    for (QTextBlock block = first; block.isValid() && newBottom < viewHeight;
+         block = block.next()) {
+        newBottom += blockBoundingRect(block).height();
+        if (block == last) {
+            break;
+        }
+    }
+    // The old text had the changed lines less the added ones; below them its lines are the same.
+    const int oldLines = last.blockNumber() - first.blockNumber() + 1 - addedLines;
+    const std::size_t oldLast = firstLine + static_cast<std::size_t>(std::max(oldLines, 1)) - 1;
+    const int width = viewport()->width();
+    const int changedTop = static_cast<int>(std::floor(top));
+    if (oldLines < 1 || oldLast >= painted.bottoms.size() || newBottom >= viewHeight) {
+        // The change reaches past the view: everything from its first line down is new.
+        viewport()->update(QRect(0, changedTop, width, viewHeight - changedTop));
+        return true;
+    }
+    const qreal oldBottom = painted.bottoms[oldLast];
+    const qreal moved = newBottom - oldBottom;
+    if (moved != std::round(moved) || top != std::round(top)) {
+        // Pixels move by whole rows only.
+        viewport()->update(QRect(0, changedTop, width, viewHeight - changedTop));
+        return true;
+    }
+    // The lines below the change show what they showed, moved; the changed lines are painted
+    // anew, once the move is done, so that their repaint is not moved with it.
+    const int below = static_cast<int>(std::min(oldBottom, newBottom));
+    viewport()->scroll(0, static_cast<int>(moved), QRect(0, below, width, viewHeight - below));
+    viewport()->update(QRect(0, changedTop, width, static_cast<int>(newBottom) - changedTop));
+    return true;
 }

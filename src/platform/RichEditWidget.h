@@ -10,6 +10,7 @@
 
 #include "platform/FormatRuns.h"
 #include "platform/RichEditTypes.h"
+#include "platform/SteadyScrollBar.h"
 
 // The Qt editor under a CRichEditCtrl.
 //
@@ -102,6 +103,8 @@ class RichEditWidget : public QPlainTextEdit {
     template <class Handle>
     auto Operate(Handle handle);
     void EndOperation();
+    void HoldScrollBars();
+    void ReleaseScrollBars();
     void OnContentsChange(int position, int removed, int added);
     void ScheduleFlush();
     void FlushSelection();
@@ -109,6 +112,12 @@ class RichEditWidget : public QPlainTextEdit {
     // Gives the line's formats to its block's layout; answers whether the layout changed.
     bool PushLine(int line, const QTextBlock& block);
     void FollowEndFormat();
+    void PaintInBands(QPaintEvent& event);
+    // Notes where the view's lines stand now that its pixels show them.
+    void RecordPaintedLines();
+    // Moves the pixels of the lines below a change that added or removed lines, and repaints the
+    // changed lines; answers false when the view must be repainted whole.
+    bool MoveLinesInView(const QTextBlock& first, const QTextBlock& last, int addedLines);
 
     int Intern(const RunFormat& format);
     const ShownFormat& Shown(int format);
@@ -118,6 +127,8 @@ class RichEditWidget : public QPlainTextEdit {
     int LocateLine(int position, int* lineStart) const;
     int FormatOfInsertion(int line, int offset) const;
 
+    SteadyScrollBar* m_verticalBar = nullptr;
+    SteadyScrollBar* m_horizontalBar = nullptr;
     std::function<void()> m_changeListener;
     DWORD m_eventMask = 0;
 
@@ -128,6 +139,16 @@ class RichEditWidget : public QPlainTextEdit {
     std::vector<int> m_translation;
     std::vector<FormatRuns::Run> m_runScratch;
     QFont m_documentFont;
+
+    // The lines the view painted last: the first one shown (-1 when not known, or when the text
+    // has moved since), the offset it was painted at, and the bottom of each line from it on.
+    struct PaintedLines {
+        int first = -1;
+        qreal offset = 0;
+        int viewHeight = 0;
+        std::vector<qreal> bottoms;
+    };
+    PaintedLines m_painted;
 
     bool m_selectionPending = false;
     int m_anchor = 0;

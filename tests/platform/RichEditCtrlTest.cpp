@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QWindow>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -542,3 +545,96 @@ TEST_F(RichEditCtrlTest, TheScrollRangeSpansTheWidestLineShownUntilTheTextIsRepl
 }
 
 }  // namespace
+
+// What the window shows (the pixels kept for it) against the editor's lines painted afresh.
+bool ShowsWhatItPaints(QPlainTextEdit* widget) {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    QWidget* viewport = widget->viewport();
+    QWidget* window = widget->window();
+    const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+    const QImage shown =
+        window->windowHandle()
+            ->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown == painted;
+}
+
+TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
+    // The caret steady, so that both pictures hold it.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    std::string text;
+    for (int i = 0; i < 120; ++i) {
+        text += "line " + std::to_string(i) + (i % 3 == 0 ? " select x from y" : "") + "\r\n";
+    }
+    control.SetWindowText(text + "last");
+    for (int line : {41, 44, 47, 52}) {
+        Colour(control.LineIndex(line), control.LineIndex(line) + 4, line % 2 == 0 ? kRed : kBlue);
+    }
+    // A line higher than the others: lines moving past it do not all move by one height.
+    control.SetSel(control.LineIndex(50), control.LineIndex(50) + 4);
+    control.SetSelectionCharFormat(FullFormat("Courier New Cyr", 480, CFE_BOLD, kRed));
+    Widget()->verticalScrollBar()->setValue(40);
+    ASSERT_TRUE(ShowsWhatItPaints(Widget()));
+
+    auto caretAt = [&](int line, int offset) {
+        control.SetSel(control.LineIndex(line) + offset, control.LineIndex(line) + offset);
+    };
+    auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(Widget(), pressed, modifiers);
+    };
+    struct Edit {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Edit> edits = {
+        {"a letter", [&] { caretAt(45, 2), QTest::keyClicks(Widget(), "q"); }},
+        {"a line break in a line", [&] { caretAt(45, 3), key(Qt::Key_Return); }},
+        {"a line break at the end of a line", [&] { caretAt(43, 6), key(Qt::Key_Return); }},
+        {"a line break at the start of a line", [&] { caretAt(42, 0), key(Qt::Key_Return); }},
+        {"two lines joined", [&] { caretAt(46, 0), key(Qt::Key_Backspace); }},
+        {"a line joined to the next", [&] { caretAt(44, 0), key(Qt::Key_Delete); }},
+        {"a line break above the high line",
+         [&] { caretAt(49, 1), key(Qt::Key_Return), key(Qt::Key_Return); }},
+        {"the high line joined to the one above", [&] { caretAt(52, 0), key(Qt::Key_Backspace); }},
+        {"three lines removed",
+         [&] {
+             control.SetSel(control.LineIndex(43) + 2, control.LineIndex(46) + 1);
+             key(Qt::Key_Delete);
+         }},
+        {"three lines put in",
+         [&] { caretAt(44, 1), control.ReplaceSel("one\r\ntwo\r\nthree\r\nfour", TRUE); }},
+        {"undone and redone",
+         [&] { key(Qt::Key_Z, Qt::ControlModifier), key(Qt::Key_Y, Qt::ControlModifier); }},
+        {"a line break put in at the end of a line",
+         [&] { caretAt(47, 7), control.ReplaceSel("\r\n", TRUE); }},
+        {"lines put in at the end of a line",
+         [&] { caretAt(45, 6), control.ReplaceSel("x\r\ny\r\n", TRUE); }},
+        {"a line break above the view", [&] { caretAt(10, 2), control.ReplaceSel("\r\n"); }},
+        {"a line break below the view", [&] { caretAt(100, 2), control.ReplaceSel("\r\n"); }},
+        {"a line break in the last line shown",
+         [&] {
+             const int last = Widget()->verticalScrollBar()->value() +
+                              Widget()->viewport()->height() / Widget()->fontMetrics().height() - 1;
+             caretAt(last, 1), key(Qt::Key_Return), key(Qt::Key_Return);
+         }},
+        {"lines made and joined at the end",
+         [&] {
+             key(Qt::Key_End, Qt::ControlModifier), key(Qt::Key_Return), key(Qt::Key_Return);
+             key(Qt::Key_Backspace), QTest::keyClicks(Widget(), "end");
+         }},
+        {"the last lines joined while the view shows the end",
+         [&] { key(Qt::Key_Backspace), key(Qt::Key_Backspace), key(Qt::Key_Backspace); }},
+    };
+    for (const Edit& edit : edits) {
+        edit.make();
+        EXPECT_TRUE(ShowsWhatItPaints(Widget())) << edit.what;
+    }
+    QApplication::setCursorFlashTime(flashTime);
+}
