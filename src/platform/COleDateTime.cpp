@@ -42,6 +42,17 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+bool PartsAreValid(int year, int month, int day, int hour, int minute, int second) {
+    return year >= 100 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month) && hour >= 0 && hour <= 23 && minute >= 0 &&
+           minute <= 59 && second >= 0 && second <= 59;
+}
+
+// The weekday (0 Sunday) of a day counted from 1 January 1970, a Thursday.
+int Weekday(long long civilDays) {
+    return static_cast<int>(((civilDays % 7) + 11) % 7);
+}
+
 bool OnlySpaceLeft(const char* rest) {
     while (*rest != '\0' && std::isspace(static_cast<unsigned char>(*rest))) {
         ++rest;
@@ -56,9 +67,7 @@ COleDateTime::COleDateTime(double date) {
 }
 
 COleDateTime::COleDateTime(int year, int month, int day, int hour, int minute, int second) {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59) {
+    if (!PartsAreValid(year, month, day, hour, minute, second)) {
         m_status = invalid;
         return;
     }
@@ -89,8 +98,7 @@ bool COleDateTime::Split(Parts& parts) const {
     parts.hour = static_cast<int>(seconds / 3600);
     parts.minute = static_cast<int>(seconds / 60 % 60);
     parts.second = static_cast<int>(seconds % 60);
-    // 1 January 1970 was a Thursday.
-    parts.weekday = static_cast<int>(((civilDays % 7) + 11) % 7);
+    parts.weekday = Weekday(civilDays);
     parts.yearDay = static_cast<int>(civilDays - DaysFromCivil(parts.year, 1, 1));
     return true;
 }
@@ -134,6 +142,26 @@ bool COleDateTime::GetAsTm(std::tm& out) const {
     out.tm_sec = parts.second;
     out.tm_wday = parts.weekday;
     out.tm_yday = parts.yearDay;
+    out.tm_isdst = -1;
+    return true;
+}
+
+bool COleDateTime::PartsAsTm(int year, int month, int day, int hour, int minute, int second,
+                             std::tm& out) {
+    if (!PartsAreValid(year, month, day, hour, minute, second)) {
+        return false;
+    }
+    const long long civilDays =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    out = std::tm{};
+    out.tm_year = year - 1900;
+    out.tm_mon = month - 1;
+    out.tm_mday = day;
+    out.tm_hour = hour;
+    out.tm_min = minute;
+    out.tm_sec = second;
+    out.tm_wday = Weekday(civilDays);
+    out.tm_yday = static_cast<int>(civilDays - DaysFromCivil(year, 1, 1));
     out.tm_isdst = -1;
     return true;
 }

@@ -46,6 +46,10 @@ class COleDateTime {
 
     // The broken-down form for strftime; false for a value that is not valid.
     bool GetAsTm(std::tm& out) const;
+    // What GetAsTm gives for the value made of these parts, without making it: a column of
+    // dates is formatted row after row.
+    static bool PartsAsTm(int year, int month, int day, int hour, int minute, int second,
+                          std::tm& out);
 
     double m_dt = 0.0;
     DateTimeStatus m_status = valid;

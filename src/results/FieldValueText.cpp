@@ -81,8 +81,68 @@ void AppendNumber(CString& out, Number value) {
     out.assign(buffer, result.ptr);
 }
 
+// A double between 1e-4 and 1e13 that is a decimal of at most 13 significant digits, as printf's
+// "%.13g" writes it: the decimal's digits without trailing zeros. m / 10^k is the double nearest
+// to the decimal m * 10^-k (both are exact and division rounds correctly); when it is the value,
+// the value lies far closer to that decimal than 13 digits' rounding step, and rounds to it.
+// Amounts, counts and measures are such decimals, and rounding by printf's rules costs many times
+// more.
+bool AppendShortDecimal(CString& out, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e13)) {
+        return false;
+    }
+    static constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    for (int scale = 0; scale < static_cast<int>(std::size(kPowersOfTen)); ++scale) {
+        const double scaled = std::nearbyint(magnitude * kPowersOfTen[scale]);
+        if (scaled >= 1e13) {
+            return false;
+        }
+        if (scaled / kPowersOfTen[scale] != magnitude) {
+            continue;
+        }
+        char digits[24];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, static_cast<long long>(scaled));
+        auto count = static_cast<int>(written.ptr - digits);
+        int fraction = scale;
+        while (fraction > 0 && digits[count - 1] == '0') {
+            --count;
+            --fraction;
+        }
+        char text[40];
+        int length = 0;
+        if (value < 0) {
+            text[length++] = '-';
+        }
+        const int whole = count - fraction;
+        if (whole <= 0) {
+            text[length++] = '0';
+        } else {
+            std::memcpy(text + length, digits, static_cast<std::size_t>(whole));
+            length += whole;
+        }
+        if (fraction > 0) {
+            text[length++] = '.';
+            for (int zero = whole; zero < 0; ++zero) {
+                text[length++] = '0';
+            }
+            const int from = std::max(whole, 0);
+            std::memcpy(text + length, digits + from, static_cast<std::size_t>(count - from));
+            length += count - from;
+        }
+        out.assign(text, static_cast<std::size_t>(length));
+        return true;
+    }
+    return false;
+}
+
 void AppendFloating(CString& out, double value, int precision) {
     // Like printf's "%.<precision>g" in the "C" locale.
+    if (precision == 13 && AppendShortDecimal(out, value)) {
+        return;
+    }
     char buffer[29];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
@@ -248,8 +308,7 @@ void FormatTm(CString& out, const std::tm& parts, const char* format) {
 // there is a month, else the time alone.
 void FormatParts(CString& out, int year, int month, int day, int hour, int minute, int second) {
     std::tm parts{};
-    const COleDateTime date(year, month, day, hour, minute, second);
-    if (!date.GetAsTm(parts)) {
+    if (!COleDateTime::PartsAsTm(year, month, day, hour, minute, second, parts)) {
         parts.tm_year = year - 1900;
         parts.tm_mon = month - 1;
         parts.tm_mday = day;

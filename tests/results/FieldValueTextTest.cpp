@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "db/CDatabase.h"
 #include "db/CRecordset.h"
@@ -385,6 +389,59 @@ TEST_F(FieldValueTextTest, NumbersKeepThePointAndDatesFollowTheUsersLocale) {
 
 // Dates and times read as strftime writes the locale's "%c", "%x" and "%X", in locales whose
 // formats hold names, padded days, 12-hour clocks, zone names and multibyte texts.
+TEST_F(FieldValueTextTest, NumbersReadAsPrintfWritesThem) {
+    auto printed = [](const char* form, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, form, value);
+        return std::string(text);
+    };
+    std::vector<double> doubles = {0.0,
+                                   -0.0,
+                                   0.1,
+                                   1.0 / 3,
+                                   2.5,
+                                   -12345.25,
+                                   1e13,
+                                   9999999999999.0,
+                                   99999999999995.0,
+                                   1234567890123.4,
+                                   0.0001,
+                                   0.00001,
+                                   0.00012345,
+                                   0.1 + 0.2,
+                                   123.456,
+                                   999.9999999999999,
+                                   -0.5,
+                                   1.5e-300,
+                                   4.9e-324,
+                                   2.2250738585072014e-308,
+                                   1.7976931348623157e308,
+                                   std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::quiet_NaN()};
+    std::vector<float> singles = {
+        0.0f,      0.15f,  1e-5f,   1234567.0f, 999999.5f,
+        123456.7f, 1e-40f, 3.4e38f, -7.25f,     std::numeric_limits<float>::infinity()};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<int>(random() % 40) - 20);
+        doubles.push_back(static_cast<double>(random() % 100000000) / 7 * magnitude);
+        doubles.push_back(static_cast<double>(random() % 4000) * 0.25);
+        singles.push_back(
+            static_cast<float>(static_cast<double>(random() % 100000) / 3 * magnitude));
+    }
+    m_set.SetFieldNull(&m_set.m_double, FALSE);
+    m_set.SetFieldNull(&m_set.m_single, FALSE);
+    for (double value : doubles) {
+        m_set.m_double = value;
+        EXPECT_EQ(Format(kFieldDouble), printed("%.13g", value)) << printed("%.17g", value);
+    }
+    for (float value : singles) {
+        m_set.m_single = value;
+        EXPECT_EQ(Format(kFieldSingle), printed("%g", value)) << printed("%.9g", value);
+    }
+}
+
 TEST_F(FieldValueTextTest, DatesReadAsStrftimeWritesThemInEveryLocale) {
     struct Stamped {
         int year, month, day, hour, minute, second;
@@ -392,7 +449,8 @@ TEST_F(FieldValueTextTest, DatesReadAsStrftimeWritesThemInEveryLocale) {
     const Stamped stamps[] = {
         {2003, 5, 1, 0, 0, 0},   {2004, 12, 24, 18, 45, 7}, {1999, 1, 5, 0, 0, 1},
         {2020, 2, 29, 12, 0, 0}, {2037, 10, 9, 23, 59, 59}, {0, 0, 0, 13, 5, 9},
-        {999, 3, 3, 1, 2, 3},
+        {999, 3, 3, 1, 2, 3},    {1850, 3, 1, 6, 7, 8},     {1600, 2, 29, 23, 0, 0},
+        {2100, 3, 1, 0, 0, 0},
     };
     for (const char* source : {"C", "en_US", "de_DE", "ja_JP", "fr_FR"}) {
         SCOPED_TRACE(source);
