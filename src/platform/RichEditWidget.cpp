@@ -656,7 +656,8 @@ bool RichEditWidget::PushLine(int line, const QTextBlock& constBlock) {
         }
     }
     bool hadOverlay = block.userState() == kHasOverlay;
-    if (ranges.isEmpty() && !hadOverlay) {
+    if (ranges.isEmpty() ? !hadOverlay : hadOverlay && block.layout()->formats() == ranges) {
+        // The line shows these formats already: laying it out again would change nothing.
         return false;
     }
     block.layout()->setFormats(ranges);
