@@ -39,8 +39,8 @@ RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     doc->setDocumentLayout(layout);
     setDocument(doc);
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    // Scroll bars that do not repaint for a change of range that shows nowhere. Qt's view moves
-    // its caret a page when the vertical bar's trough is clicked: the new bar keeps that.
+    // Scroll bars that do not repaint for a change of range that shows nowhere. Qt's view pages by
+    // its own reckoning when the vertical bar's trough is clicked: the new bar keeps that.
     m_verticalBar = new SteadyScrollBar(Qt::Vertical, this);
     m_horizontalBar = new SteadyScrollBar(Qt::Horizontal, this);
     setVerticalScrollBar(m_verticalBar);

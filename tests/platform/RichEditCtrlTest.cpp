@@ -638,3 +638,44 @@ TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
     }
     QApplication::setCursorFlashTime(flashTime);
 }
+
+TEST_F(RichEditCtrlTest, TheScrollBarRepaintsWhenItsSliderMovesAndItsTroughPagesTheView) {
+    QScrollBar* bar = Widget()->verticalScrollBar();
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    };
+    auto lineBreakAtLine = [&](int line) {
+        settle();
+        counter.paints = 0;
+        control.SetSel(control.LineIndex(line), control.LineIndex(line));
+        QTest::keyClick(Widget(), Qt::Key_Return);
+        settle();
+    };
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) {
+        lines += "x\r\n";
+    }
+    // In a long text a line more moves the slider by less than a pixel.
+    control.SetWindowText(lines);
+    QApplication::processEvents();
+    const int maximum = bar->maximum();
+    lineBreakAtLine(3);
+    EXPECT_EQ(bar->maximum(), maximum + 1);
+    EXPECT_EQ(counter.paints, 0);
+    // In a short one the slider shrinks.
+    control.SetWindowText(lines.substr(0, 3 * 30));
+    lineBreakAtLine(3);
+    EXPECT_GT(counter.paints, 0);
+    bar->removeEventFilter(&counter);
+
+    control.SetWindowText(lines);
+    control.SetSel(0, 0);
+    settle();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_GT(bar->value(), 5);
+}
