@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 RichEditLayout::RichEditLayout(QTextDocument* document)
     : QPlainTextDocumentLayout(document), m_blockCount(document->blockCount()) {}
@@ -84,6 +85,11 @@ void RichEditLayout::documentChanged(int from, int /*removed*/, int added) {
     // character after it: every line after that one is a line of the old text, moved.
     QTextBlock last =
         doc->findBlock(blockCount == m_blockCount ? from + std::max(added, 1) - 1 : from + added);
+    const int changeEnd = std::exchange(m_nextChangeEnd, -1);
+    if (blockCount != m_blockCount && changeEnd >= first.blockNumber() &&
+        changeEnd < last.blockNumber()) {
+        last = doc->findBlockByNumber(changeEnd);
+    }
     if (from == 0 && added >= doc->characterCount() - 1) {
         // A new text: the widths measured before went with its lines.
         m_widest = 0;

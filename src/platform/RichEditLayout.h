@@ -22,6 +22,11 @@ class RichEditLayout : public QPlainTextDocumentLayout {
         std::function<bool(const QTextBlock& first, const QTextBlock& last, int addedLines)>;
     void SetMovedLinesView(MovedLinesView view) { m_movedLinesView = std::move(view); }
 
+    // Says, before Qt reports a change that makes or joins lines, the last line the change left
+    // changed: the lines after it are lines of the old text, moved. Qt's report reaches further
+    // when formats are shown along with the change.
+    void LimitNextChange(int lastLine) { m_nextChangeEnd = lastLine; }
+
     QRectF blockBoundingRect(const QTextBlock& block) const override;
     QSizeF documentSize() const override;
 
@@ -36,6 +41,7 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     void ScheduleSizeChange();
 
     MovedLinesView m_movedLinesView;
+    int m_nextChangeEnd = -1;
     int m_blockCount;
     qreal m_widest = 0;
     bool m_sizeChangeScheduled = false;

@@ -700,11 +700,22 @@ void RichEditWidget::OnContentsChange(int position, int removed, int added) {
         ++oldLast;
         oldLineEnd += m_runs.LineLength(oldLast);
     }
-    int newLast = doc->findBlock(position + added).blockNumber();
+    const QTextBlock newLastBlock = doc->findBlock(position + added);
+    int newLast = newLastBlock.blockNumber();
     if (newLast < first || newLast - oldLast != newLines - oldLines) {
         // Not the change Qt described: take everything from the first line on as changed.
         oldLast = oldLines - 1;
         newLast = newLines - 1;
+    } else {
+        // Qt reports the change reaching over the lines whose formats are shown with it; it ends
+        // in the line holding the first character after it, or in the line before when that
+        // character starts a line of the old text and of the new. The lines after are old lines,
+        // moved.
+        const bool endsWithLineBreaks =
+            newLast > first && newLastBlock.position() == position + added &&
+            position + removed == oldLineEnd - m_runs.LineLength(oldLast);
+        static_cast<RichEditLayout*>(doc->documentLayout())
+            ->LimitNextChange(endsWithLineBreaks ? newLast - 1 : newLast);
     }
     std::vector<int> lengths;
     lengths.reserve(static_cast<std::size_t>(newLast - first + 1));
@@ -819,17 +830,18 @@ bool RichEditWidget::MoveLinesInView(const QTextBlock& first, const QTextBlock& 
             break;
         }
     }
-    // The old text had the changed lines less the added ones; below them its lines are the same.
+    // The old text had the changed lines less the added ones (none when whole lines were put in);
+    // below them its lines are the same.
     const int oldLines = last.blockNumber() - first.blockNumber() + 1 - addedLines;
-    const std::size_t oldLast = firstLine + static_cast<std::size_t>(std::max(oldLines, 1)) - 1;
+    const std::size_t oldEnd = firstLine + static_cast<std::size_t>(std::max(oldLines, 0));
     const int width = viewport()->width();
     const int changedTop = static_cast<int>(std::floor(top));
-    if (oldLines < 1 || oldLast >= painted.bottoms.size() || newBottom >= viewHeight) {
+    if (oldLines < 0 || oldEnd > painted.bottoms.size() || newBottom >= viewHeight) {
         // The change reaches past the view: everything from its first line down is new.
         viewport()->update(QRect(0, changedTop, width, viewHeight - changedTop));
         return true;
     }
-    const qreal oldBottom = painted.bottoms[oldLast];
+    const qreal oldBottom = oldLines == 0 ? top : painted.bottoms[oldEnd - 1];
     const qreal moved = newBottom - oldBottom;
     if (moved != std::round(moved) || top != std::round(top)) {
         // Pixels move by whole rows only.

@@ -612,6 +612,11 @@ TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
          [&] { caretAt(44, 1), control.ReplaceSel("one\r\ntwo\r\nthree\r\nfour", TRUE); }},
         {"undone and redone",
          [&] { key(Qt::Key_Z, Qt::ControlModifier), key(Qt::Key_Y, Qt::ControlModifier); }},
+        {"four lines replaced by two",
+         [&] {
+             control.SetSel(control.LineIndex(44) + 2, control.LineIndex(47) + 3);
+             control.ReplaceSel("one\r\ntwo", TRUE);
+         }},
         {"a line break put in at the end of a line",
          [&] { caretAt(47, 7), control.ReplaceSel("\r\n", TRUE); }},
         {"lines put in at the end of a line",
