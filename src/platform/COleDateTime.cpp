@@ -133,16 +133,7 @@ bool COleDateTime::GetAsTm(std::tm& out) const {
     if (!Split(parts)) {
         return false;
     }
-    out = std::tm{};
-    out.tm_year = parts.year - 1900;
-    out.tm_mon = parts.month - 1;
-    out.tm_mday = parts.day;
-    out.tm_hour = parts.hour;
-    out.tm_min = parts.minute;
-    out.tm_sec = parts.second;
-    out.tm_wday = parts.weekday;
-    out.tm_yday = parts.yearDay;
-    out.tm_isdst = -1;
+    out = AsTm(parts);
     return true;
 }
 
@@ -153,17 +144,23 @@ bool COleDateTime::PartsAsTm(int year, int month, int day, int hour, int minute,
     }
     const long long civilDays =
         DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    out = std::tm{};
-    out.tm_year = year - 1900;
-    out.tm_mon = month - 1;
-    out.tm_mday = day;
-    out.tm_hour = hour;
-    out.tm_min = minute;
-    out.tm_sec = second;
-    out.tm_wday = Weekday(civilDays);
-    out.tm_yday = static_cast<int>(civilDays - DaysFromCivil(year, 1, 1));
-    out.tm_isdst = -1;
+    out = AsTm({year, month, day, hour, minute, second, Weekday(civilDays),
+                static_cast<int>(civilDays - DaysFromCivil(year, 1, 1))});
     return true;
+}
+
+std::tm COleDateTime::AsTm(const Parts& parts) {
+    std::tm out{};
+    out.tm_year = parts.year - 1900;
+    out.tm_mon = parts.month - 1;
+    out.tm_mday = parts.day;
+    out.tm_hour = parts.hour;
+    out.tm_min = parts.minute;
+    out.tm_sec = parts.second;
+    out.tm_wday = parts.weekday;
+    out.tm_yday = parts.yearDay;
+    out.tm_isdst = -1;
+    return out;
 }
 
 bool COleDateTime::ParseDateTime(const char* text, DWORD, LCID) {

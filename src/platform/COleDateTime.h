@@ -59,4 +59,5 @@ class COleDateTime {
         int year, month, day, hour, minute, second, weekday, yearDay;
     };
     bool Split(Parts& parts) const;
+    static std::tm AsTm(const Parts& parts);
 };
