@@ -33,6 +33,9 @@ bool RichEditLayout::LayOut(const QTextBlock& block) {
     const qreal margin = doc->documentMargin();
     QTextLayout* layout = block.layout();
     layout->setTextOption(doc->defaultTextOption());
+    // The view paints a line right after laying it out and places the caret in it: the shaped
+    // glyphs are kept for that rather than shaped again. (A painted line keeps them anyway.)
+    layout->setCacheEnabled(true);
     qreal viewWidth = QPlainTextDocumentLayout::documentSize().width();
     qreal available = (viewWidth > 0 ? viewWidth : qreal(INT_MAX)) - 2 * margin;
     qreal height = 0;
