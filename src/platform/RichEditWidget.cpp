@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "platform/FontResolver.h"
@@ -787,13 +788,55 @@ void RichEditWidget::RecordPaintedLines() {
     QTextBlock block = firstVisibleBlock();
     m_painted.first = block.isValid() ? block.blockNumber() : -1;
     m_painted.offset = contentOffset().y();
+    m_painted.offsetX = contentOffset().x();
     m_painted.viewHeight = viewport()->height();
     m_painted.bottoms.clear();
+    m_painted.rights.clear();
     for (qreal y = m_painted.offset; block.isValid() && y < m_painted.viewHeight;
          block = block.next()) {
         y += blockBoundingRect(block).height();
         m_painted.bottoms.push_back(y);
+        m_painted.rights.push_back(TextRight(block));
     }
+}
+
+qreal RichEditWidget::TextRight(const QTextBlock& block) const {
+    const QTextLayout* layout = block.layout();
+    if (layout->lineCount() == 0) {
+        return std::numeric_limits<qreal>::infinity();
+    }
+    qreal right = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        right = std::max(right, line.x() + line.horizontalAdvance());
+    }
+    return right;
+}
+
+int RichEditWidget::TextWidthBelow(const PaintedLines& painted, std::size_t from,
+                                   const QTextBlock& after, qreal top) const {
+    const int width = viewport()->width();
+    // A selection or a highlighted line may be painted past the text of its line; the text may
+    // have been moved sideways since it was painted.
+    if (textCursor().hasSelection() || !extraSelections().isEmpty() ||
+        contentOffset().x() != painted.offsetX) {
+        return width;
+    }
+    qreal right = 0;
+    for (std::size_t i = from; i < painted.rights.size(); ++i) {
+        right = std::max(right, painted.rights[i]);
+    }
+    // The lines below may have changed since they were painted, their new text waiting to be
+    // painted where they are moved to, and lines come into view at the bottom: Qt repaints what
+    // comes into view only in the part moved.
+    const int viewHeight = viewport()->height();
+    for (QTextBlock block = after; block.isValid() && top < viewHeight; block = block.next()) {
+        right = std::max(right, TextRight(block));
+        top += blockBoundingRect(block).height();
+    }
+    // Room for the caret and for glyphs reaching past their advance (italics, a wide caret).
+    right += painted.offsetX + 2 * fontMetrics().height() + cursorWidth();
+    return right >= width ? width : static_cast<int>(std::ceil(right));
 }
 
 bool RichEditWidget::MoveLinesInView(const QTextBlock& first, const QTextBlock& last,
@@ -849,9 +892,11 @@ bool RichEditWidget::MoveLinesInView(const QTextBlock& first, const QTextBlock& 
         return true;
     }
     // The lines below the change show what they showed, moved; the changed lines are painted
-    // anew, once the move is done, so that their repaint is not moved with it.
+    // anew, once the move is done, so that their repaint is not moved with it. Only the part of
+    // the rows that holds text is moved: the rest is blank before and after.
     const int below = static_cast<int>(std::min(oldBottom, newBottom));
-    viewport()->scroll(0, static_cast<int>(moved), QRect(0, below, width, viewHeight - below));
+    const int textWidth = TextWidthBelow(painted, firstLine, last.next(), newBottom);
+    viewport()->scroll(0, static_cast<int>(moved), QRect(0, below, textWidth, viewHeight - below));
     viewport()->update(QRect(0, changedTop, width, static_cast<int>(newBottom) - changedTop));
     return true;
 }

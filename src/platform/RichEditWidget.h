@@ -141,13 +141,24 @@ class RichEditWidget : public QPlainTextEdit {
     QFont m_documentFont;
 
     // The lines the view painted last: the first one shown (-1 when not known, or when the text
-    // has moved since), the offset it was painted at, and the bottom of each line from it on.
+    // has moved since), the offset it was painted at, and the bottom of each line from it on,
+    // with the right end of its text (from the left of the text, which stood at `offsetX`).
     struct PaintedLines {
         int first = -1;
         qreal offset = 0;
+        qreal offsetX = 0;
         int viewHeight = 0;
         std::vector<qreal> bottoms;
+        std::vector<qreal> rights;
     };
+    // The right end of a line's text from the left of the text, or infinity when it is not laid
+    // out.
+    qreal TextRight(const QTextBlock& block) const;
+    // How much of the view's width holds text in the rows of the painted lines from `from` down,
+    // as they were painted and as the lines from `after` down, standing from `top`, will be
+    // painted: the rest of those rows is blank.
+    int TextWidthBelow(const PaintedLines& painted, std::size_t from, const QTextBlock& after,
+                       qreal top) const;
     PaintedLines m_painted;
 
     bool m_selectionPending = false;

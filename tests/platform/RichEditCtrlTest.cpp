@@ -621,6 +621,32 @@ TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
          [&] { caretAt(47, 7), control.ReplaceSel("\r\n", TRUE); }},
         {"lines put in at the end of a line",
          [&] { caretAt(45, 6), control.ReplaceSel("x\r\ny\r\n", TRUE); }},
+        {"a line made longer, then a line break above it before the view paints",
+         [&] {
+             caretAt(47, 2), control.ReplaceSel(std::string(24, 'w').c_str(), TRUE);
+             caretAt(45, 1), key(Qt::Key_Return);
+         }},
+        {"a longer line coming into view as lines are joined",
+         [&] {
+             QScrollBar* bar = Widget()->verticalScrollBar();
+             const int shown = bar->value();
+             const int lineHeight = Widget()->fontMetrics().height();
+             const int hidden =
+                 shown + (Widget()->viewport()->height() + lineHeight - 1) / lineHeight;
+             caretAt(hidden, 0), control.ReplaceSel(std::string(24, 'v').c_str(), TRUE);
+             bar->setValue(shown);
+             caretAt(46, 0), key(Qt::Key_Backspace);
+         }},
+        {"a longer line pushed out of view by a line break",
+         [&] {
+             const int lineHeight = Widget()->fontMetrics().height();
+             const int lastShown = Widget()->verticalScrollBar()->value() +
+                                   (Widget()->viewport()->height() + lineHeight - 1) / lineHeight -
+                                   1;
+             caretAt(lastShown, 0), control.ReplaceSel(std::string(24, 'u').c_str(), TRUE);
+             ASSERT_TRUE(ShowsWhatItPaints(Widget()));
+             caretAt(45, 1), key(Qt::Key_Return);
+         }},
         {"a line break above the view", [&] { caretAt(10, 2), control.ReplaceSel("\r\n"); }},
         {"a line break below the view", [&] { caretAt(100, 2), control.ReplaceSel("\r\n"); }},
         {"a line break in the last line shown",
