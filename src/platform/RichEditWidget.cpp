@@ -808,7 +808,9 @@ qreal RichEditWidget::TextRight(const QTextBlock& block) const {
     qreal right = 0;
     for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
-        right = std::max(right, line.x() + line.horizontalAdvance());
+        // The text may stand aligned in its line; spaces at its end count for the caret after them.
+        right =
+            std::max({right, line.naturalTextRect().right(), line.x() + line.horizontalAdvance()});
     }
     return right;
 }

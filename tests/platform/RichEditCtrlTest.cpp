@@ -647,6 +647,12 @@ TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
              ASSERT_TRUE(ShowsWhatItPaints(Widget()));
              caretAt(45, 1), key(Qt::Key_Return);
          }},
+        {"a line break above a right-to-left line",
+         [&] {
+             caretAt(49, 0), control.ReplaceSel("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\r\n", TRUE);
+             ASSERT_TRUE(ShowsWhatItPaints(Widget()));
+             caretAt(45, 1), key(Qt::Key_Return);
+         }},
         {"a line break above the view", [&] { caretAt(10, 2), control.ReplaceSel("\r\n"); }},
         {"a line break below the view", [&] { caretAt(100, 2), control.ReplaceSel("\r\n"); }},
         {"a line break in the last line shown",
