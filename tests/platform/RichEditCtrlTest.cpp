@@ -589,6 +589,12 @@ TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
     auto key = [&](Qt::Key pressed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(Widget(), pressed, modifiers);
     };
+    // The first line below the view, not even partly shown.
+    auto firstHidden = [&] {
+        const int lineHeight = Widget()->fontMetrics().height();
+        return Widget()->verticalScrollBar()->value() +
+               (Widget()->viewport()->height() + lineHeight - 1) / lineHeight;
+    };
     struct Edit {
         const char* what;
         std::function<void()> make;
@@ -630,20 +636,13 @@ TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
          [&] {
              QScrollBar* bar = Widget()->verticalScrollBar();
              const int shown = bar->value();
-             const int lineHeight = Widget()->fontMetrics().height();
-             const int hidden =
-                 shown + (Widget()->viewport()->height() + lineHeight - 1) / lineHeight;
-             caretAt(hidden, 0), control.ReplaceSel(std::string(24, 'v').c_str(), TRUE);
+             caretAt(firstHidden(), 0), control.ReplaceSel(std::string(24, 'v').c_str(), TRUE);
              bar->setValue(shown);
              caretAt(46, 0), key(Qt::Key_Backspace);
          }},
         {"a longer line pushed out of view by a line break",
          [&] {
-             const int lineHeight = Widget()->fontMetrics().height();
-             const int lastShown = Widget()->verticalScrollBar()->value() +
-                                   (Widget()->viewport()->height() + lineHeight - 1) / lineHeight -
-                                   1;
-             caretAt(lastShown, 0), control.ReplaceSel(std::string(24, 'u').c_str(), TRUE);
+             caretAt(firstHidden() - 1, 0), control.ReplaceSel(std::string(24, 'u').c_str(), TRUE);
              ASSERT_TRUE(ShowsWhatItPaints(Widget()));
              caretAt(45, 1), key(Qt::Key_Return);
          }},
