@@ -546,12 +546,17 @@ TEST_F(RichEditCtrlTest, TheScrollRangeSpansTheWidestLineShownUntilTheTextIsRepl
 
 }  // namespace
 
-// What the window shows (the pixels kept for it) against the editor's lines painted afresh.
-bool ShowsWhatItPaints(QPlainTextEdit* widget) {
+// Lets the events an input led to run, its repaint and what that repaint schedules.
+static void Settle() {
     for (int i = 0; i < 3; ++i) {
         QApplication::sendPostedEvents();
         QApplication::processEvents();
     }
+}
+
+// What the window shows (the pixels kept for it) against the editor's lines painted afresh.
+static bool ShowsWhatItPaints(QPlainTextEdit* widget) {
+    Settle();
     QWidget* viewport = widget->viewport();
     QWidget* window = widget->window();
     const QPoint at = viewport->mapTo(window, QPoint(0, 0));
@@ -679,18 +684,12 @@ TEST_F(RichEditCtrlTest, TheScrollBarRepaintsWhenItsSliderMovesAndItsTroughPages
     QScrollBar* bar = Widget()->verticalScrollBar();
     PaintCounter counter;
     bar->installEventFilter(&counter);
-    auto settle = [] {
-        for (int i = 0; i < 3; ++i) {
-            QApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    };
     auto lineBreakAtLine = [&](int line) {
-        settle();
+        Settle();
         counter.paints = 0;
         control.SetSel(control.LineIndex(line), control.LineIndex(line));
         QTest::keyClick(Widget(), Qt::Key_Return);
-        settle();
+        Settle();
     };
     std::string lines;
     for (int i = 0; i < 20000; ++i) {
@@ -711,7 +710,7 @@ TEST_F(RichEditCtrlTest, TheScrollBarRepaintsWhenItsSliderMovesAndItsTroughPages
 
     control.SetWindowText(lines);
     control.SetSel(0, 0);
-    settle();
+    Settle();
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_GT(bar->value(), 5);
 }
