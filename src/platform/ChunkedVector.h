@@ -42,6 +42,9 @@ class ChunkedVector {
             firstChunk = Find(std::min(first, size() - 1));
             lastChunk = count > 0 ? Find(std::min(first + count, size()) - 1) : firstChunk;
             std::size_t keptSize = m_starts[lastChunk + 1] - m_starts[firstChunk] - count;
+            if (firstChunk == lastChunk && ReplaceInChunk(firstChunk, first, count, items)) {
+                return;
+            }
             // Small leftovers join a neighbour, so that chunks stay few.
             if (keptSize + items.size() < kChunk / 2) {
                 if (lastChunk + 1 < m_chunks.size()) {
@@ -111,6 +114,26 @@ class ChunkedVector {
     }
 
   private:
+    // A replacement that leaves its chunk within the chunk sizes is made in place: a line typed or
+    // joined moves the items after it in its chunk, without new chunks or a copy of the old one.
+    bool ReplaceInChunk(std::size_t chunk, std::size_t first, std::size_t count,
+                        std::vector<T>& items) {
+        std::vector<T>& held = m_chunks[chunk];
+        const std::size_t newSize = held.size() - count + items.size();
+        const bool sole = m_chunks.size() == 1;
+        if (newSize == 0 || newSize > 2 * kChunk || (!sole && newSize < kChunk / 2)) {
+            return false;
+        }
+        auto at = held.begin() + static_cast<std::ptrdiff_t>(first - m_starts[chunk]);
+        at = held.erase(at, at + static_cast<std::ptrdiff_t>(count));
+        held.insert(at, std::make_move_iterator(items.begin()),
+                    std::make_move_iterator(items.end()));
+        for (std::size_t c = chunk + 1; c < m_starts.size(); ++c) {
+            m_starts[c] = m_starts[c] + items.size() - count;
+        }
+        return true;
+    }
+
     // The chunk holding the item at `index` (which must exist).
     std::size_t Find(std::size_t index) const {
         if (index < m_starts[m_lastChunk] || index >= m_starts[m_lastChunk + 1]) {
