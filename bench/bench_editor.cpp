@@ -6,7 +6,9 @@
 //   break after loading and the first keystroke after each caret jump (Ctrl+End, Ctrl+Home and a
 //   click). Every keystroke counts: the worst one at 20 MB and the median one are compared with
 //   the median keystroke at 20 KB. The caret jumps themselves are shown beside the figures;
-//   they are no keystrokes of typing;
+//   they are no keystrokes of typing. Beside them, a fixed piece of work timed after each
+//   keystroke at 20 MB shows the spread of the machine's own timing: its worst time against its
+//   median is what the same work every time gives;
 // - RecolorAll of a 10 MB script against loading the same text into the editor uncoloured, each
 //   with its repaint.
 // A figure is the median of its ratio over 5 rounds, printed with the rounds' minimum and maximum.
@@ -20,6 +22,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +49,18 @@ double Milliseconds(Clock::duration duration) {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The same work every time: a chain of multiplications, about as long as a keystroke here.
+double TimeFixedWork() {
+    auto start = Clock::now();
+    std::uint64_t x = 1;
+    for (int i = 0; i < 300000; ++i) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        // Each step's value is taken as unknown: the compiler cannot shorten the chain.
+        asm volatile("" : "+r"(x));
+    }
+    return Milliseconds(Clock::now() - start);
 }
 
 [[noreturn]] void Fail(const std::string& why) {
@@ -230,6 +245,7 @@ class Side {
                 break;
             case Input::kKey:
                 keys.push_back({input.what, m_editor.Key(input.key, input.modifiers)});
+                fixedWork.push_back(TimeFixedWork());
                 break;
             case Input::kJumpKey:
                 jumps.push_back({input.what, m_editor.Key(input.key, input.modifiers)});
@@ -244,6 +260,7 @@ class Side {
 
     std::vector<Timed> keys;
     std::vector<Timed> jumps;
+    std::vector<double> fixedWork;
 
   private:
     std::size_t m_bytes;
@@ -294,6 +311,8 @@ void BenchKeystrokes(bool quick) {
     std::vector<double> medianRatios;
     std::vector<double> smallMedians;
     std::vector<double> largeMedians;
+    std::vector<double> fixedWorkSpreads;
+    std::vector<double> fixedWorkMedians;
     Timed worstKey{"", 0};
     std::map<std::string, double> smallWorst;
     std::map<std::string, double> largeWorst;
@@ -314,6 +333,10 @@ void BenchKeystrokes(bool quick) {
         medianRatios.push_back(largeMedian / smallMedian);
         smallMedians.push_back(smallMedian);
         largeMedians.push_back(largeMedian);
+        double fixedWorkMedian = Median(big.fixedWork);
+        fixedWorkSpreads.push_back(*std::max_element(big.fixedWork.begin(), big.fixedWork.end()) /
+                                   fixedWorkMedian);
+        fixedWorkMedians.push_back(fixedWorkMedian);
         if (worst.time > worstKey.time) {
             worstKey = worst;
         }
@@ -334,6 +357,11 @@ void BenchKeystrokes(bool quick) {
     std::snprintf(detail, sizeof detail, "median %.2f ms at %s, %.2f ms at 20 KB",
                   Median(largeMedians), large.c_str(), Median(smallMedians));
     PrintRatio("editor median keystroke at " + large + " / at 20 KB", medianRatios, 1.2, detail);
+    std::printf(
+        "  the machine's timing spread: the same fixed work after each keystroke at %s, worst / "
+        "median: %.2f  [%s; median %.2f ms]\n",
+        large.c_str(), Median(fixedWorkSpreads), Spread(fixedWorkSpreads).c_str(),
+        Median(fixedWorkMedians));
     std::string kinds;
     for (const auto& [what, time] : largeWorst) {
         char one[160];
