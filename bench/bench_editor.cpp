@@ -7,8 +7,8 @@
 //   click). Every keystroke counts: the worst one at 20 MB and the median one are compared with
 //   the median keystroke at 20 KB. The caret jumps themselves are shown beside the figures;
 //   they are no keystrokes of typing. Beside them, a fixed piece of work timed after each
-//   keystroke at 20 MB shows the spread of the machine's own timing: its worst time against its
-//   median is what the same work every time gives;
+//   keystroke on both sides shows the spread of the machine's own timing: its worst time against
+//   its median is what the same work every time gives;
 // - RecolorAll of a 10 MB script against loading the same text into the editor uncoloured, each
 //   with its repaint.
 // A figure is the median of its ratio over 5 rounds, printed with the rounds' minimum and maximum.
@@ -49,6 +49,10 @@ double Milliseconds(Clock::duration duration) {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double WorstOverMedian(const std::vector<double>& times) {
+    return *std::max_element(times.begin(), times.end()) / Median(times);
 }
 
 // The same work every time: a chain of multiplications, about as long as a keystroke here.
@@ -311,7 +315,8 @@ void BenchKeystrokes(bool quick) {
     std::vector<double> medianRatios;
     std::vector<double> smallMedians;
     std::vector<double> largeMedians;
-    std::vector<double> fixedWorkSpreads;
+    std::vector<double> largeFixedWorkSpreads;
+    std::vector<double> smallFixedWorkSpreads;
     std::vector<double> fixedWorkMedians;
     Timed worstKey{"", 0};
     std::map<std::string, double> smallWorst;
@@ -333,10 +338,9 @@ void BenchKeystrokes(bool quick) {
         medianRatios.push_back(largeMedian / smallMedian);
         smallMedians.push_back(smallMedian);
         largeMedians.push_back(largeMedian);
-        double fixedWorkMedian = Median(big.fixedWork);
-        fixedWorkSpreads.push_back(*std::max_element(big.fixedWork.begin(), big.fixedWork.end()) /
-                                   fixedWorkMedian);
-        fixedWorkMedians.push_back(fixedWorkMedian);
+        largeFixedWorkSpreads.push_back(WorstOverMedian(big.fixedWork));
+        smallFixedWorkSpreads.push_back(WorstOverMedian(small.fixedWork));
+        fixedWorkMedians.push_back(Median(big.fixedWork));
         if (worst.time > worstKey.time) {
             worstKey = worst;
         }
@@ -358,9 +362,10 @@ void BenchKeystrokes(bool quick) {
                   Median(largeMedians), large.c_str(), Median(smallMedians));
     PrintRatio("editor median keystroke at " + large + " / at 20 KB", medianRatios, 1.2, detail);
     std::printf(
-        "  the machine's timing spread: the same fixed work after each keystroke at %s, worst / "
-        "median: %.2f  [%s; median %.2f ms]\n",
-        large.c_str(), Median(fixedWorkSpreads), Spread(fixedWorkSpreads).c_str(),
+        "  the machine's timing spread: the same fixed work after each keystroke, worst / median: "
+        "%.2f at %s [%s], %.2f at 20 KB [%s]; median %.2f ms\n",
+        Median(largeFixedWorkSpreads), large.c_str(), Spread(largeFixedWorkSpreads).c_str(),
+        Median(smallFixedWorkSpreads), Spread(smallFixedWorkSpreads).c_str(),
         Median(fixedWorkMedians));
     std::string kinds;
     for (const auto& [what, time] : largeWorst) {
