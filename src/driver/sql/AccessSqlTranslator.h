@@ -19,8 +19,8 @@ struct ResultColumn {
 };
 
 struct TranslatedStatement {
-    std::string sql;                     // what SQLite runs
-    std::vector<ResultColumn> columns;   // one per result column, in order
+    std::string sql;                    // what SQLite runs
+    std::vector<ResultColumn> columns;  // one per result column, in order
 };
 
 // Translates one Access SQL select statement (with its UNIONs and subqueries) into SQLite SQL with
