@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "tests/driver/acceptance/CanonicalText.h"
-#include "tests/support/MdbExport.h"
+#include "tests/driver/acceptance/MdbExportCsv.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ void AccessCopyInSqlite::CopyTable(const std::string& accessFile, const std::str
         insert += ",?";
     }
     const Statement statement = Prepare(m_db.get(), insert + ")");
-    for (const auto& row : MdbExport(accessFile, table)) {
+    for (const auto& row : MdbExportCsv(accessFile, table)) {
         if (row.size() != affinities.size()) {
             throw std::runtime_error("mdb-export gave a row of " + std::to_string(row.size()) +
                                      " values for the " + std::to_string(affinities.size()) +

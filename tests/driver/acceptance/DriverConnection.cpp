@@ -146,14 +146,27 @@ std::optional<std::string> DriverConnection::ReadValue(SQLHSTMT statement, SQLUS
         return indicator == SQL_NULL_DATA ? std::nullopt
                                           : std::optional(CanonicalNumber(bit, column));
     }
-    if (IsIntegerType(type)) {
+    if (type == SQL_BIGINT) {
         SQLBIGINT value = 0;
         check(SQLGetData(statement, number, SQL_C_SBIGINT, &value, sizeof value, &indicator));
         return indicator == SQL_NULL_DATA
                    ? std::nullopt
                    : std::optional(CanonicalNumber(static_cast<double>(value), column));
     }
-    if (type == SQL_REAL || type == SQL_FLOAT || type == SQL_DOUBLE) {
+    if (IsIntegerType(type)) {
+        SQLINTEGER value = 0;
+        check(SQLGetData(statement, number, SQL_C_SLONG, &value, sizeof value, &indicator));
+        return indicator == SQL_NULL_DATA
+                   ? std::nullopt
+                   : std::optional(CanonicalNumber(static_cast<double>(value), column));
+    }
+    if (type == SQL_REAL) {
+        float value = 0;
+        check(SQLGetData(statement, number, SQL_C_FLOAT, &value, sizeof value, &indicator));
+        return indicator == SQL_NULL_DATA ? std::nullopt
+                                          : std::optional(CanonicalNumber(value, column));
+    }
+    if (type == SQL_FLOAT || type == SQL_DOUBLE) {
         double value = 0;
         check(SQLGetData(statement, number, SQL_C_DOUBLE, &value, sizeof value, &indicator));
         return indicator == SQL_NULL_DATA ? std::nullopt
