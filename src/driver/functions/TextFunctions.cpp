@@ -5,7 +5,10 @@
 #include "driver/functions/AccessTextCollation.h"
 #include "driver/functions/FunctionCall.h"
 #include "driver/functions/FunctionError.h"
+#include "driver/functions/OleDate.h"
 #include "driver/functions/Utf8Text.h"
+#include "driver/functions/VbaConversions.h"
+#include "driver/functions/VbaFormat.h"
 
 namespace quillmar::driver {
 
@@ -371,7 +374,44 @@ void Chr(FunctionCall& call) {
     call.Result(text);
 }
 
+void Format(FunctionCall& call) {
+    if (call.IsNull(0)) {
+        call.ResultNull();
+        return;
+    }
+    const std::string format = call.Has(1) ? call.Text(1) : std::string();
+    sqlite3_value* value = call.Value(0);
+    const bool isText = sqlite3_value_type(value) == SQLITE_TEXT;
+    if (format.empty()) {
+        call.Result(call.Text(0));
+        return;
+    }
+    switch (VbaFormat::KindOf(format)) {
+        case VbaFormat::Kind::Text:
+            call.Result(VbaFormat::Text(call.Text(0), format));
+            return;
+        case VbaFormat::Kind::Number:
+            // A text that is no number is shown as it is.
+            if (isText && !VbaConversions::ParseNumber(call.Text(0))) {
+                call.Result(call.Text(0));
+                return;
+            }
+            call.Result(VbaFormat::Number(call.Number(0), format));
+            return;
+        case VbaFormat::Kind::Date:
+            if (isText && !OleDate::Parse(call.Text(0)) &&
+                !VbaConversions::ParseNumber(call.Text(0))) {
+                call.Result(call.Text(0));
+                return;
+            }
+            call.Result(VbaFormat::Date(call.Date(0), format));
+            return;
+    }
+}
+
 const FunctionCall::Definition kDefinitions[] = {
+    {"acc_format", "Format", 1, Format},
+    {"acc_format", "Format", 2, Format},
     {"acc_len", "Len", 1, Len},
     {"acc_left", "Left", 2, Left},
     {"acc_right", "Right", 2, Right},
