@@ -146,7 +146,7 @@ std::pair<std::string, std::string> RoundedDigits(double value, int decimals) {
     // Value = 0.digits * 10^(exponent + 1): the point sits after `point` digits.
     int point = exponent + 1;
     if (value == 0.0) {
-        digits = "0";
+        digits.assign(1, '0');
         point = 1;
     }
     if (point < 0) {
