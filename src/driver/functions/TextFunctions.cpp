@@ -374,6 +374,15 @@ void Chr(FunctionCall& call) {
     call.Result(text);
 }
 
+// Format's firstdayofweek (1-7) and firstweekofyear (1-3) arguments; 0 or absent is 1.
+int WeekArgument(const FunctionCall& call, int index, std::int64_t maximum) {
+    const std::int64_t value = call.OptionalInteger(index).value_or(1);
+    if (value < 0 || value > maximum) {
+        throw FunctionError::InvalidArgument(call.Name());
+    }
+    return value == 0 ? 1 : static_cast<int>(value);
+}
+
 void Format(FunctionCall& call) {
     if (call.IsNull(0)) {
         call.ResultNull();
@@ -404,7 +413,8 @@ void Format(FunctionCall& call) {
                 call.Result(call.Text(0));
                 return;
             }
-            call.Result(VbaFormat::Date(call.Date(0), format));
+            call.Result(VbaFormat::Date(call.Date(0), format, WeekArgument(call, 2, 7),
+                                        WeekArgument(call, 3, 3)));
             return;
     }
 }
@@ -412,6 +422,8 @@ void Format(FunctionCall& call) {
 const FunctionCall::Definition kDefinitions[] = {
     {"acc_format", "Format", 1, Format},
     {"acc_format", "Format", 2, Format},
+    {"acc_format", "Format", 3, Format},
+    {"acc_format", "Format", 4, Format},
     {"acc_len", "Len", 1, Len},
     {"acc_left", "Left", 2, Left},
     {"acc_right", "Right", 2, Right},

@@ -412,7 +412,12 @@ std::string TwoDigits(int value) {
     return buffer;
 }
 
-std::string FormatDateCustom(double value, std::string_view format);
+struct WeekRule {
+    int firstDayOfWeek = 1;
+    int firstWeekOfYear = 1;
+};
+
+std::string FormatDateCustom(double value, std::string_view format, WeekRule rule = {});
 
 std::string GeneralDate(double value) {
     const DateTimeParts parts = OleDate::ToParts(value);
@@ -427,7 +432,7 @@ std::string GeneralDate(double value) {
     return FormatDateCustom(value, kShortDate) + " " + FormatDateCustom(value, kLongTime);
 }
 
-std::string FormatDateCustom(double value, std::string_view format) {
+std::string FormatDateCustom(double value, std::string_view format, WeekRule rule) {
     const DateTimeParts parts = OleDate::ToParts(value);
     const std::int64_t day = DateIntervals::DayNumber(value);
     bool twelveHour = false;
@@ -474,7 +479,7 @@ std::string FormatDateCustom(double value, std::string_view format) {
             case 'w':
                 out += std::to_string(DateIntervals::Part(
                     run == 1 ? DateIntervals::Interval::Weekday : DateIntervals::Interval::Week,
-                    value, 1, 1));
+                    value, rule.firstDayOfWeek, rule.firstWeekOfYear));
                 afterHour = false;
                 break;
             case 'm':
@@ -609,13 +614,15 @@ std::string VbaFormat::Number(double value, std::string_view format) {
     return value < 0.0 ? "-" + text : text;
 }
 
-std::string VbaFormat::Date(double value, std::string_view format) {
+std::string VbaFormat::Date(double value, std::string_view format, int firstDayOfWeek,
+                            int firstWeekOfYear) {
     const std::string name = Lower(format);
     const std::optional<std::string_view> named = NamedDateFormat(name);
     if (named && name == kGeneralDate) {
         return GeneralDate(value);
     }
-    return FormatDateCustom(value, named.value_or(Sections(format)[0]));
+    return FormatDateCustom(value, named.value_or(Sections(format)[0]),
+                            {firstDayOfWeek, firstWeekOfYear});
 }
 
 std::string VbaFormat::Text(std::string_view text, std::string_view format) {

@@ -17,7 +17,10 @@ class VbaFormat {
     // What a format formats: a named format by its name, a custom one by its placeholders.
     static Kind KindOf(std::string_view format);
     static std::string Number(double value, std::string_view format);
-    static std::string Date(double value, std::string_view format);
+    // w and ww count from firstDayOfWeek (1 Sunday - 7) in weeks by firstWeekOfYear (1-3), as
+    // DatePart does.
+    static std::string Date(double value, std::string_view format, int firstDayOfWeek = 1,
+                            int firstWeekOfYear = 1);
     static std::string Text(std::string_view text, std::string_view format);
 };
 
