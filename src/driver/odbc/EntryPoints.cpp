@@ -60,12 +60,12 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHAN
                 return SQL_ERROR;
             }
         case SQL_HANDLE_DBC:
-            return On<Environment>(input, [&](Environment& e) {
+            return On<Environment>(input, [&](Environment& e) -> SQLRETURN {
                 *output = &e.AddConnection();
                 return SQL_SUCCESS;
             });
         case SQL_HANDLE_STMT:
-            return On<Connection>(input, [&](Connection& c) {
+            return On<Connection>(input, [&](Connection& c) -> SQLRETURN {
                 *output = &c.AddStatement();
                 return SQL_SUCCESS;
             });
@@ -82,7 +82,7 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHAN
 SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
     switch (handleType) {
         case SQL_HANDLE_ENV:
-            return On<Environment>(handle, [&](Environment& e) {
+            return On<Environment>(handle, [&](Environment& e) -> SQLRETURN {
                 if (e.HasConnections()) {
                     throw DriverError("HY010", "Function sequence error: free the connections first");
                 }
@@ -123,7 +123,7 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
     if (option == SQL_DROP) {
         return SQLFreeHandle(SQL_HANDLE_STMT, statement);
     }
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         switch (option) {
             case SQL_CLOSE:
                 s.CloseCursor();
@@ -141,7 +141,7 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
 
 SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value,
                                 SQLINTEGER) {
-    return On<Environment>(environment, [&](Environment& e) {
+    return On<Environment>(environment, [&](Environment& e) -> SQLRETURN {
         e.SetAttribute(attribute, value);
         return SQL_SUCCESS;
     });
@@ -149,7 +149,7 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPO
 
 SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value,
                                 SQLINTEGER, SQLINTEGER* length) {
-    return On<Environment>(environment, [&](Environment& e) {
+    return On<Environment>(environment, [&](Environment& e) -> SQLRETURN {
         const AttributeValue a = e.GetAttribute(attribute);
         if (value != nullptr) {
             const SQLSMALLINT written = a.StoreNumber(value);
@@ -174,7 +174,7 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND, SQLCHAR* in, SQL
 }
 
 SQLRETURN SQL_API SQLDisconnect(SQLHDBC connection) {
-    return On<Connection>(connection, [&](Connection& c) {
+    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN {
         c.Disconnect();
         return SQL_SUCCESS;
     });
@@ -189,7 +189,7 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER le
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.Execute();
         return SQL_SUCCESS;
     });
@@ -202,7 +202,7 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC connection, SQLCHAR* in, SQLINTEGER inLen
 }
 
 SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT statement, SQLSMALLINT* count) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         const SQLSMALLINT columns = s.ResultColumnCount();
         if (count != nullptr) {
             *count = columns;
@@ -228,29 +228,29 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT statement, SQLUSMALLINT column, SQLUS
 
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType,
                              SQLPOINTER data, SQLLEN bufferLength, SQLLEN* indicator) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.BindColumn(column, cType, data, bufferLength, indicator);
         return SQL_SUCCESS;
     });
 }
 
 SQLRETURN SQL_API SQLFetch(SQLHSTMT statement) {
-    return On<Statement>(statement, [&](Statement& s) { return s.Fetch(SQL_FETCH_NEXT, 0); });
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN { return s.Fetch(SQL_FETCH_NEXT, 0); });
 }
 
 SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation, SQLLEN offset) {
-    return On<Statement>(statement, [&](Statement& s) { return s.Fetch(orientation, offset); });
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN { return s.Fetch(orientation, offset); });
 }
 
 SQLRETURN SQL_API SQLGetData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType,
                              SQLPOINTER data, SQLLEN bufferLength, SQLLEN* indicator) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         return s.GetData(column, cType, data, bufferLength, indicator);
     });
 }
 
 SQLRETURN SQL_API SQLRowCount(SQLHSTMT statement, SQLLEN* count) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         const SQLLEN rows = s.RowCount();
         if (count != nullptr) {
             *count = rows;
@@ -260,11 +260,11 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT statement, SQLLEN* count) {
 }
 
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT statement) {
-    return On<Statement>(statement, [&](Statement& s) { return s.MoreResults(); });
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN { return s.MoreResults(); });
 }
 
 SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT statement) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         if (!s.HasCursor()) {
             throw DriverError("24000", "Invalid cursor state: no cursor is open");
         }
@@ -289,7 +289,7 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT statement) {
 }
 
 SQLRETURN SQL_API SQLNumParams(SQLHSTMT statement, SQLSMALLINT* count) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         if (count != nullptr) {
             *count = s.ParameterCount();
         }
@@ -353,7 +353,7 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC connection, SQLUSMALLINT infoType, SQLPOINT
 
 SQLRETURN SQL_API SQLGetFunctions(SQLHDBC connection, SQLUSMALLINT function,
                                   SQLUSMALLINT* supported) {
-    return On<Connection>(connection, [&](Connection&) {
+    return On<Connection>(connection, [&](Connection&) -> SQLRETURN {
         if (supported == nullptr) {
             throw DriverError("HY009", "Invalid use of null pointer");
         }
@@ -382,7 +382,7 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQ
 
 SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER, SQLINTEGER* length) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.GetAttribute(attribute, value);
         if (length != nullptr) {
             *length = sizeof(SQLULEN);
@@ -393,11 +393,11 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPO
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER) {
-    return On<Statement>(statement, [&](Statement& s) { return s.SetAttribute(attribute, value); });
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN { return s.SetAttribute(attribute, value); });
 }
 
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completion) {
-    auto finish = [&](OdbcHandle&) {
+    auto finish = [&](OdbcHandle&) -> SQLRETURN {
         if (completion != SQL_COMMIT && completion != SQL_ROLLBACK) {
             throw DriverError("HY012", "Invalid transaction operation code");
         }

@@ -87,7 +87,7 @@ SQLRETURN PutRecord(const DiagnosticRecord& record, const TextSink& sqlState,
 }  // namespace
 
 SQLRETURN OdbcCalls::Connect(SQLHDBC connection, const std::string& dataSource) {
-    return On<Connection>(connection, [&](Connection& c) {
+    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN {
         c.ConnectDataSource(dataSource);
         return SQL_SUCCESS;
     });
@@ -95,7 +95,7 @@ SQLRETURN OdbcCalls::Connect(SQLHDBC connection, const std::string& dataSource) 
 
 SQLRETURN OdbcCalls::DriverConnect(SQLHDBC connection, const std::string& connectionString,
                                    const TextSink& completed, SQLUSMALLINT completion) {
-    return On<Connection>(connection, [&](Connection& c) {
+    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN {
         if (completion != SQL_DRIVER_NOPROMPT && completion != SQL_DRIVER_COMPLETE &&
             completion != SQL_DRIVER_PROMPT && completion != SQL_DRIVER_COMPLETE_REQUIRED) {
             throw DriverError("HY110", "Invalid driver completion");
@@ -107,14 +107,14 @@ SQLRETURN OdbcCalls::DriverConnect(SQLHDBC connection, const std::string& connec
 }
 
 SQLRETURN OdbcCalls::Prepare(SQLHSTMT statement, const std::string& text) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.Prepare(text);
         return SQL_SUCCESS;
     });
 }
 
 SQLRETURN OdbcCalls::ExecDirect(SQLHSTMT statement, const std::string& text) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.ExecuteDirect(text);
         return SQL_SUCCESS;
     });
@@ -122,13 +122,13 @@ SQLRETURN OdbcCalls::ExecDirect(SQLHSTMT statement, const std::string& text) {
 
 SQLRETURN OdbcCalls::NativeSql(SQLHDBC connection, const std::string& text, const TextSink& out) {
     // The driver takes Access SQL as it is: no ODBC escape sequences are rewritten.
-    return On<Connection>(connection, [&](Connection& c) { return out.Put(text, c.Diag()); });
+    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN { return out.Put(text, c.Diag()); });
 }
 
 SQLRETURN OdbcCalls::DescribeCol(SQLHSTMT statement, SQLUSMALLINT column, const TextSink& name,
                                  SQLSMALLINT* dataType, SQLULEN* columnSize,
                                  SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         const ColumnDescription d = s.Describe(column);
         if (dataType != nullptr) {
             *dataType = d.sqlType;
@@ -148,7 +148,7 @@ SQLRETURN OdbcCalls::DescribeCol(SQLHSTMT statement, SQLUSMALLINT column, const 
 
 SQLRETURN OdbcCalls::ColAttribute(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT field,
                                   const TextSink& text, SQLLEN* number) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         const AttributeValue value = s.ColumnAttributeOf(column, field);
         if (value.IsText()) {
             return text.Put(value.text, s.Diag());
@@ -163,7 +163,7 @@ SQLRETURN OdbcCalls::ColAttribute(SQLHSTMT statement, SQLUSMALLINT column, SQLUS
 SQLRETURN OdbcCalls::Tables(SQLHSTMT statement, const OptionalText& catalog,
                             const OptionalText& schema, const OptionalText& table,
                             const OptionalText& types) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.SetResult(CatalogQueries::Tables(s.Owner().Database(), catalog, schema, table, types));
         return SQL_SUCCESS;
     });
@@ -172,7 +172,7 @@ SQLRETURN OdbcCalls::Tables(SQLHSTMT statement, const OptionalText& catalog,
 SQLRETURN OdbcCalls::Columns(SQLHSTMT statement, const OptionalText& catalog,
                              const OptionalText& schema, const OptionalText& table,
                              const OptionalText& column) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.SetResult(CatalogQueries::Columns(s.Owner().Database(), catalog, schema, table, column));
         return SQL_SUCCESS;
     });
@@ -180,7 +180,7 @@ SQLRETURN OdbcCalls::Columns(SQLHSTMT statement, const OptionalText& catalog,
 
 SQLRETURN OdbcCalls::PrimaryKeys(SQLHSTMT statement, const OptionalText& catalog,
                                  const OptionalText& schema, const OptionalText& table) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.SetResult(CatalogQueries::PrimaryKeys(s.Owner().Database(), catalog, schema, table));
         return SQL_SUCCESS;
     });
@@ -189,7 +189,7 @@ SQLRETURN OdbcCalls::PrimaryKeys(SQLHSTMT statement, const OptionalText& catalog
 SQLRETURN OdbcCalls::Statistics(SQLHSTMT statement, const OptionalText& catalog,
                                 const OptionalText& schema, const OptionalText& table,
                                 SQLUSMALLINT unique) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         if (unique != SQL_INDEX_UNIQUE && unique != SQL_INDEX_ALL) {
             throw DriverError("HY100", "Uniqueness option type out of range");
         }
@@ -200,7 +200,7 @@ SQLRETURN OdbcCalls::Statistics(SQLHSTMT statement, const OptionalText& catalog,
 }
 
 SQLRETURN OdbcCalls::SpecialColumns(SQLHSTMT statement, SQLUSMALLINT identifierType) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         if (identifierType != SQL_BEST_ROWID && identifierType != SQL_ROWVER) {
             throw DriverError("HY097", "Column type out of range");
         }
@@ -210,7 +210,7 @@ SQLRETURN OdbcCalls::SpecialColumns(SQLHSTMT statement, SQLUSMALLINT identifierT
 }
 
 SQLRETURN OdbcCalls::GetTypeInfo(SQLHSTMT statement, SQLSMALLINT dataType) {
-    return On<Statement>(statement, [&](Statement& s) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
         s.SetResult(CatalogQueries::TypeInfo(dataType));
         return SQL_SUCCESS;
     });
@@ -219,7 +219,7 @@ SQLRETURN OdbcCalls::GetTypeInfo(SQLHSTMT statement, SQLSMALLINT dataType) {
 SQLRETURN OdbcCalls::GetInfo(SQLHDBC connection, SQLUSMALLINT infoType, SQLPOINTER value,
                              SQLSMALLINT capacity, SQLSMALLINT* length,
                              TextSink::Encoding encoding) {
-    return On<Connection>(connection, [&](Connection& c) {
+    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN {
         const std::string path = c.IsConnected() ? c.Database().Path() : std::string();
         const AttributeValue info = DriverInfo::Get(infoType, path, c.DataSourceName());
         return PutValue(info, value, capacity, length, nullptr, encoding, c.Diag());
@@ -229,7 +229,7 @@ SQLRETURN OdbcCalls::GetInfo(SQLHDBC connection, SQLUSMALLINT infoType, SQLPOINT
 SQLRETURN OdbcCalls::GetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value,
                                     SQLINTEGER capacity, SQLINTEGER* length,
                                     TextSink::Encoding encoding) {
-    return On<Connection>(connection, [&](Connection& c) {
+    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN {
         return PutValue(c.GetAttribute(attribute), value, capacity, nullptr, length, encoding,
                         c.Diag());
     });
@@ -237,7 +237,7 @@ SQLRETURN OdbcCalls::GetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQ
 
 SQLRETURN OdbcCalls::SetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value,
                                     SQLINTEGER length, const OptionalText& text) {
-    return On<Connection>(connection, [&](Connection& c) {
+    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN {
         if (text) {
             return c.SetAttribute(attribute, const_cast<char*>(text->c_str()), SQL_NTS);
         }
@@ -349,7 +349,7 @@ SQLRETURN OdbcCalls::Error(SQLHENV environment, SQLHDBC connection, SQLHSTMT sta
 SQLRETURN OdbcCalls::GetDescField(SQLHDESC descriptor, SQLSMALLINT record, SQLSMALLINT field,
                                   SQLPOINTER value, SQLINTEGER capacity, SQLINTEGER* length,
                                   TextSink::Encoding encoding) {
-    return On<Descriptor>(descriptor, [&](Descriptor& d) {
+    return On<Descriptor>(descriptor, [&](Descriptor& d) -> SQLRETURN {
         if (d.DescriptorRole() == Descriptor::Role::ImplementationRow && record > 0) {
             const AttributeValue attribute =
                 d.Owner().ColumnAttributeOf(static_cast<SQLUSMALLINT>(record), static_cast<SQLUSMALLINT>(field));
@@ -364,7 +364,7 @@ SQLRETURN OdbcCalls::GetDescField(SQLHDESC descriptor, SQLSMALLINT record, SQLSM
 
 SQLRETURN OdbcCalls::SetDescField(SQLHDESC descriptor, SQLSMALLINT record, SQLSMALLINT field,
                                   SQLPOINTER value) {
-    return On<Descriptor>(descriptor, [&](Descriptor& d) {
+    return On<Descriptor>(descriptor, [&](Descriptor& d) -> SQLRETURN {
         d.SetField(record, field, value);
         return SQL_SUCCESS;
     });

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "driver/DriverError.h"
 #include "driver/functions/OleDate.h"
@@ -130,12 +131,6 @@ std::string SignificantDigits(double value, int digits) {
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
     return std::string(buffer, result.ptr);
-}
-
-std::string TwoDigits(int value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
 }
 
 std::string DateText(double oleDate) {
