@@ -81,14 +81,19 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHAN
 
 SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
     switch (handleType) {
-        case SQL_HANDLE_ENV:
-            return On<Environment>(handle, [&](Environment& e) -> SQLRETURN {
-                if (e.HasConnections()) {
+        case SQL_HANDLE_ENV: {
+            Environment* e = OdbcHandle::From<Environment>(handle);
+            if (e == nullptr) {
+                return SQL_INVALID_HANDLE;
+            }
+            if (e->HasConnections()) {
+                return e->Call([]() -> SQLRETURN {
                     throw DriverError("HY010", "Function sequence error: free the connections first");
-                }
-                Environment::Destroy(e);
-                return SQL_SUCCESS;
-            });
+                });
+            }
+            Environment::Destroy(*e);
+            return SQL_SUCCESS;
+        }
         case SQL_HANDLE_DBC: {
             Connection* c = OdbcHandle::From<Connection>(handle);
             if (c == nullptr) {

@@ -44,24 +44,37 @@ TEST_F(CatalogTest, TablesListsUserTablesSystemTablesAndSavedQueriesByType) {
 
     const auto all = Tables(nullptr, nullptr, nullptr, nullptr);
     const std::set<std::string> everything(all.begin(), all.end());
-    for (const std::string& expected :
-         {"Current Product List|VIEW", "Invoices|VIEW", "MSysObjects|SYSTEM TABLE", "Orders|TABLE"}) {
+    for (const char* expected : {"MSysObjects|SYSTEM TABLE", "Orders|TABLE", "Umsätze|TABLE"}) {
         EXPECT_TRUE(everything.count(expected)) << expected;
     }
     // Ordered by type, then name.
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
-        return std::make_pair(a.substr(a.find('|')), a) < std::make_pair(b.substr(b.find('|')), b);
+    auto typeThenName = [](const std::string& row) {
+        const std::size_t bar = row.find('|');
+        return std::make_pair(row.substr(bar + 1), row.substr(0, bar));
+    };
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [&](const std::string& a, const std::string& b) {
+        return typeThenName(a) < typeThenName(b);
     }));
 }
 
-TEST_F(CatalogTest, TablesHonoursNamePatternsTypeListsAndTheEnumerations) {
+TEST_F(CatalogTest, SavedSelectQueriesAreListedAsViews) {
+    const auto views = Tables(nullptr, nullptr, nullptr, "VIEW");
+    const std::set<std::string> listed(views.begin(), views.end());
+    for (const char* expected : {"Current Product List|VIEW", "Invoices|VIEW", "Order Subtotals|VIEW"}) {
+        EXPECT_TRUE(listed.count(expected)) << expected;
+    }
+    EXPECT_EQ(Tables(nullptr, nullptr, "%Product List", nullptr),
+              (std::vector<std::string>{"Current Product List|VIEW"}));
     EXPECT_EQ(Tables(nullptr, nullptr, "order%", "TABLE,VIEW"),
               (std::vector<std::string>{"Order Details|TABLE", "Orders|TABLE",
                                         "Order Details Extended|VIEW", "Order Subtotals|VIEW"}));
+}
+
+TEST_F(CatalogTest, TablesHonoursNamePatternsTypeListsAndTheEnumerations) {
+    EXPECT_EQ(Tables(nullptr, nullptr, "order%", "TABLE"),
+              (std::vector<std::string>{"Order Details|TABLE", "Orders|TABLE"}));
     EXPECT_EQ(Tables(nullptr, nullptr, "Order_", "TABLE"), (std::vector<std::string>{"Orders|TABLE"}));
     EXPECT_EQ(Tables(nullptr, nullptr, "Order\\_", "TABLE"), std::vector<std::string>{});
-    EXPECT_EQ(Tables(nullptr, nullptr, "%Product List", nullptr),
-              (std::vector<std::string>{"Current Product List|VIEW"}));
     EXPECT_EQ(Tables("elsewhere", nullptr, "Orders", nullptr), std::vector<std::string>{});
     EXPECT_EQ(Tables("", "", "", SQL_ALL_TABLE_TYPES),
               (std::vector<std::string>{"|SYSTEM TABLE", "|TABLE", "|VIEW"}));
@@ -81,7 +94,7 @@ TEST_F(CatalogTest, ColumnsGiveTypesSizesAndPositions) {
         const char* size;
         std::optional<std::string> digits;
     } expected[] = {
-        {"OrderID", SQL_INTEGER, "INTEGER", "10", "0"},
+        {"OrderID", SQL_INTEGER, "COUNTER", "10", "0"},
         {"CustomerID", SQL_WVARCHAR, "VARCHAR", "5", std::nullopt},
         {"OrderDate", SQL_TYPE_TIMESTAMP, "DATETIME", "19", "0"},
         {"Freight", SQL_NUMERIC, "CURRENCY", "19", "4"},
@@ -110,7 +123,8 @@ TEST_F(CatalogTest, ColumnsGiveTypesSizesAndPositions) {
     for (const TextRow& row : FetchTexts(m_statement)) {
         names.push_back(row[3].value_or("") + " " + row[4].value_or(""));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Photo " + std::to_string(SQL_LONGVARBINARY)}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Photo " + std::to_string(SQL_LONGVARBINARY),
+                                               "ReportsTo " + std::to_string(SQL_INTEGER)}));
 }
 
 TEST_F(CatalogTest, PrimaryKeysAndStatisticsComeFromTheFilesIndexes) {

@@ -129,10 +129,10 @@ TEST_F(FetchTest, BoundRowArraysGiveWhatSqlGetDataGives) {
     EXPECT_EQ(rc, SQL_NO_DATA);
     EXPECT_EQ(rowsets, (std::vector<SQLULEN>{256, 256, 256, 62}));
     EXPECT_EQ(bound, expected);
-    // As mdb-export prints the first order.
-    EXPECT_EQ(expected[0][0], "10248");
-    EXPECT_EQ(expected[0][7], "32.3800");
-    EXPECT_EQ(expected[0][8], "Vins et alcools Chevalier");
+    // As mdb-export prints the file's first order.
+    EXPECT_EQ(expected[0][0], "10330");
+    EXPECT_EQ(expected[0][7], "12.7500");
+    EXPECT_EQ(expected[0][8], "LILA-Supermercado");
 }
 
 TEST_F(FetchTest, RowWiseBindingWritesEachRowsStruct) {
@@ -152,15 +152,16 @@ TEST_F(FetchTest, RowWiseBindingWritesEachRowsStruct) {
     SQLBindCol(m_statement.Get(), 3, SQL_C_DOUBLE, &rows[0].freight, 0, &rows[0].freightLength);
     Execute(m_statement, "SELECT OrderID, OrderDate, Freight FROM Orders");
     ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(m_statement.Get())));
-    // 10248,"VINET",5,"08/04/94 00:00:00",...,32.3800 and 10251,...,"08/08/94 00:00:00",...,41.3400
-    EXPECT_EQ(rows[0].id, 10248);
+    // The file's first rows, as mdb-export prints them: 10330,...,"11/16/94 00:00:00",...,12.7500
+    // and 10333,...,"11/18/94 00:00:00",...,0.5900.
+    EXPECT_EQ(rows[0].id, 10330);
     EXPECT_EQ(rows[0].date.year, 1994);
-    EXPECT_EQ(rows[0].date.month, 8);
-    EXPECT_EQ(rows[0].date.day, 4);
-    EXPECT_DOUBLE_EQ(rows[0].freight, 32.38);
-    EXPECT_EQ(rows[3].id, 10251);
-    EXPECT_EQ(rows[3].date.day, 8);
-    EXPECT_DOUBLE_EQ(rows[3].freight, 41.34);
+    EXPECT_EQ(rows[0].date.month, 11);
+    EXPECT_EQ(rows[0].date.day, 16);
+    EXPECT_DOUBLE_EQ(rows[0].freight, 12.75);
+    EXPECT_EQ(rows[3].id, 10333);
+    EXPECT_EQ(rows[3].date.day, 18);
+    EXPECT_DOUBLE_EQ(rows[3].freight, 0.59);
 }
 
 TEST_F(FetchTest, LongValuesComeInPiecesThatMakeTheWhole) {
