@@ -1,7 +1,7 @@
 #include "driver/odbc/CatalogQueries.h"
 
-#include <algorithm>
 #include <sqlext.h>
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -19,13 +19,25 @@ using Row = TableResultSet::Row;
 constexpr std::int32_t kNameSize = 128;
 
 // The kinds a catalog column is described with: names are texts, codes SMALLINT, sizes INTEGER.
-ResultColumn Name(const char* name) { return {name, {AccessType::Text, kNameSize}, "", ""}; }
-ResultColumn Small(const char* name) { return {name, {AccessType::Integer}, "", ""}; }
-ResultColumn Whole(const char* name) { return {name, {AccessType::Long}, "", ""}; }
+ResultColumn Name(const char* name) {
+    return {name, {AccessType::Text, kNameSize}, "", ""};
+}
+ResultColumn Small(const char* name) {
+    return {name, {AccessType::Integer}, "", ""};
+}
+ResultColumn Whole(const char* name) {
+    return {name, {AccessType::Long}, "", ""};
+}
 
-Cell Null() { return std::monostate{}; }
-Cell Text(std::string text) { return text; }
-Cell Int(std::int64_t value) { return value; }
+Cell Null() {
+    return std::monostate{};
+}
+Cell Text(std::string text) {
+    return text;
+}
+Cell Int(std::int64_t value) {
+    return value;
+}
 
 // A catalog or schema argument: without catalogs or schemas, only "", "%" or none selects.
 bool SelectsUnnamed(const std::optional<std::string>& filter) {
@@ -49,7 +61,8 @@ std::vector<std::string> TypeList(const std::optional<std::string>& types) {
     std::size_t at = 0;
     while (at <= types->size()) {
         const std::size_t comma = types->find(',', at);
-        std::string item = types->substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        std::string item =
+            types->substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         const std::size_t first = item.find_first_not_of(" '\t");
         const std::size_t last = item.find_last_not_of(" '\t");
         item = first == std::string::npos ? std::string() : item.substr(first, last - first + 1);
@@ -90,9 +103,9 @@ std::unique_ptr<TableResultSet> CatalogQueries::Tables(const AccessDatabase& dat
                                                        const std::optional<std::string>& schema,
                                                        const std::optional<std::string>& table,
                                                        const std::optional<std::string>& types) {
-    auto result = std::make_unique<TableResultSet>(std::vector<ResultColumn>{
-        Name("TABLE_CAT"), Name("TABLE_SCHEM"), Name("TABLE_NAME"), Name("TABLE_TYPE"),
-        Name("REMARKS")});
+    auto result = std::make_unique<TableResultSet>(
+        std::vector<ResultColumn>{Name("TABLE_CAT"), Name("TABLE_SCHEM"), Name("TABLE_NAME"),
+                                  Name("TABLE_TYPE"), Name("REMARKS")});
     const auto isEmpty = [](const std::optional<std::string>& s) { return s && s->empty(); };
     // The enumerations ODBC defines: the table types, and the (absent) catalogs and schemas.
     if (types && *types == "%" && isEmpty(catalog) && isEmpty(schema) && isEmpty(table)) {
@@ -111,9 +124,10 @@ std::unique_ptr<TableResultSet> CatalogQueries::Tables(const AccessDatabase& dat
     const std::vector<std::string> wanted = TypeList(types);
     for (const TableInfo& each : database.Tables()) {
         const std::string type = TableType(each);
-        const bool typeWanted = wanted.empty() || std::any_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
-                                    return SearchPattern::SameName(w, type);
-                                });
+        const bool typeWanted =
+            wanted.empty() || std::any_of(wanted.begin(), wanted.end(), [&](const std::string& w) {
+                return SearchPattern::SameName(w, type);
+            });
         if (typeWanted && NameMatches(table, each.name)) {
             result->Add({Null(), Null(), Text(each.name), Text(type), Null()});
         }
@@ -173,13 +187,12 @@ std::unique_ptr<TableResultSet> CatalogQueries::Columns(const AccessDatabase& da
     return result;
 }
 
-std::unique_ptr<TableResultSet> CatalogQueries::PrimaryKeys(const AccessDatabase& database,
-                                                            const std::optional<std::string>& catalog,
-                                                            const std::optional<std::string>& schema,
-                                                            const std::optional<std::string>& table) {
-    auto result = std::make_unique<TableResultSet>(std::vector<ResultColumn>{
-        Name("TABLE_CAT"), Name("TABLE_SCHEM"), Name("TABLE_NAME"), Name("COLUMN_NAME"),
-        Small("KEY_SEQ"), Name("PK_NAME")});
+std::unique_ptr<TableResultSet> CatalogQueries::PrimaryKeys(
+    const AccessDatabase& database, const std::optional<std::string>& catalog,
+    const std::optional<std::string>& schema, const std::optional<std::string>& table) {
+    auto result = std::make_unique<TableResultSet>(
+        std::vector<ResultColumn>{Name("TABLE_CAT"), Name("TABLE_SCHEM"), Name("TABLE_NAME"),
+                                  Name("COLUMN_NAME"), Small("KEY_SEQ"), Name("PK_NAME")});
     const std::string name = TableArgument(table);
     const TableInfo* found = FindTable(database, name);
     if (found == nullptr || !SelectsUnnamed(catalog) || !SelectsUnnamed(schema)) {
@@ -191,18 +204,18 @@ std::unique_ptr<TableResultSet> CatalogQueries::PrimaryKeys(const AccessDatabase
         }
         std::int64_t sequence = 0;
         for (const std::string& c : index.columns) {
-            result->Add({Null(), Null(), Text(found->name), Text(c), Int(++sequence), Text(index.name)});
+            result->Add(
+                {Null(), Null(), Text(found->name), Text(c), Int(++sequence), Text(index.name)});
         }
         break;
     }
     return result;
 }
 
-std::unique_ptr<TableResultSet> CatalogQueries::Statistics(const AccessDatabase& database,
-                                                           const std::optional<std::string>& catalog,
-                                                           const std::optional<std::string>& schema,
-                                                           const std::optional<std::string>& table,
-                                                           SQLUSMALLINT unique) {
+std::unique_ptr<TableResultSet> CatalogQueries::Statistics(
+    const AccessDatabase& database, const std::optional<std::string>& catalog,
+    const std::optional<std::string>& schema, const std::optional<std::string>& table,
+    SQLUSMALLINT unique) {
     auto result = std::make_unique<TableResultSet>(std::vector<ResultColumn>{
         Name("TABLE_CAT"), Name("TABLE_SCHEM"), Name("TABLE_NAME"), Small("NON_UNIQUE"),
         Name("INDEX_QUALIFIER"), Name("INDEX_NAME"), Small("TYPE"), Small("ORDINAL_POSITION"),
@@ -241,10 +254,10 @@ std::unique_ptr<TableResultSet> CatalogQueries::Statistics(const AccessDatabase&
 
 std::unique_ptr<TableResultSet> CatalogQueries::SpecialColumns() {
     // No column identifies a row better than the key, and no column changes by itself.
-    return std::make_unique<TableResultSet>(std::vector<ResultColumn>{
-        Small("SCOPE"), Name("COLUMN_NAME"), Small("DATA_TYPE"), Name("TYPE_NAME"),
-        Whole("COLUMN_SIZE"), Whole("BUFFER_LENGTH"), Small("DECIMAL_DIGITS"),
-        Small("PSEUDO_COLUMN")});
+    return std::make_unique<TableResultSet>(
+        std::vector<ResultColumn>{Small("SCOPE"), Name("COLUMN_NAME"), Small("DATA_TYPE"),
+                                  Name("TYPE_NAME"), Whole("COLUMN_SIZE"), Whole("BUFFER_LENGTH"),
+                                  Small("DECIMAL_DIGITS"), Small("PSEUDO_COLUMN")});
 }
 
 std::unique_ptr<TableResultSet> CatalogQueries::TypeInfo(SQLSMALLINT dataType) {
@@ -279,26 +292,32 @@ std::unique_ptr<TableResultSet> CatalogQueries::TypeInfo(SQLSMALLINT dataType) {
         {{AccessType::Double}, nullptr, nullptr, nullptr, SQL_ALL_EXCEPT_LIKE},
         {{AccessType::DateTime}, "#", "#", nullptr, SQL_ALL_EXCEPT_LIKE},
     };
-    const auto optionalText = [](const char* text) { return text != nullptr ? Text(text) : Null(); };
+    const auto optionalText = [](const char* text) {
+        return text != nullptr ? Text(text) : Null();
+    };
     for (const Kind& kind : kinds) {
         const SqlTypeDescription d = SqlTypeMapping::Describe(kind.type);
         if (dataType != SQL_ALL_TYPES && dataType != d.sqlType) {
             continue;
         }
         const bool numeric = d.radix != 0;
-        const bool exact = kind.type.type == AccessType::Currency || kind.type.type == AccessType::Numeric;
-        result->Add({Text(d.typeName), Int(d.sqlType), Int(static_cast<std::int64_t>(d.columnSize)),
-                     optionalText(kind.prefix), optionalText(kind.suffix),
-                     optionalText(kind.createParams), Int(kind.type.autoNumber ? SQL_NO_NULLS : SQL_NULLABLE),
-                     Int(SQL_FALSE), Int(kind.searchable),
-                     numeric || d.sqlType == SQL_BIT ? Int(d.isUnsigned ? SQL_TRUE : SQL_FALSE) : Null(),
-                     Int(kind.type.type == AccessType::Currency ? SQL_TRUE : SQL_FALSE),
-                     numeric ? Int(kind.type.autoNumber ? SQL_TRUE : SQL_FALSE) : Null(),
-                     Text(d.typeName), exact ? Int(kind.type.type == AccessType::Currency ? 4 : 0) : Null(),
-                     exact ? Int(kind.type.type == AccessType::Currency ? 4 : 28) : Null(),
-                     Int(SqlTypeMapping::VerboseType(d.sqlType)),
-                     SqlTypeMapping::DateTimeSubcode(d.sqlType) != 0 ? Int(SqlTypeMapping::DateTimeSubcode(d.sqlType)) : Null(),
-                     numeric ? Int(d.radix) : Null(), Null()});
+        const bool exact =
+            kind.type.type == AccessType::Currency || kind.type.type == AccessType::Numeric;
+        result->Add(
+            {Text(d.typeName), Int(d.sqlType), Int(static_cast<std::int64_t>(d.columnSize)),
+             optionalText(kind.prefix), optionalText(kind.suffix), optionalText(kind.createParams),
+             Int(kind.type.autoNumber ? SQL_NO_NULLS : SQL_NULLABLE), Int(SQL_FALSE),
+             Int(kind.searchable),
+             numeric || d.sqlType == SQL_BIT ? Int(d.isUnsigned ? SQL_TRUE : SQL_FALSE) : Null(),
+             Int(kind.type.type == AccessType::Currency ? SQL_TRUE : SQL_FALSE),
+             numeric ? Int(kind.type.autoNumber ? SQL_TRUE : SQL_FALSE) : Null(), Text(d.typeName),
+             exact ? Int(kind.type.type == AccessType::Currency ? 4 : 0) : Null(),
+             exact ? Int(kind.type.type == AccessType::Currency ? 4 : 28) : Null(),
+             Int(SqlTypeMapping::VerboseType(d.sqlType)),
+             SqlTypeMapping::DateTimeSubcode(d.sqlType) != 0
+                 ? Int(SqlTypeMapping::DateTimeSubcode(d.sqlType))
+                 : Null(),
+             numeric ? Int(d.radix) : Null(), Null()});
     }
     return result;
 }

@@ -12,7 +12,9 @@ namespace quillmar::driver {
 
 namespace {
 
-SQLULEN Number(SQLPOINTER value) { return reinterpret_cast<SQLULEN>(value); }
+SQLULEN Number(SQLPOINTER value) {
+    return reinterpret_cast<SQLULEN>(value);
+}
 
 }  // namespace
 
@@ -119,14 +121,16 @@ SQLRETURN Connection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLIN
         case SQL_ATTR_ACCESS_MODE:
             if (Number(value) != SQL_MODE_READ_ONLY) {
                 // The file is read-only whatever is asked.
-                return Diag().Add("01S02", "Option value changed: the driver opens Access files "
-                                           "read-only");
+                return Diag().Add("01S02",
+                                  "Option value changed: the driver opens Access files "
+                                  "read-only");
             }
             return SQL_SUCCESS;
         case SQL_ATTR_AUTOCOMMIT:
             if (Number(value) != SQL_AUTOCOMMIT_ON) {
-                throw DriverError("HYC00", "Optional feature not implemented: the driver opens "
-                                           "Access files read-only and has no transactions");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: the driver opens "
+                                  "Access files read-only and has no transactions");
             }
             return SQL_SUCCESS;
         case SQL_ATTR_LOGIN_TIMEOUT:
@@ -146,8 +150,9 @@ SQLRETURN Connection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLIN
             return Diag().Add("01S02", "Option value changed: the attribute is fixed");
         case SQL_ATTR_ASYNC_ENABLE:
             if (Number(value) != SQL_ASYNC_ENABLE_OFF) {
-                throw DriverError("HYC00", "Optional feature not implemented: asynchronous "
-                                           "execution");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: asynchronous "
+                                  "execution");
             }
             return SQL_SUCCESS;
         case SQL_ATTR_CURRENT_CATALOG: {
@@ -156,8 +161,9 @@ SQLRETURN Connection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLIN
                                   : std::string(static_cast<const char*>(value),
                                                 static_cast<std::size_t>(std::max(length, 0)));
             if (!IsConnected() || asked != m_database->Path()) {
-                throw DriverError("HYC00", "Optional feature not implemented: the catalog is the "
-                                           "open file");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: the catalog is the "
+                                  "open file");
             }
             return SQL_SUCCESS;
         }

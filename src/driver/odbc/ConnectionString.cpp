@@ -30,7 +30,8 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
     while (at < text.size()) {
         const std::size_t equals = text.find('=', at);
         const std::size_t semicolon = text.find(';', at);
-        if (equals == std::string_view::npos || (semicolon != std::string_view::npos && semicolon < equals)) {
+        if (equals == std::string_view::npos ||
+            (semicolon != std::string_view::npos && semicolon < equals)) {
             // A part without "=" carries no attribute.
             if (semicolon == std::string_view::npos) {
                 break;
@@ -60,14 +61,17 @@ ConnectionString ConnectionString::Parse(std::string_view text) {
                 value.push_back(text[i]);
             }
             if (!closed) {
-                throw DriverError("08001", "The connection string has a '{' without its '}' after \"" +
-                                               keyword + "=\"");
+                throw DriverError(
+                    "08001",
+                    "The connection string has a '{' without its '}' after \"" + keyword + "=\"");
             }
             const std::size_t next = text.find(';', i + 1);
             at = next == std::string_view::npos ? text.size() : next + 1;
         } else {
             const std::size_t end = text.find(';', valueStart);
-            value = std::string(Trim(text.substr(valueStart, end == std::string_view::npos ? std::string_view::npos : end - valueStart)));
+            value = std::string(
+                Trim(text.substr(valueStart, end == std::string_view::npos ? std::string_view::npos
+                                                                           : end - valueStart)));
             at = end == std::string_view::npos ? text.size() : end + 1;
         }
         if (!keyword.empty()) {
@@ -100,7 +104,8 @@ std::string ConnectionString::Compose() const {
         }
         text += key;
         text += '=';
-        const bool needsBraces = value.find_first_of(";{}= ") != std::string::npos || SameKeyword(key, "DRIVER");
+        const bool needsBraces =
+            value.find_first_of(";{}= ") != std::string::npos || SameKeyword(key, "DRIVER");
         if (needsBraces) {
             text += '{';
             for (const char c : value) {

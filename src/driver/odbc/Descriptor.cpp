@@ -58,7 +58,9 @@ void StoreNumber(SQLPOINTER out, SQLSMALLINT field, SQLLEN value) {
     }
 }
 
-SQLLEN Number(SQLPOINTER value) { return reinterpret_cast<SQLLEN>(value); }
+SQLLEN Number(SQLPOINTER value) {
+    return reinterpret_cast<SQLLEN>(value);
+}
 
 }  // namespace
 
@@ -161,7 +163,8 @@ void Descriptor::GetField(SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER valu
             Store(value, r.scale);
             return;
         default:
-            throw DriverError("HY091", "Invalid descriptor field identifier " + std::to_string(field));
+            throw DriverError("HY091",
+                              "Invalid descriptor field identifier " + std::to_string(field));
     }
 }
 
@@ -169,7 +172,8 @@ void Descriptor::SetField(SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER valu
     switch (field) {
         case SQL_DESC_ARRAY_SIZE:
             if (Number(value) < 1) {
-                throw DriverError("HY024", "Invalid attribute value: the array size must be 1 or more");
+                throw DriverError("HY024",
+                                  "Invalid attribute value: the array size must be 1 or more");
             }
             arraySize = static_cast<SQLULEN>(Number(value));
             return;
@@ -217,7 +221,8 @@ void Descriptor::SetField(SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER valu
             r.scale = static_cast<SQLSMALLINT>(Number(value));
             return;
         default:
-            throw DriverError("HY091", "Invalid descriptor field identifier " + std::to_string(field));
+            throw DriverError("HY091",
+                              "Invalid descriptor field identifier " + std::to_string(field));
     }
 }
 

@@ -20,7 +20,9 @@ struct DescriptorRecord {
     SQLLEN* indicator = nullptr;
     SQLSMALLINT precision = 0;
     SQLSMALLINT scale = 0;
-    bool IsBound() const { return data != nullptr || indicator != nullptr || octetLength != nullptr; }
+    bool IsBound() const {
+        return data != nullptr || indicator != nullptr || octetLength != nullptr;
+    }
 };
 
 // A statement's implicit descriptors: the application row descriptor holds the column bindings
@@ -30,9 +32,15 @@ struct DescriptorRecord {
 class Descriptor : public OdbcHandle {
   public:
     static constexpr SQLSMALLINT kHandleKind = SQL_HANDLE_DESC;
-    enum class Role { ApplicationRow, ImplementationRow, ApplicationParameter, ImplementationParameter };
+    enum class Role {
+        ApplicationRow,
+        ImplementationRow,
+        ApplicationParameter,
+        ImplementationParameter
+    };
 
-    Descriptor(Statement& owner, Role role) : OdbcHandle(kHandleKind), m_owner(owner), m_role(role) {}
+    Descriptor(Statement& owner, Role role)
+        : OdbcHandle(kHandleKind), m_owner(owner), m_role(role) {}
 
     Role DescriptorRole() const { return m_role; }
     Statement& Owner() { return m_owner; }

@@ -27,9 +27,15 @@ constexpr SQLUSMALLINT kImplemented[] = {
     SQL_API_SQLSETDESCFIELD,
 };
 
-AttributeValue Text(const char* text) { return AttributeValue::Text(text); }
-AttributeValue Small(SQLLEN value) { return AttributeValue::Small(value); }
-AttributeValue Integer(SQLLEN value) { return AttributeValue::Integer(value); }
+AttributeValue Text(const char* text) {
+    return AttributeValue::Text(text);
+}
+AttributeValue Small(SQLLEN value) {
+    return AttributeValue::Small(value);
+}
+AttributeValue Integer(SQLLEN value) {
+    return AttributeValue::Integer(value);
+}
 
 }  // namespace
 
@@ -293,7 +299,8 @@ AttributeValue DriverInfo::Get(SQLUSMALLINT infoType, const std::string& databas
         case SQL_ASYNC_DBC_FUNCTIONS:
             return Integer(SQL_ASYNC_DBC_NOT_CAPABLE);
         default:
-            throw DriverError("HY096", "Information type out of range: " + std::to_string(infoType));
+            throw DriverError("HY096",
+                              "Information type out of range: " + std::to_string(infoType));
     }
 }
 

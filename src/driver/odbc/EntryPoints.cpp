@@ -22,8 +22,9 @@ std::string Text(const SQLCHAR* text, SQLINTEGER length) {
         return std::string();
     }
     const auto* chars = reinterpret_cast<const char*>(text);
-    return length == SQL_NTS ? std::string(chars)
-                             : std::string(chars, static_cast<std::size_t>(length > 0 ? length : 0));
+    return length == SQL_NTS
+               ? std::string(chars)
+               : std::string(chars, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
 std::optional<std::string> Optional(const SQLCHAR* text, SQLSMALLINT length) {
@@ -71,8 +72,9 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHAN
             });
         case SQL_HANDLE_DESC:
             return On<Connection>(input, [&](Connection&) -> SQLRETURN {
-                throw DriverError("HYC00", "Optional feature not implemented: descriptors of the "
-                                           "application's own");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: descriptors of the "
+                                  "application's own");
             });
         default:
             return SQL_ERROR;
@@ -88,7 +90,8 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
             }
             if (e->HasConnections()) {
                 return e->Call([]() -> SQLRETURN {
-                    throw DriverError("HY010", "Function sequence error: free the connections first");
+                    throw DriverError("HY010",
+                                      "Function sequence error: free the connections first");
                 });
             }
             Environment::Destroy(*e);
@@ -117,7 +120,8 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) {
         }
         case SQL_HANDLE_DESC:
             return On<Descriptor>(handle, [](Descriptor&) -> SQLRETURN {
-                throw DriverError("HY017", "Invalid use of an automatically allocated descriptor handle");
+                throw DriverError("HY017",
+                                  "Invalid use of an automatically allocated descriptor handle");
             });
         default:
             return SQL_INVALID_HANDLE;
@@ -220,15 +224,16 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT statement, SQLUSMALLINT column, SQLCHA
                                  SQLSMALLINT nameCapacity, SQLSMALLINT* nameLength,
                                  SQLSMALLINT* dataType, SQLULEN* columnSize,
                                  SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
-    return OdbcCalls::DescribeCol(statement, column, TextSink(kUtf8, name, nameCapacity, nameLength),
-                                  dataType, columnSize, decimalDigits, nullable);
+    return OdbcCalls::DescribeCol(statement, column,
+                                  TextSink(kUtf8, name, nameCapacity, nameLength), dataType,
+                                  columnSize, decimalDigits, nullable);
 }
 
 SQLRETURN SQL_API SQLColAttribute(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT field,
                                   SQLPOINTER text, SQLSMALLINT capacity, SQLSMALLINT* length,
                                   SQLLEN* number) {
-    return OdbcCalls::ColAttribute(statement, column, field, TextSink(kUtf8, text, capacity, length),
-                                   number);
+    return OdbcCalls::ColAttribute(statement, column, field,
+                                   TextSink(kUtf8, text, capacity, length), number);
 }
 
 SQLRETURN SQL_API SQLBindCol(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType,
@@ -240,11 +245,13 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLIN
 }
 
 SQLRETURN SQL_API SQLFetch(SQLHSTMT statement) {
-    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN { return s.Fetch(SQL_FETCH_NEXT, 0); });
+    return On<Statement>(statement,
+                         [&](Statement& s) -> SQLRETURN { return s.Fetch(SQL_FETCH_NEXT, 0); });
 }
 
 SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation, SQLLEN offset) {
-    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN { return s.Fetch(orientation, offset); });
+    return On<Statement>(statement,
+                         [&](Statement& s) -> SQLRETURN { return s.Fetch(orientation, offset); });
 }
 
 SQLRETURN SQL_API SQLGetData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType,
@@ -305,8 +312,9 @@ SQLRETURN SQL_API SQLNumParams(SQLHSTMT statement, SQLSMALLINT* count) {
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT statement, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT,
                                    SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) {
     return On<Statement>(statement, [](Statement&) -> SQLRETURN {
-        throw DriverError("HYC00", "Optional feature not implemented: parameters; write the "
-                                   "values into the statement");
+        throw DriverError("HYC00",
+                          "Optional feature not implemented: parameters; write the "
+                          "values into the statement");
     });
 }
 
@@ -398,7 +406,8 @@ SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPO
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER) {
-    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN { return s.SetAttribute(attribute, value); });
+    return On<Statement>(
+        statement, [&](Statement& s) -> SQLRETURN { return s.SetAttribute(attribute, value); });
 }
 
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT completion) {

@@ -59,15 +59,16 @@ void Environment::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
     switch (attribute) {
         case SQL_ATTR_ODBC_VERSION:
             if (number != SQL_OV_ODBC2 && number != SQL_OV_ODBC3 && number != SQL_OV_ODBC3_80) {
-                throw DriverError("HY024", "Invalid attribute value: ODBC version " +
-                                               std::to_string(number));
+                throw DriverError(
+                    "HY024", "Invalid attribute value: ODBC version " + std::to_string(number));
             }
             m_odbcVersion = number;
             return;
         case SQL_ATTR_OUTPUT_NTS:
             if (number != SQL_TRUE) {
-                throw DriverError("HYC00", "Optional feature not implemented: texts are always "
-                                           "null-terminated");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: texts are always "
+                                  "null-terminated");
             }
             return;
         case SQL_ATTR_CONNECTION_POOLING:

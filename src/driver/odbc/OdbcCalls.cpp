@@ -63,7 +63,8 @@ SQLRETURN PutValue(const AttributeValue& value, SQLPOINTER out, SQLLEN capacity,
 
 const char* ClassOrigin(const std::string& sqlState) {
     // States of the classes ODBC added are "ODBC 3.0"; the rest come from ISO 9075.
-    static const char* const kOdbcClasses[] = {"IM", "HY", "01S", "07S", "08S", "21S", "25S", "42S", "HYT", "HYC"};
+    static const char* const kOdbcClasses[] = {"IM",  "HY",  "01S", "07S", "08S",
+                                               "21S", "25S", "42S", "HYT", "HYC"};
     for (const char* prefix : kOdbcClasses) {
         if (sqlState.rfind(prefix, 0) == 0) {
             return "ODBC 3.0";
@@ -122,7 +123,8 @@ SQLRETURN OdbcCalls::ExecDirect(SQLHSTMT statement, const std::string& text) {
 
 SQLRETURN OdbcCalls::NativeSql(SQLHDBC connection, const std::string& text, const TextSink& out) {
     // The driver takes Access SQL as it is: no ODBC escape sequences are rewritten.
-    return On<Connection>(connection, [&](Connection& c) -> SQLRETURN { return out.Put(text, c.Diag()); });
+    return On<Connection>(connection,
+                          [&](Connection& c) -> SQLRETURN { return out.Put(text, c.Diag()); });
 }
 
 SQLRETURN OdbcCalls::DescribeCol(SQLHSTMT statement, SQLUSMALLINT column, const TextSink& name,
@@ -351,8 +353,8 @@ SQLRETURN OdbcCalls::GetDescField(SQLHDESC descriptor, SQLSMALLINT record, SQLSM
                                   TextSink::Encoding encoding) {
     return On<Descriptor>(descriptor, [&](Descriptor& d) -> SQLRETURN {
         if (d.DescriptorRole() == Descriptor::Role::ImplementationRow && record > 0) {
-            const AttributeValue attribute =
-                d.Owner().ColumnAttributeOf(static_cast<SQLUSMALLINT>(record), static_cast<SQLUSMALLINT>(field));
+            const AttributeValue attribute = d.Owner().ColumnAttributeOf(
+                static_cast<SQLUSMALLINT>(record), static_cast<SQLUSMALLINT>(field));
             if (attribute.IsText()) {
                 return TextSink(encoding, value, capacity, length).Put(attribute.text, d.Diag());
             }

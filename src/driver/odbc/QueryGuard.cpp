@@ -15,7 +15,9 @@ QueryGuard::QueryGuard(sqlite3* database) : m_database(database) {
     Start();
 }
 
-QueryGuard::~QueryGuard() { sqlite3_progress_handler(m_database, 0, nullptr, nullptr); }
+QueryGuard::~QueryGuard() {
+    sqlite3_progress_handler(m_database, 0, nullptr, nullptr);
+}
 
 void QueryGuard::Start() {
     m_deadline = std::chrono::steady_clock::now() + kStepTimeLimit;

@@ -6,7 +6,9 @@ namespace quillmar::driver {
 
 namespace {
 
-char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // One element of a pattern: a literal byte, or a wildcard.
 struct Element {

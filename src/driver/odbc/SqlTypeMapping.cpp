@@ -15,8 +15,10 @@ SqlTypeDescription SqlTypeMapping::Describe(const ColumnType& type) {
             d = {SQL_SMALLINT, 5, 0, 2, 6, 10, false, false, "SMALLINT", SQL_C_SSHORT};
             break;
         case AccessType::Long:
-            d = {SQL_INTEGER, 10, 0, 4,  11, 10, false, false,
-                 type.autoNumber ? "COUNTER" : "INTEGER", SQL_C_SLONG};
+            d = {SQL_INTEGER, 10,    0,
+                 4,           11,    10,
+                 false,       false, type.autoNumber ? "COUNTER" : "INTEGER",
+                 SQL_C_SLONG};
             break;
         case AccessType::Currency:
             d = {SQL_NUMERIC, 19, 4, 21, 21, 10, false, false, "CURRENCY", SQL_C_CHAR};
@@ -43,8 +45,16 @@ SqlTypeDescription SqlTypeMapping::Describe(const ColumnType& type) {
             break;
         }
         case AccessType::DateTime:
-            d = {SQL_TYPE_TIMESTAMP,   19, 0, sizeof(SQL_TIMESTAMP_STRUCT), 19, 0, false, false,
-                 "DATETIME", SQL_C_TYPE_TIMESTAMP};
+            d = {SQL_TYPE_TIMESTAMP,
+                 19,
+                 0,
+                 sizeof(SQL_TIMESTAMP_STRUCT),
+                 19,
+                 0,
+                 false,
+                 false,
+                 "DATETIME",
+                 SQL_C_TYPE_TIMESTAMP};
             break;
         case AccessType::Memo:
             d = {SQL_WLONGVARCHAR,

@@ -11,11 +11,11 @@ namespace quillmar::driver {
 // type (SQLDescribeCol, SQLColAttribute, SQLColumns, SQLGetTypeInfo).
 struct SqlTypeDescription {
     SQLSMALLINT sqlType = SQL_WVARCHAR;
-    SQLULEN columnSize = 0;        // digits for numbers, characters for text, bytes for binary
+    SQLULEN columnSize = 0;  // digits for numbers, characters for text, bytes for binary
     SQLSMALLINT decimalDigits = 0;
-    SQLLEN octetLength = 0;        // bytes of the value in its default C type
-    SQLLEN displaySize = 0;        // characters the value's text may need
-    SQLSMALLINT radix = 0;         // 10 for numbers, 0 otherwise
+    SQLLEN octetLength = 0;  // bytes of the value in its default C type
+    SQLLEN displaySize = 0;  // characters the value's text may need
+    SQLSMALLINT radix = 0;   // 10 for numbers, 0 otherwise
     bool isUnsigned = false;
     bool caseSensitive = false;
     const char* typeName = "VARCHAR";  // the Access data type name

@@ -63,8 +63,9 @@ void SqliteResultSet::ResolveUnknownTypes() {
         if (type.type != AccessType::Unknown) {
             continue;
         }
-        const int storage =
-            m_firstRowPending ? sqlite3_column_type(m_statement.get(), static_cast<int>(i)) : SQLITE_NULL;
+        const int storage = m_firstRowPending
+                                ? sqlite3_column_type(m_statement.get(), static_cast<int>(i))
+                                : SQLITE_NULL;
         switch (storage) {
             case SQLITE_INTEGER:
                 type.type = AccessType::Long;
@@ -113,15 +114,17 @@ CellValue SqliteResultSet::Value(std::size_t column) const {
         case SQLITE_TEXT: {
             value.storage = CellValue::Storage::Text;
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-            value.bytes = std::string_view(text != nullptr ? text : "",
-                                           static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            value.bytes =
+                std::string_view(text != nullptr ? text : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
             break;
         }
         case SQLITE_BLOB: {
             value.storage = CellValue::Storage::Blob;
             const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, index));
-            value.bytes = std::string_view(blob != nullptr ? blob : "",
-                                           static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            value.bytes =
+                std::string_view(blob != nullptr ? blob : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
             break;
         }
         default:

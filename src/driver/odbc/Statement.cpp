@@ -10,7 +10,9 @@ namespace quillmar::driver {
 
 namespace {
 
-SQLULEN Number(SQLPOINTER value) { return reinterpret_cast<SQLULEN>(value); }
+SQLULEN Number(SQLPOINTER value) {
+    return reinterpret_cast<SQLULEN>(value);
+}
 
 template <typename T>
 void Store(SQLPOINTER out, T value) {
@@ -72,7 +74,8 @@ Statement::Statement(Connection& connection)
       m_appRow(std::make_unique<Descriptor>(*this, Descriptor::Role::ApplicationRow)),
       m_impRow(std::make_unique<Descriptor>(*this, Descriptor::Role::ImplementationRow)),
       m_appParameter(std::make_unique<Descriptor>(*this, Descriptor::Role::ApplicationParameter)),
-      m_impParameter(std::make_unique<Descriptor>(*this, Descriptor::Role::ImplementationParameter)) {}
+      m_impParameter(
+          std::make_unique<Descriptor>(*this, Descriptor::Role::ImplementationParameter)) {}
 
 Statement::~Statement() = default;
 
@@ -103,9 +106,8 @@ void Statement::Execute() {
     }
     AccessDatabase& database = m_connection.Database();
     QueryGuard& guard = m_connection.Guard();
-    SetResult(Running([&] {
-        return std::make_unique<SqliteResultSet>(database.Sql(), *m_prepared, guard);
-    }));
+    SetResult(Running(
+        [&] { return std::make_unique<SqliteResultSet>(database.Sql(), *m_prepared, guard); }));
 }
 
 void Statement::ExecuteDirect(const std::string& accessSql) {
@@ -134,7 +136,8 @@ const std::vector<ResultColumn>& Statement::Columns() const {
 
 void Statement::RequirePrepared() const {
     if (!m_result && !m_prepared) {
-        throw DriverError("HY010", "Function sequence error: no statement has been prepared or run");
+        throw DriverError("HY010",
+                          "Function sequence error: no statement has been prepared or run");
     }
 }
 
@@ -142,8 +145,9 @@ const ResultColumn& Statement::Column(SQLUSMALLINT column) const {
     RequirePrepared();
     const auto& columns = Columns();
     if (column < 1 || column > columns.size()) {
-        throw DriverError("07009", "Invalid descriptor index " + std::to_string(column) + ": the result has " +
-                                       std::to_string(columns.size()) + " columns");
+        throw DriverError("07009", "Invalid descriptor index " + std::to_string(column) +
+                                       ": the result has " + std::to_string(columns.size()) +
+                                       " columns");
     }
     return columns[column - 1u];
 }
@@ -155,7 +159,8 @@ SQLSMALLINT Statement::ResultColumnCount() const {
 ColumnDescription Statement::Describe(SQLUSMALLINT column) const {
     const ResultColumn& c = Column(column);
     const SqlTypeDescription d = SqlTypeMapping::Describe(c.type);
-    return ColumnDescription{c.name, d.sqlType, d.columnSize, d.decimalDigits, SQL_NULLABLE_UNKNOWN};
+    return ColumnDescription{c.name, d.sqlType, d.columnSize, d.decimalDigits,
+                             SQL_NULLABLE_UNKNOWN};
 }
 
 AttributeValue Statement::ColumnAttributeOf(SQLUSMALLINT column, SQLUSMALLINT field) const {
@@ -195,7 +200,8 @@ AttributeValue Statement::ColumnAttributeOf(SQLUSMALLINT column, SQLUSMALLINT fi
         case SQL_COLUMN_PRECISION:
             return AttributeValue::Length(static_cast<SQLLEN>(d.columnSize));
         case SQL_DESC_PRECISION:
-            return AttributeValue::Length(d.sqlType == SQL_TYPE_TIMESTAMP ? 0 : static_cast<SQLLEN>(d.columnSize));
+            return AttributeValue::Length(
+                d.sqlType == SQL_TYPE_TIMESTAMP ? 0 : static_cast<SQLLEN>(d.columnSize));
         case SQL_DESC_SCALE:
         case SQL_COLUMN_SCALE:
             return AttributeValue::Length(d.decimalDigits);
@@ -214,7 +220,8 @@ AttributeValue Statement::ColumnAttributeOf(SQLUSMALLINT column, SQLUSMALLINT fi
         case SQL_DESC_CASE_SENSITIVE:
             return AttributeValue::Length(SQL_FALSE);
         case SQL_DESC_FIXED_PREC_SCALE:
-            return AttributeValue::Length(c.type.type == AccessType::Currency ? SQL_TRUE : SQL_FALSE);
+            return AttributeValue::Length(c.type.type == AccessType::Currency ? SQL_TRUE
+                                                                              : SQL_FALSE);
         case SQL_DESC_AUTO_UNIQUE_VALUE:
             return AttributeValue::Length(c.type.autoNumber ? SQL_TRUE : SQL_FALSE);
         case SQL_DESC_SEARCHABLE:
@@ -224,7 +231,8 @@ AttributeValue Statement::ColumnAttributeOf(SQLUSMALLINT column, SQLUSMALLINT fi
         case SQL_DESC_UNNAMED:
             return AttributeValue::Length(c.name.empty() ? SQL_UNNAMED : SQL_NAMED);
         default:
-            throw DriverError("HY091", "Invalid descriptor field identifier " + std::to_string(field));
+            throw DriverError("HY091",
+                              "Invalid descriptor field identifier " + std::to_string(field));
     }
 }
 
@@ -258,19 +266,23 @@ SQLRETURN Statement::WriteBoundRow(std::size_t row) {
     const SQLLEN offset = ard.bindOffset != nullptr ? *ard.bindOffset : 0;
     SQLRETURN outcome = SQL_SUCCESS;
     const SQLSMALLINT count = ard.Count();
-    for (SQLSMALLINT number = 1; number <= count && static_cast<std::size_t>(number) <= columns.size(); ++number) {
+    for (SQLSMALLINT number = 1;
+         number <= count && static_cast<std::size_t>(number) <= columns.size(); ++number) {
         const DescriptorRecord* record = ard.FindRecord(number);
         if (record == nullptr || !record->IsBound()) {
             continue;
         }
         const ResultColumn& column = columns[static_cast<std::size_t>(number) - 1];
-        const SQLSMALLINT cType = record->cType == SQL_C_DEFAULT ? ValueConversion::DefaultCType(column.type) : record->cType;
+        const SQLSMALLINT cType = record->cType == SQL_C_DEFAULT
+                                      ? ValueConversion::DefaultCType(column.type)
+                                      : record->cType;
         std::size_t valueStride = 0;
         std::size_t lengthStride = 0;
         if (ard.bindType == SQL_BIND_BY_COLUMN) {
             // Fixed-size values lie at their own size apart, texts and bytes at the buffer length.
             const std::size_t fixedSize = ValueConversion::FixedSize(cType);
-            const std::size_t elementSize = fixedSize != 0 ? fixedSize : static_cast<std::size_t>(record->bufferLength);
+            const std::size_t elementSize =
+                fixedSize != 0 ? fixedSize : static_cast<std::size_t>(record->bufferLength);
             valueStride = elementSize;
             lengthStride = sizeof(SQLLEN);
         } else {
@@ -289,8 +301,14 @@ SQLRETURN Statement::WriteBoundRow(std::size_t row) {
         target.capacity = record->bufferLength;
         target.length = static_cast<SQLLEN*>(shifted(record->octetLength, lengthStride));
         target.indicator = static_cast<SQLLEN*>(shifted(record->indicator, lengthStride));
-        target.numericScale = record->scale != 0 ? record->scale : static_cast<SQLSMALLINT>(column.type.type == AccessType::Currency ? 4 : column.type.scale);
-        const SQLRETURN result = ValueConversion::Convert(m_result->Value(static_cast<std::size_t>(number) - 1), column.type, target, nullptr, Diag());
+        target.numericScale =
+            record->scale != 0
+                ? record->scale
+                : static_cast<SQLSMALLINT>(
+                      column.type.type == AccessType::Currency ? 4 : column.type.scale);
+        const SQLRETURN result =
+            ValueConversion::Convert(m_result->Value(static_cast<std::size_t>(number) - 1),
+                                     column.type, target, nullptr, Diag());
         if (result == SQL_SUCCESS_WITH_INFO) {
             outcome = SQL_SUCCESS_WITH_INFO;
         }
@@ -341,7 +359,8 @@ SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN /*offset*/) {
                 }
                 throw;
             }
-            Diag().Add(error.SqlState(), std::string(error.what()) + " (row " + std::to_string(row + 1) + ")");
+            Diag().Add(error.SqlState(),
+                       std::string(error.what()) + " (row " + std::to_string(row + 1) + ")");
             status = SQL_ROW_ERROR;
             anyError = true;
         }
@@ -370,8 +389,9 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER 
         throw DriverError("24000", "Invalid cursor state: no row has been fetched");
     }
     if (m_appRow->arraySize > 1) {
-        throw DriverError("HYC00", "Optional feature not implemented: SQLGetData in a rowset of "
-                                   "more than one row");
+        throw DriverError("HYC00",
+                          "Optional feature not implemented: SQLGetData in a rowset of "
+                          "more than one row");
     }
     if (column == 0) {
         throw DriverError("07009", "Invalid descriptor index 0: bookmarks are not supported");
@@ -388,7 +408,8 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER 
         m_dataColumn = column;
         m_pieces = PieceState{};
     }
-    SQLSMALLINT scale = static_cast<SQLSMALLINT>(described.type.type == AccessType::Currency ? 4 : described.type.scale);
+    SQLSMALLINT scale = static_cast<SQLSMALLINT>(
+        described.type.type == AccessType::Currency ? 4 : described.type.scale);
     if (cType == SQL_ARD_TYPE) {
         const DescriptorRecord* record = m_appRow->FindRecord(static_cast<SQLSMALLINT>(column));
         cType = record != nullptr ? record->cType : SQL_C_DEFAULT;
@@ -397,7 +418,8 @@ SQLRETURN Statement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER 
         }
     }
     ConversionTarget target{cType, data, bufferLength, indicator, indicator, scale};
-    return ValueConversion::Convert(m_result->Value(column - 1u), described.type, target, &m_pieces, Diag());
+    return ValueConversion::Convert(m_result->Value(column - 1u), described.type, target, &m_pieces,
+                                    Diag());
 }
 
 void Statement::CloseCursor() {
@@ -439,13 +461,15 @@ SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
         case SQL_ATTR_APP_ROW_DESC:
         case SQL_ATTR_APP_PARAM_DESC:
             if (value != nullptr && value != &DescriptorFor(attribute)) {
-                throw DriverError("HYC00", "Optional feature not implemented: descriptors of the "
-                                           "application's own");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: descriptors of the "
+                                  "application's own");
             }
             return SQL_SUCCESS;
         case SQL_ATTR_IMP_ROW_DESC:
         case SQL_ATTR_IMP_PARAM_DESC:
-            throw DriverError("HY017", "Invalid use of an automatically allocated descriptor handle");
+            throw DriverError("HY017",
+                              "Invalid use of an automatically allocated descriptor handle");
         case SQL_ATTR_ROW_ARRAY_SIZE:
         case SQL_ROWSET_SIZE:
             m_appRow->SetField(0, SQL_DESC_ARRAY_SIZE, value);
@@ -488,7 +512,8 @@ SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
             return SQL_SUCCESS;
         case SQL_ATTR_ASYNC_ENABLE:
             if (number != SQL_ASYNC_ENABLE_OFF) {
-                throw DriverError("HYC00", "Optional feature not implemented: asynchronous execution");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: asynchronous execution");
             }
             return SQL_SUCCESS;
         case SQL_ATTR_ENABLE_AUTO_IPD:
@@ -513,7 +538,8 @@ SQLRETURN Statement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
             return SQL_SUCCESS;
         case SQL_ATTR_RETRIEVE_DATA:
             if (number != SQL_RD_ON) {
-                throw DriverError("HYC00", "Optional feature not implemented: fetching without data");
+                throw DriverError("HYC00",
+                                  "Optional feature not implemented: fetching without data");
             }
             return SQL_SUCCESS;
         case SQL_ATTR_PARAMSET_SIZE:

@@ -52,8 +52,8 @@ class Statement : public OdbcHandle {
     void BindColumn(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER data, SQLLEN bufferLength,
                     SQLLEN* indicator);
     SQLRETURN Fetch(SQLSMALLINT orientation, SQLLEN offset);
-    SQLRETURN GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER data,
-                      SQLLEN bufferLength, SQLLEN* indicator);
+    SQLRETURN GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER data, SQLLEN bufferLength,
+                      SQLLEN* indicator);
     bool HasCursor() const { return m_result != nullptr; }
     void CloseCursor();
     SQLRETURN MoreResults();

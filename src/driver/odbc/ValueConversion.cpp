@@ -96,8 +96,9 @@ Number NumberOf(const CellValue& value, const ColumnType& type) {
             break;
         }
         case CellValue::Storage::Blob:
-            throw DriverError("07006", "Restricted data type attribute violation: a binary value "
-                                       "has no numeric form");
+            throw DriverError("07006",
+                              "Restricted data type attribute violation: a binary value "
+                              "has no numeric form");
         case CellValue::Storage::Null:
             break;
     }
@@ -212,7 +213,8 @@ SQLRETURN WriteInteger(const Number& number, const ConversionTarget& target,
 template <typename T>
 SQLRETURN WriteFloating(const Number& number, const ConversionTarget& target) {
     const double value = number.AsDouble();
-    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<T>::max())) {
+    if (std::isfinite(value) &&
+        std::fabs(value) > static_cast<double>(std::numeric_limits<T>::max())) {
         OutOfRange(ShortestDouble(value));
     }
     const T result = static_cast<T>(value);
@@ -221,8 +223,7 @@ SQLRETURN WriteFloating(const Number& number, const ConversionTarget& target) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN WriteBit(const Number& number, const ConversionTarget& target,
-                   Diagnostics& diagnostics) {
+SQLRETURN WriteBit(const Number& number, const ConversionTarget& target, Diagnostics& diagnostics) {
     const double value = number.AsDouble();
     if (!(value >= 0 && value < 2)) {
         OutOfRange(number.isInteger ? std::to_string(number.integer) : ShortestDouble(value));
@@ -260,8 +261,8 @@ SQLRETURN WriteNumeric(const std::string& text, const ColumnType& type,
     const Wide128 limit = ~Wide128{0} / 10;
     auto push = [&](char digit) {
         if (digit < '0' || digit > '9') {
-            throw DriverError("22018", "Invalid character value for cast specification: '" + text +
-                                           "'");
+            throw DriverError("22018",
+                              "Invalid character value for cast specification: '" + text + "'");
         }
         if (magnitude > limit) {
             OutOfRange(text);
@@ -296,8 +297,9 @@ SQLRETURN WriteNumeric(const std::string& text, const ColumnType& type,
 SQLRETURN WriteDateTime(const CellValue& value, const ConversionTarget& target,
                         Diagnostics& diagnostics) {
     if (value.storage == CellValue::Storage::Blob) {
-        throw DriverError("07006", "Restricted data type attribute violation: a binary value has "
-                                   "no date form");
+        throw DriverError("07006",
+                          "Restricted data type attribute violation: a binary value has "
+                          "no date form");
     }
     const auto date = OleDateOf(value);
     if (!date) {
@@ -366,8 +368,8 @@ SQLRETURN WriteGuid(const CellValue& value, const ConversionTarget& target) {
         throw DriverError("22018", "Invalid character value for cast specification: no GUID");
     }
     SQLGUID guid{};
-    guid.Data1 = (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) |
-                 (bytes[2] << 8) | bytes[3];
+    guid.Data1 = (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
+                 bytes[3];
     guid.Data2 = static_cast<unsigned short>((bytes[4] << 8) | bytes[5]);
     guid.Data3 = static_cast<unsigned short>((bytes[6] << 8) | bytes[7]);
     std::memcpy(guid.Data4, bytes + 8, 8);
@@ -388,11 +390,10 @@ SQLRETURN WritePieces(std::string_view all, std::size_t terminator, bool wholeOr
         start = pieces->offset;
     }
     const std::size_t remaining = all.size() - start;
-    const std::size_t room =
-        target.buffer != nullptr && target.capacity > 0 &&
-                static_cast<std::size_t>(target.capacity) >= terminator
-            ? static_cast<std::size_t>(target.capacity) - terminator
-            : 0;
+    const std::size_t room = target.buffer != nullptr && target.capacity > 0 &&
+                                     static_cast<std::size_t>(target.capacity) >= terminator
+                                 ? static_cast<std::size_t>(target.capacity) - terminator
+                                 : 0;
     std::size_t fits = std::min(remaining, room);
     if (terminator == 2) {
         fits &= ~std::size_t{1};
@@ -542,12 +543,13 @@ SQLRETURN ValueConversion::Convert(const CellValue& value, const ColumnType& typ
     switch (target.cType) {
         case SQL_C_CHAR:
         case SQL_C_WCHAR: {
-            const bool numberSource = IsNumericKind(type.type) &&
-                                      value.storage != CellValue::Storage::Text;
+            const bool numberSource =
+                IsNumericKind(type.type) && value.storage != CellValue::Storage::Text;
             const std::string text = Text(value, type);
             const std::size_t unit = target.cType == SQL_C_WCHAR ? 2 : 1;
             const bool refuse = numberSource && (pieces == nullptr || !pieces->started) &&
-                                !OnlyFractionCut(text, target.capacity, unit) && target.buffer != nullptr;
+                                !OnlyFractionCut(text, target.capacity, unit) &&
+                                target.buffer != nullptr;
             if (target.cType == SQL_C_WCHAR) {
                 return WritePieces(Utf16Bytes(text), 2, refuse, target, pieces, diagnostics);
             }
@@ -586,12 +588,15 @@ SQLRETURN ValueConversion::Convert(const CellValue& value, const ColumnType& typ
             return WriteFloating<double>(NumberOf(value, type), target);
         case SQL_C_NUMERIC: {
             if (value.storage == CellValue::Storage::Blob) {
-                throw DriverError("07006", "Restricted data type attribute violation: a binary "
-                                           "value has no numeric form");
+                throw DriverError("07006",
+                                  "Restricted data type attribute violation: a binary "
+                                  "value has no numeric form");
             }
             const std::string text =
-                value.storage == CellValue::Storage::Text ? std::string(value.bytes)
-                                                          : Text(value, type.type == AccessType::DateTime ? ColumnType{AccessType::Double} : type);
+                value.storage == CellValue::Storage::Text
+                    ? std::string(value.bytes)
+                    : Text(value, type.type == AccessType::DateTime ? ColumnType{AccessType::Double}
+                                                                    : type);
             return WriteNumeric(text, type, target, diagnostics);
         }
         case SQL_C_TYPE_TIMESTAMP:

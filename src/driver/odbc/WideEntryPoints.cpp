@@ -14,7 +14,9 @@ namespace {
 constexpr auto kCharacters = TextSink::Encoding::Utf16Characters;
 constexpr auto kBytes = TextSink::Encoding::Utf16Bytes;
 
-std::string Text(const SQLWCHAR* text, SQLINTEGER length) { return WideText::ToUtf8(text, length); }
+std::string Text(const SQLWCHAR* text, SQLINTEGER length) {
+    return WideText::ToUtf8(text, length);
+}
 
 std::optional<std::string> Optional(const SQLWCHAR* text, SQLSMALLINT length) {
     if (text == nullptr) {
@@ -25,7 +27,8 @@ std::optional<std::string> Optional(const SQLWCHAR* text, SQLSMALLINT length) {
 
 // Attribute values come with their length in bytes.
 SQLINTEGER CharactersOf(SQLINTEGER bytes) {
-    return bytes == SQL_NTS || bytes < 0 ? bytes : bytes / static_cast<SQLINTEGER>(sizeof(SQLWCHAR));
+    return bytes == SQL_NTS || bytes < 0 ? bytes
+                                         : bytes / static_cast<SQLINTEGER>(sizeof(SQLWCHAR));
 }
 
 }  // namespace
@@ -38,9 +41,9 @@ SQLRETURN SQL_API SQLConnectW(SQLHDBC connection, SQLWCHAR* dataSource,
     return OdbcCalls::Connect(connection, Text(dataSource, dataSourceLength));
 }
 
-SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC connection, SQLHWND, SQLWCHAR* in,
-                                    SQLSMALLINT inLength, SQLWCHAR* out, SQLSMALLINT outCapacity,
-                                    SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC connection, SQLHWND, SQLWCHAR* in, SQLSMALLINT inLength,
+                                    SQLWCHAR* out, SQLSMALLINT outCapacity, SQLSMALLINT* outLength,
+                                    SQLUSMALLINT completion) {
     return OdbcCalls::DriverConnect(connection, Text(in, inLength),
                                     TextSink(kCharacters, out, outCapacity, outLength), completion);
 }
@@ -85,16 +88,14 @@ SQLRETURN SQL_API SQLTablesW(SQLHSTMT statement, SQLWCHAR* catalog, SQLSMALLINT 
 
 SQLRETURN SQL_API SQLColumnsW(SQLHSTMT statement, SQLWCHAR* catalog, SQLSMALLINT catalogLength,
                               SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table,
-                              SQLSMALLINT tableLength, SQLWCHAR* column,
-                              SQLSMALLINT columnLength) {
+                              SQLSMALLINT tableLength, SQLWCHAR* column, SQLSMALLINT columnLength) {
     return OdbcCalls::Columns(statement, Optional(catalog, catalogLength),
                               Optional(schema, schemaLength), Optional(table, tableLength),
                               Optional(column, columnLength));
 }
 
-SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT statement, SQLWCHAR* catalog,
-                                  SQLSMALLINT catalogLength, SQLWCHAR* schema,
-                                  SQLSMALLINT schemaLength, SQLWCHAR* table,
+SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT statement, SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                                  SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table,
                                   SQLSMALLINT tableLength) {
     return OdbcCalls::PrimaryKeys(statement, Optional(catalog, catalogLength),
                                   Optional(schema, schemaLength), Optional(table, tableLength));
@@ -151,9 +152,10 @@ SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT statement, SQLINTEGER attribute, SQLP
 SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
                                  SQLWCHAR* sqlState, SQLINTEGER* nativeError, SQLWCHAR* message,
                                  SQLSMALLINT capacity, SQLSMALLINT* length) {
-    return OdbcCalls::GetDiagRec(handleType, handle, record,
-                                 TextSink(kCharacters, sqlState, 6, static_cast<SQLSMALLINT*>(nullptr)),
-                                 nativeError, TextSink(kCharacters, message, capacity, length));
+    return OdbcCalls::GetDiagRec(
+        handleType, handle, record,
+        TextSink(kCharacters, sqlState, 6, static_cast<SQLSMALLINT*>(nullptr)), nativeError,
+        TextSink(kCharacters, message, capacity, length));
 }
 
 SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,

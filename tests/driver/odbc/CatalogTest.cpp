@@ -20,8 +20,8 @@ class CatalogTest : public ::testing::Test {
             return const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>(text));
         };
         SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLTables(m_statement.Get(), arg(catalog), SQL_NTS, arg(schema), SQL_NTS,
-                                            arg(table), SQL_NTS, arg(types), SQL_NTS)))
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLTables(m_statement.Get(), arg(catalog), SQL_NTS, arg(schema),
+                                            SQL_NTS, arg(table), SQL_NTS, arg(types), SQL_NTS)))
             << FirstDiagnostic(m_statement).message;
         std::vector<std::string> rows;
         for (const TextRow& row : FetchTexts(m_statement)) {
@@ -36,9 +36,9 @@ class CatalogTest : public ::testing::Test {
 
 TEST_F(CatalogTest, TablesListsUserTablesSystemTablesAndSavedQueriesByType) {
     const std::vector<std::string> userTables = {
-        "Categories|TABLE", "Customers|TABLE", "Employees|TABLE",  "Order Details|TABLE",
-        "Orders|TABLE",     "Products|TABLE",  "Shippers|TABLE",   "Suppliers|TABLE",
-        "Umsätze|TABLE"};
+        "Categories|TABLE",    "Customers|TABLE", "Employees|TABLE",
+        "Order Details|TABLE", "Orders|TABLE",    "Products|TABLE",
+        "Shippers|TABLE",      "Suppliers|TABLE", "Umsätze|TABLE"};
     EXPECT_EQ(Tables(nullptr, nullptr, "%", "TABLE"), userTables);
     EXPECT_EQ(Tables("", "", nullptr, "'TABLE'"), userTables);
 
@@ -52,15 +52,17 @@ TEST_F(CatalogTest, TablesListsUserTablesSystemTablesAndSavedQueriesByType) {
         const std::size_t bar = row.find('|');
         return std::make_pair(row.substr(bar + 1), row.substr(0, bar));
     };
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [&](const std::string& a, const std::string& b) {
-        return typeThenName(a) < typeThenName(b);
-    }));
+    EXPECT_TRUE(
+        std::is_sorted(all.begin(), all.end(), [&](const std::string& a, const std::string& b) {
+            return typeThenName(a) < typeThenName(b);
+        }));
 }
 
 TEST_F(CatalogTest, SavedSelectQueriesAreListedAsViews) {
     const auto views = Tables(nullptr, nullptr, nullptr, "VIEW");
     const std::set<std::string> listed(views.begin(), views.end());
-    for (const char* expected : {"Current Product List|VIEW", "Invoices|VIEW", "Order Subtotals|VIEW"}) {
+    for (const char* expected :
+         {"Current Product List|VIEW", "Invoices|VIEW", "Order Subtotals|VIEW"}) {
         EXPECT_TRUE(listed.count(expected)) << expected;
     }
     EXPECT_EQ(Tables(nullptr, nullptr, "%Product List", nullptr),
@@ -73,7 +75,8 @@ TEST_F(CatalogTest, SavedSelectQueriesAreListedAsViews) {
 TEST_F(CatalogTest, TablesHonoursNamePatternsTypeListsAndTheEnumerations) {
     EXPECT_EQ(Tables(nullptr, nullptr, "order%", "TABLE"),
               (std::vector<std::string>{"Order Details|TABLE", "Orders|TABLE"}));
-    EXPECT_EQ(Tables(nullptr, nullptr, "Order_", "TABLE"), (std::vector<std::string>{"Orders|TABLE"}));
+    EXPECT_EQ(Tables(nullptr, nullptr, "Order_", "TABLE"),
+              (std::vector<std::string>{"Orders|TABLE"}));
     EXPECT_EQ(Tables(nullptr, nullptr, "Order\\_", "TABLE"), std::vector<std::string>{});
     EXPECT_EQ(Tables("elsewhere", nullptr, "Orders", nullptr), std::vector<std::string>{});
     EXPECT_EQ(Tables("", "", "", SQL_ALL_TABLE_TYPES),
@@ -82,9 +85,9 @@ TEST_F(CatalogTest, TablesHonoursNamePatternsTypeListsAndTheEnumerations) {
 }
 
 TEST_F(CatalogTest, ColumnsGiveTypesSizesAndPositions) {
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLColumns(m_statement.Get(), nullptr, 0, nullptr, 0,
-                                         const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("orders")), SQL_NTS,
-                                         nullptr, 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLColumns(
+        m_statement.Get(), nullptr, 0, nullptr, 0,
+        const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("orders")), SQL_NTS, nullptr, 0)));
     const auto rows = FetchTexts(m_statement);
     ASSERT_EQ(rows.size(), 14u);
     struct Expected {
@@ -102,7 +105,8 @@ TEST_F(CatalogTest, ColumnsGiveTypesSizesAndPositions) {
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.name);
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const TextRow& r) { return r[3] == e.name; });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const TextRow& r) { return r[3] == e.name; });
         ASSERT_NE(row, rows.end());
         EXPECT_EQ((*row)[2], "Orders");
         EXPECT_EQ((*row)[4], std::to_string(e.dataType));
@@ -116,9 +120,10 @@ TEST_F(CatalogTest, ColumnsGiveTypesSizesAndPositions) {
     EXPECT_EQ(rows.back()[16], "14");
 
     SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLColumns(m_statement.Get(), nullptr, 0, nullptr, 0,
-                                         const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("Employees")), SQL_NTS,
-                                         const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("%o")), SQL_NTS)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLColumns(m_statement.Get(), nullptr, 0, nullptr, 0,
+                   const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("Employees")), SQL_NTS,
+                   const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("%o")), SQL_NTS)));
     std::vector<std::string> names;
     for (const TextRow& row : FetchTexts(m_statement)) {
         names.push_back(row[3].value_or("") + " " + row[4].value_or(""));
@@ -130,9 +135,9 @@ TEST_F(CatalogTest, ColumnsGiveTypesSizesAndPositions) {
 TEST_F(CatalogTest, PrimaryKeysAndStatisticsComeFromTheFilesIndexes) {
     auto keys = [&](const char* table) {
         SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLPrimaryKeys(m_statement.Get(), nullptr, 0, nullptr, 0,
-                                                 const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>(table)),
-                                                 SQL_NTS)));
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLPrimaryKeys(
+            m_statement.Get(), nullptr, 0, nullptr, 0,
+            const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>(table)), SQL_NTS)));
         std::vector<std::string> columns;
         for (const TextRow& row : FetchTexts(m_statement)) {
             columns.push_back(row[3].value_or("") + ":" + row[4].value_or(""));
@@ -144,21 +149,23 @@ TEST_F(CatalogTest, PrimaryKeysAndStatisticsComeFromTheFilesIndexes) {
     EXPECT_EQ(keys("Current Product List"), std::vector<std::string>{});
 
     SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLStatistics(m_statement.Get(), nullptr, 0, nullptr, 0,
-                                            const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("Orders")), SQL_NTS,
-                                            SQL_INDEX_ALL, SQL_QUICK)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLStatistics(m_statement.Get(), nullptr, 0, nullptr, 0,
+                      const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("Orders")), SQL_NTS,
+                      SQL_INDEX_ALL, SQL_QUICK)));
     const auto statistics = FetchTexts(m_statement);
     ASSERT_FALSE(statistics.empty());
     EXPECT_EQ(statistics[0][6], std::to_string(SQL_TABLE_STAT));
-    const bool keyListed = std::any_of(statistics.begin() + 1, statistics.end(), [](const TextRow& r) {
-        return r[8] == "OrderID" && r[3] == "0";
-    });
+    const bool keyListed =
+        std::any_of(statistics.begin() + 1, statistics.end(),
+                    [](const TextRow& r) { return r[8] == "OrderID" && r[3] == "0"; });
     EXPECT_TRUE(keyListed);
 
     SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSpecialColumns(m_statement.Get(), SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
-                                                const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("Orders")),
-                                                SQL_NTS, SQL_SCOPE_SESSION, SQL_NULLABLE)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSpecialColumns(m_statement.Get(), SQL_BEST_ROWID, nullptr, 0, nullptr, 0,
+                          const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("Orders")), SQL_NTS,
+                          SQL_SCOPE_SESSION, SQL_NULLABLE)));
     EXPECT_TRUE(FetchTexts(m_statement).empty());
 }
 

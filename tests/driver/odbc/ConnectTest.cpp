@@ -30,10 +30,8 @@ TEST(ConnectTest, ByConnectionStringAnswersTheCompletedString) {
     struct Case {
         std::string in;
     } cases[] = {
-        {driver + ";DBQ=" + path},
-        {driver + ";Database=" + path},
-        {driver + ";dbq={" + path + "};"},
-        {"DSN=nwind"},
+        {driver + ";DBQ=" + path},         {driver + ";Database=" + path},
+        {driver + ";dbq={" + path + "};"}, {"DSN=nwind"},
         {"DSN=nwindDatabase;UID=admin"},
     };
     for (const Case& c : cases) {
@@ -98,7 +96,8 @@ TEST(ConnectTest, InformationAndAttributesSayReadOnlyWithoutTransactions) {
     auto text = [&](SQLUSMALLINT item) {
         SQLCHAR value[256] = {};
         SQLSMALLINT length = 0;
-        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(connection.Get(), item, value, sizeof value, &length)));
+        EXPECT_TRUE(
+            SQL_SUCCEEDED(SQLGetInfo(connection.Get(), item, value, sizeof value, &length)));
         return std::string(reinterpret_cast<char*>(value));
     };
     EXPECT_EQ(text(SQL_DBMS_NAME), "ACCESS");
@@ -106,15 +105,19 @@ TEST(ConnectTest, InformationAndAttributesSayReadOnlyWithoutTransactions) {
     EXPECT_EQ(text(SQL_DATA_SOURCE_READ_ONLY), "Y");
     EXPECT_EQ(text(SQL_DRIVER_ODBC_VER), "03.80");
     SQLUSMALLINT capable = 99;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfo(connection.Get(), SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetInfo(connection.Get(), SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr)));
     EXPECT_EQ(capable, SQL_TC_NONE);
     SQLUINTEGER getData = 0;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfo(connection.Get(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)));
-    EXPECT_EQ(getData & (SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER), SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER);
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetInfo(connection.Get(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr)));
+    EXPECT_EQ(getData & (SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER),
+              SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER);
 
     SQLUSMALLINT fetchScroll = SQL_FALSE;
     SQLUSMALLINT setPos = SQL_TRUE;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(connection.Get(), SQL_API_SQLFETCHSCROLL, &fetchScroll)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLGetFunctions(connection.Get(), SQL_API_SQLFETCHSCROLL, &fetchScroll)));
     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetFunctions(connection.Get(), SQL_API_SQLSETPOS, &setPos)));
     EXPECT_EQ(fetchScroll, SQL_TRUE);
     EXPECT_EQ(setPos, SQL_FALSE);
@@ -123,8 +126,9 @@ TEST(ConnectTest, InformationAndAttributesSayReadOnlyWithoutTransactions) {
                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
               SQL_ERROR);
     EXPECT_EQ(FirstDiagnostic(connection.Dbc()).sqlState, "HYC00");
-    EXPECT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(connection.Get(), SQL_ATTR_ACCESS_MODE,
-                                                reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0)));
+    EXPECT_TRUE(
+        SQL_SUCCEEDED(SQLSetConnectAttr(connection.Get(), SQL_ATTR_ACCESS_MODE,
+                                        reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0)));
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Get(), SQL_COMMIT), SQL_SUCCESS);
 }
 

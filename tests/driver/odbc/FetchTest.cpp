@@ -20,7 +20,8 @@ class FetchTest : public ::testing::Test {
 };
 
 TEST_F(FetchTest, DescribesResultColumnsAsAccessDoes) {
-    Execute(m_statement, "SELECT OrderID, CustomerID, OrderDate, Freight, ShipVia AS Via FROM Orders");
+    Execute(m_statement,
+            "SELECT OrderID, CustomerID, OrderDate, Freight, ShipVia AS Via FROM Orders");
     SQLSMALLINT count = 0;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(m_statement.Get(), &count)));
     ASSERT_EQ(count, 5);
@@ -43,8 +44,8 @@ TEST_F(FetchTest, DescribesResultColumnsAsAccessDoes) {
         SQLCHAR name[64] = {};
         SQLSMALLINT nameLength = 0, type = 0, digits = -1, nullable = -1;
         SQLULEN size = 0;
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(m_statement.Get(), c, name, sizeof name, &nameLength, &type,
-                                                 &size, &digits, &nullable)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(m_statement.Get(), c, name, sizeof name,
+                                                 &nameLength, &type, &size, &digits, &nullable)));
         EXPECT_STREQ(reinterpret_cast<char*>(name), e.name);
         EXPECT_EQ(type, e.type);
         EXPECT_EQ(size, e.size);
@@ -52,12 +53,14 @@ TEST_F(FetchTest, DescribesResultColumnsAsAccessDoes) {
         auto text = [&](SQLUSMALLINT field) {
             SQLCHAR value[128] = {};
             SQLSMALLINT length = 0;
-            EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement.Get(), c, field, value, sizeof value, &length, nullptr)));
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement.Get(), c, field, value,
+                                                      sizeof value, &length, nullptr)));
             return std::string(reinterpret_cast<char*>(value));
         };
         auto number = [&](SQLUSMALLINT field) {
             SQLLEN value = -12345;
-            EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement.Get(), c, field, nullptr, 0, nullptr, &value)));
+            EXPECT_TRUE(SQL_SUCCEEDED(
+                SQLColAttribute(m_statement.Get(), c, field, nullptr, 0, nullptr, &value)));
             return value;
         };
         EXPECT_EQ(text(SQL_DESC_LABEL), e.name);
@@ -75,9 +78,11 @@ TEST_F(FetchTest, DescribesResultColumnsAsAccessDoes) {
     EXPECT_EQ(rows, -1);
 
     SQLHDESC rowDescriptor = nullptr;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetStmtAttr(m_statement.Get(), SQL_ATTR_IMP_ROW_DESC, &rowDescriptor, 0, nullptr)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetStmtAttr(m_statement.Get(), SQL_ATTR_IMP_ROW_DESC, &rowDescriptor, 0, nullptr)));
     SQLSMALLINT described = 0;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetDescField(rowDescriptor, 0, SQL_DESC_COUNT, &described, 0, nullptr)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLGetDescField(rowDescriptor, 0, SQL_DESC_COUNT, &described, 0, nullptr)));
     EXPECT_EQ(described, 5);
 }
 
@@ -95,27 +100,34 @@ TEST_F(FetchTest, BoundRowArraysGiveWhatSqlGetDataGives) {
     std::vector<std::vector<SQLLEN>> lengths(columns, std::vector<SQLLEN>(kRows));
     std::vector<SQLUSMALLINT> status(kRows);
     SQLULEN fetched = 0;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0)));
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)));
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)));
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                             reinterpret_cast<SQLPOINTER>(kRows), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE,
+                                             reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
     for (std::size_t c = 0; c < columns; ++c) {
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLBindCol(m_statement.Get(), static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR,
-                                             values[c].data(), kWidth, lengths[c].data())));
+        ASSERT_TRUE(
+            SQL_SUCCEEDED(SQLBindCol(m_statement.Get(), static_cast<SQLUSMALLINT>(c + 1),
+                                     SQL_C_CHAR, values[c].data(), kWidth, lengths[c].data())));
     }
     Execute(m_statement, query);
     std::vector<TextRow> bound;
     std::vector<SQLULEN> rowsets;
     SQLRETURN rc;
-    while ((rc = SQLFetchScroll(m_statement.Get(), SQL_FETCH_NEXT, 0)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    while ((rc = SQLFetchScroll(m_statement.Get(), SQL_FETCH_NEXT, 0)) == SQL_SUCCESS ||
+           rc == SQL_SUCCESS_WITH_INFO) {
         rowsets.push_back(fetched);
         for (std::size_t r = 0; r < fetched; ++r) {
             EXPECT_EQ(status[r], SQL_ROW_SUCCESS);
             TextRow row;
             for (std::size_t c = 0; c < columns; ++c) {
                 const SQLLEN length = lengths[c][r];
-                row.push_back(length == SQL_NULL_DATA ? std::nullopt
-                                                      : std::optional<std::string>(values[c].data() + r * kWidth));
+                row.push_back(length == SQL_NULL_DATA
+                                  ? std::nullopt
+                                  : std::optional<std::string>(values[c].data() + r * kWidth));
                 if (length != SQL_NULL_DATA) {
                     EXPECT_EQ(static_cast<std::size_t>(length), row.back()->size());
                 }
@@ -145,8 +157,10 @@ TEST_F(FetchTest, RowWiseBindingWritesEachRowsStruct) {
         SQLLEN freightLength;
     };
     Row rows[4] = {};
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(4), 0)));
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                             reinterpret_cast<SQLPOINTER>(4), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE,
+                                             reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0)));
     SQLBindCol(m_statement.Get(), 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idLength);
     SQLBindCol(m_statement.Get(), 2, SQL_C_TYPE_TIMESTAMP, &rows[0].date, 0, &rows[0].dateLength);
     SQLBindCol(m_statement.Get(), 3, SQL_C_DOUBLE, &rows[0].freight, 0, &rows[0].freightLength);
@@ -182,7 +196,9 @@ TEST_F(FetchTest, LongValuesComeInPiecesThatMakeTheWhole) {
         SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
         Execute(m_statement, c.query);
         ASSERT_EQ(SQLFetch(m_statement.Get()), SQL_SUCCESS);
-        ASSERT_EQ(SQLGetData(m_statement.Get(), 1, c.cType, whole.data(), static_cast<SQLLEN>(whole.size()), &wholeLength), SQL_SUCCESS);
+        ASSERT_EQ(SQLGetData(m_statement.Get(), 1, c.cType, whole.data(),
+                             static_cast<SQLLEN>(whole.size()), &wholeLength),
+                  SQL_SUCCESS);
         ASSERT_GT(wholeLength, c.piece * 3);
         const std::string expected(whole.data(), static_cast<std::size_t>(wholeLength));
 
@@ -205,7 +221,8 @@ TEST_F(FetchTest, LongValuesComeInPiecesThatMakeTheWhole) {
         joined.append(piece.data(), static_cast<std::size_t>(remaining));
         EXPECT_EQ(joined, expected);
         EXPECT_GT(calls, 2);
-        EXPECT_EQ(SQLGetData(m_statement.Get(), 1, c.cType, piece.data(), c.piece, &remaining), SQL_NO_DATA);
+        EXPECT_EQ(SQLGetData(m_statement.Get(), 1, c.cType, piece.data(), c.piece, &remaining),
+                  SQL_NO_DATA);
     }
 }
 
@@ -219,12 +236,15 @@ TEST_F(FetchTest, ConversionsFollowOdbcsRules) {
         const char* sqlState;
     } cases[] = {
         {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 2, SQL_ERROR, "22003"},
-        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 4, SQL_SUCCESS_WITH_INFO, "01004"},
-        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_SLONG, 0, SQL_SUCCESS_WITH_INFO, "01S07"},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 4, SQL_SUCCESS_WITH_INFO,
+         "01004"},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_SLONG, 0, SQL_SUCCESS_WITH_INFO,
+         "01S07"},
         {"SELECT OrderID FROM Orders WHERE OrderID = 10248", SQL_C_UTINYINT, 0, SQL_ERROR, "22003"},
         {"SELECT OrderID FROM Orders WHERE OrderID = 10248", SQL_C_SSHORT, 0, SQL_SUCCESS, ""},
         {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_SLONG, 0, SQL_ERROR, "22018"},
-        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 3, SQL_SUCCESS_WITH_INFO, "01004"},
+        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 3,
+         SQL_SUCCESS_WITH_INFO, "01004"},
         {"SELECT Picture FROM Categories WHERE CategoryID = 1", SQL_C_SLONG, 0, SQL_ERROR, "07006"},
     };
     for (const Case& c : cases) {
@@ -242,26 +262,31 @@ TEST_F(FetchTest, ConversionsFollowOdbcsRules) {
     Execute(m_statement, "SELECT Freight, OrderDate, ShipRegion FROM Orders WHERE OrderID = 10248");
     ASSERT_EQ(SQLFetch(m_statement.Get()), SQL_SUCCESS);
     SQL_NUMERIC_STRUCT numeric{};
-    ASSERT_EQ(SQLGetData(m_statement.Get(), 1, SQL_C_NUMERIC, &numeric, sizeof numeric, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetData(m_statement.Get(), 1, SQL_C_NUMERIC, &numeric, sizeof numeric, nullptr),
+              SQL_SUCCESS);
     EXPECT_EQ(numeric.scale, 4);
     EXPECT_EQ(numeric.sign, 1);
     EXPECT_EQ(numeric.val[0] | (numeric.val[1] << 8) | (numeric.val[2] << 16), 323800);
     SQL_DATE_STRUCT date{};
-    ASSERT_EQ(SQLGetData(m_statement.Get(), 2, SQL_C_TYPE_DATE, &date, sizeof date, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetData(m_statement.Get(), 2, SQL_C_TYPE_DATE, &date, sizeof date, nullptr),
+              SQL_SUCCESS);
     EXPECT_EQ(date.year, 1994);
     char region[16] = {};
     SQLLEN regionLength = 0;
-    ASSERT_EQ(SQLGetData(m_statement.Get(), 3, SQL_C_CHAR, region, sizeof region, &regionLength), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetData(m_statement.Get(), 3, SQL_C_CHAR, region, sizeof region, &regionLength),
+              SQL_SUCCESS);
     EXPECT_EQ(regionLength, SQL_NULL_DATA);
 }
 
 TEST_F(FetchTest, ForwardOnlyCursorRefusesOtherDirections) {
-    EXPECT_EQ(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0),
+    EXPECT_EQ(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE,
+                             reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0),
               SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "01S02");
     Execute(m_statement, "SELECT OrderID FROM Orders");
     SQLULEN type = 99;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLGetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)));
     EXPECT_EQ(type, static_cast<SQLULEN>(SQL_CURSOR_FORWARD_ONLY));
     EXPECT_EQ(SQLFetchScroll(m_statement.Get(), SQL_FETCH_PRIOR, 0), SQL_ERROR);
     EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY106");
@@ -283,14 +308,16 @@ TEST_F(FetchTest, ErrorsNameTheirCauseAtExecute) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         std::string sql = c.sql;
-        EXPECT_EQ(SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), SQL_ERROR);
+        EXPECT_EQ(SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS),
+                  SQL_ERROR);
         const Diagnostic d = FirstDiagnostic(m_statement);
         EXPECT_EQ(d.sqlState, c.sqlState);
         EXPECT_NE(d.message.find(c.named), std::string::npos) << d.message;
         EXPECT_EQ(d.message.rfind("[Quillmar][Access Driver]", 0), 0u) << d.message;
     }
     std::string prepared = "SELECT OrderID FROM Orders WHERE OrderID = 10248";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(m_statement.Get(), reinterpret_cast<SQLCHAR*>(prepared.data()), SQL_NTS)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLPrepare(m_statement.Get(), reinterpret_cast<SQLCHAR*>(prepared.data()), SQL_NTS)));
     for (int run = 0; run < 2; ++run) {
         ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(m_statement.Get())));
         EXPECT_EQ(FetchTexts(m_statement), (std::vector<TextRow>{{"10248"}}));
@@ -302,7 +329,8 @@ TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
     std::atomic<bool> finished{false};
     SQLRETURN result = SQL_SUCCESS;
     std::thread runner([&] {
-        std::string sql = "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS c";
+        std::string sql =
+            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS c";
         result = SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
         finished = true;
     });
@@ -314,7 +342,8 @@ TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
     EXPECT_EQ(result, SQL_ERROR);
     EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
     // The connection goes on working.
-    EXPECT_EQ(QueryTexts(m_connection, "SELECT Count(*) FROM Shippers"), (std::vector<TextRow>{{"3"}}));
+    EXPECT_EQ(QueryTexts(m_connection, "SELECT Count(*) FROM Shippers"),
+              (std::vector<TextRow>{{"3"}}));
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : m_type(type) {
         throw std::runtime_error("SQLAllocHandle failed for handle type " + std::to_string(type));
     }
     if (type == SQL_HANDLE_ENV) {
-        SQLSetEnvAttr(m_handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLSetEnvAttr(m_handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      0);
     }
 }
 
@@ -81,7 +82,8 @@ Diagnostic FirstDiagnostic(const OdbcHandle& handle) {
 }
 
 TestConnection::TestConnection()
-    : m_environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE), m_connection(SQL_HANDLE_DBC, m_environment.Get()) {}
+    : m_environment(SQL_HANDLE_ENV, SQL_NULL_HANDLE),
+      m_connection(SQL_HANDLE_DBC, m_environment.Get()) {}
 
 TestConnection::TestConnection(const std::string& connectionString) : TestConnection() {
     if (!SQL_SUCCEEDED(DriverConnect(connectionString))) {
@@ -96,12 +98,14 @@ TestConnection::~TestConnection() {
     }
 }
 
-SQLRETURN TestConnection::DriverConnect(const std::string& connectionString, std::string* completed) {
+SQLRETURN TestConnection::DriverConnect(const std::string& connectionString,
+                                        std::string* completed) {
     SQLCHAR out[4096] = {};
     SQLSMALLINT outLength = 0;
     std::string in = connectionString;
-    const SQLRETURN rc = SQLDriverConnect(m_connection.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out,
-                                          sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc =
+        SQLDriverConnect(m_connection.Get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                         SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     m_connected = SQL_SUCCEEDED(rc);
     if (completed != nullptr) {
         *completed = reinterpret_cast<char*>(out);
@@ -111,15 +115,16 @@ SQLRETURN TestConnection::DriverConnect(const std::string& connectionString, std
 
 SQLRETURN TestConnection::ConnectDataSource(const std::string& dataSource) {
     std::string name = dataSource;
-    const SQLRETURN rc = SQLConnect(m_connection.Get(), reinterpret_cast<SQLCHAR*>(name.data()), SQL_NTS, nullptr, 0,
-                                    nullptr, 0);
+    const SQLRETURN rc = SQLConnect(m_connection.Get(), reinterpret_cast<SQLCHAR*>(name.data()),
+                                    SQL_NTS, nullptr, 0, nullptr, 0);
     m_connected = SQL_SUCCEEDED(rc);
     return rc;
 }
 
 void Execute(const OdbcHandle& statement, const std::string& sql) {
     std::string text = sql;
-    if (!SQL_SUCCEEDED(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+    if (!SQL_SUCCEEDED(
+            SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
         const Diagnostic d = FirstDiagnostic(statement);
         throw std::runtime_error(sql + ": " + d.sqlState + " " + d.message);
     }

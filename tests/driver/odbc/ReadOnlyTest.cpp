@@ -31,13 +31,16 @@ TEST(ReadOnlyTest, StatementsThatWouldChangeTheFileAreRefusedAndTheFileStaysAsIt
             SCOPED_TRACE(sql);
             OdbcHandle statement(SQL_HANDLE_STMT, connection.Get());
             std::string text = sql;
-            EXPECT_EQ(SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS), SQL_ERROR);
+            EXPECT_EQ(
+                SQLExecDirect(statement.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS),
+                SQL_ERROR);
             const Diagnostic d = FirstDiagnostic(statement);
             EXPECT_FALSE(d.sqlState.empty());
             EXPECT_NE(d.message.find("read-only"), std::string::npos) << d.message;
         }
         // The file still reads as it did.
-        EXPECT_EQ(QueryTexts(connection, "SELECT Count(*) FROM Shippers"), (std::vector<TextRow>{{"3"}}));
+        EXPECT_EQ(QueryTexts(connection, "SELECT Count(*) FROM Shippers"),
+                  (std::vector<TextRow>{{"3"}}));
     }
     EXPECT_EQ(FileBytes(path) == before, true);
     const struct timespec modifiedAfter = ModificationTime(path);
