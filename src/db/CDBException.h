@@ -23,6 +23,9 @@ class CDBException : public CException {
     static constexpr SQLRETURN kFieldMismatch = 1007;
     static constexpr SQLRETURN kBadFetchType = 1008;
     static constexpr SQLRETURN kValueCut = 1009;
+    // A write found no record holding the values read, or more than one.
+    static constexpr SQLRETURN kRecordChanged = 1010;
+    static constexpr SQLRETURN kRecordAmbiguous = 1011;
 
     CDBException(SQLRETURN retCode, CString errorText, CString stateNativeOrigin = CString());
     ~CDBException() override;

@@ -29,6 +29,8 @@ constexpr std::size_t kBytesPerCharacter = 4;
 constexpr std::size_t kLongFirstPiece = 4096;
 // Room for the text of any integer.
 constexpr std::size_t kNumberText = 32;
+// The most characters a text keeps, whatever its column's size: a longer value is cut.
+constexpr std::size_t kLongestText = 32767;
 
 // The SQL type the driver describes a result column as.
 SQLSMALLINT DescribedType(SQLHSTMT statement, int number) {
@@ -76,11 +78,11 @@ std::size_t TimestampText(const TIMESTAMP_STRUCT& stamp, SQLSMALLINT columnType,
     return length > 0 ? std::min(static_cast<std::size_t>(length), size - 1) : 0;
 }
 
-std::size_t FirstPiece(const BoundField& field) {
+std::size_t FirstPiece(const BoundField& field, std::size_t expectedLength) {
     switch (field.kind) {
         case kFieldText:
-            return field.maxLength < kLongFirstPiece / kBytesPerCharacter
-                       ? field.maxLength * kBytesPerCharacter + 1
+            return expectedLength < kLongFirstPiece / kBytesPerCharacter
+                       ? expectedLength * kBytesPerCharacter + 1
                        : kLongFirstPiece;
         case kFieldBinary:
             return std::clamp<std::size_t>(field.maxLength, 1, kLongFirstPiece);
@@ -100,24 +102,6 @@ bool IsLastPiece(SQLRETURN rc, SQLLEN indicator, std::size_t room) {
 
 std::size_t PieceLength(SQLLEN indicator, std::size_t room) {
     return static_cast<std::size_t>(std::clamp<SQLLEN>(indicator, 0, static_cast<SQLLEN>(room)));
-}
-
-// The text's leading decimal integer, kept within the range of an int; 0 when there is none.
-int LeadingInteger(const char* text) {
-    while (*text == ' ') {
-        ++text;
-    }
-    if (*text == '+') {
-        ++text;
-    }
-    long long value = 0;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        return *text == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
 }
 
 // The driver's row after a fetch past the end of a static cursor, before the end is known: the
@@ -184,6 +168,10 @@ CString CRecordset::GetDefaultSQL() {
 void CRecordset::DoFieldExchange(CFieldExchange*) {}
 
 void CRecordset::PreBindFields() {}
+
+std::size_t CRecordset::ExpectedTextLength(const BoundField& field) {
+    return field.maxLength;
+}
 
 void CRecordset::ThrowDBException(SQLRETURN rc, SQLHSTMT hstmt) {
     static const std::vector<std::string> kNoSecrets;
@@ -369,7 +357,7 @@ void CRecordset::AllocRowset() {
     }
     std::size_t largestPiece = 1;
     for (BoundField& field : m_fields) {
-        field.firstPiece = FirstPiece(field);
+        field.firstPiece = FirstPiece(field, ExpectedTextLength(field));
         largestPiece = std::max(largestPiece, field.firstPiece);
     }
     m_cache.Reset(m_fields);
@@ -734,8 +722,10 @@ void CRecordset::ReadField(BoundField& field) {
         case kFieldLongBinary:
             ReadBytes(field, std::numeric_limits<std::size_t>::max());
             return;
+        case kFieldByte:
         case kFieldInt:
-            ReadSmallInteger(field);
+        case kFieldLong:
+            ReadInteger(field);
             return;
         default:
             break;
@@ -748,12 +738,6 @@ void CRecordset::ReadField(BoundField& field) {
     switch (field.kind) {
         case kFieldBool:
             type = SQL_C_BIT;
-            break;
-        case kFieldByte:
-            type = SQL_C_UTINYINT;
-            break;
-        case kFieldLong:
-            type = SQL_C_SLONG;
             break;
         case kFieldSingle:
             type = SQL_C_FLOAT;
@@ -781,12 +765,6 @@ void CRecordset::ReadField(BoundField& field) {
     switch (field.kind) {
         case kFieldBool:
             *static_cast<BOOL*>(field.value) = scratch[0] != 0 ? 1 : 0;
-            break;
-        case kFieldByte:
-            *static_cast<BYTE*>(field.value) = scratch[0];
-            break;
-        case kFieldLong:
-            std::memcpy(field.value, scratch, sizeof(LONG));
             break;
         case kFieldSingle:
             if (indicator == static_cast<SQLLEN>(sizeof(double))) {
@@ -829,13 +807,16 @@ void CRecordset::ReadField(BoundField& field) {
     }
 }
 
-void CRecordset::ReadSmallInteger(BoundField& field) {
-    // The MDB Tools driver fails SQL_C_SSHORT for a negative value and zero-extends one into the
-    // wider C types (-23 arrives as 65513): small integers are read as text on every driver.
+void CRecordset::ReadInteger(BoundField& field) {
+    // Integers are read as text: the MDB Tools driver fails SQL_C_SSHORT for a negative value and
+    // zero-extends one into the wider C types (-23 arrives as 65513), and the SQLite driver wraps a
+    // value wider than the C type asked for (4294967297 as a 32-bit integer is 1). A value that
+    // is no integer of the buffer's range is held as its text.
+    const SQLHSTMT statement = GetHstmt();
+    const auto column = static_cast<SQLUSMALLINT>(field.number);
     char digits[kNumberText] = {};
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(GetHstmt(), static_cast<SQLUSMALLINT>(field.number), SQL_C_CHAR,
-                                    digits, sizeof digits, &indicator);
+    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, digits, sizeof digits, &indicator);
     CheckStatement(rc);
     if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
         SetNullValue(field);
@@ -843,7 +824,41 @@ void CRecordset::ReadSmallInteger(BoundField& field) {
     }
     field.isNull = false;
     field.wasCut = false;
-    *static_cast<int*>(field.value) = LeadingInteger(digits);
+    const bool whole = IsLastPiece(rc, indicator, sizeof digits - 1);
+    const std::size_t length =
+        whole ? PieceLength(indicator, sizeof digits - 1) : sizeof digits - 1;
+    const long long low = field.kind == kFieldByte ? 0 : std::numeric_limits<int>::min();
+    const long long high = field.kind == kFieldByte ? 255 : std::numeric_limits<int>::max();
+    long long value = 0;
+    const auto parsed = std::from_chars(digits, digits + length, value);
+    if (whole && length != 0 && parsed.ec == std::errc() && parsed.ptr == digits + length &&
+        value >= low && value <= high) {
+        field.heldAsText = false;
+        if (field.kind == kFieldByte) {
+            *static_cast<BYTE*>(field.value) = static_cast<BYTE>(value);
+        } else {
+            *static_cast<int*>(field.value) = static_cast<int>(value);
+        }
+        return;
+    }
+    field.heldAsText = true;
+    field.text.assign(digits, length);
+    // The rest of a long text, piece by piece, up to the longest text any field keeps.
+    while (!IsLastPiece(rc, indicator, sizeof digits - 1) && field.text.size() < kLongestText) {
+        rc = SQLGetData(statement, column, SQL_C_CHAR, digits, sizeof digits, &indicator);
+        if (rc == SQL_NO_DATA) {
+            break;
+        }
+        CheckStatement(rc);
+        field.text.append(digits, IsLastPiece(rc, indicator, sizeof digits - 1)
+                                      ? PieceLength(indicator, sizeof digits - 1)
+                                      : sizeof digits - 1);
+    }
+    const std::size_t cut = CutOffset(field.text, kLongestText);
+    field.wasCut = cut != std::string::npos;
+    if (field.wasCut) {
+        field.text.resize(cut);
+    }
 }
 
 void CRecordset::ReadText(BoundField& field) {
@@ -866,9 +881,10 @@ void CRecordset::ReadText(BoundField& field) {
     // kept.
     bool last = IsLastPiece(rc, indicator, room);
     text.assign(m_readBuffer.data(), last ? PieceLength(indicator, room) : room);
+    const std::size_t keep = field.maxLength;
     // Past this many bytes the text surely holds more characters than the field keeps.
-    const std::size_t enough = (field.maxLength + 1) * kBytesPerCharacter;
-    while (!last && CutOffset(text, field.maxLength) == std::string::npos) {
+    const std::size_t enough = (keep + 1) * kBytesPerCharacter;
+    while (!last && CutOffset(text, keep) == std::string::npos) {
         const std::size_t have = text.size();
         // The rest goes straight into the text, as much at once as the driver says remains.
         const std::size_t remaining = indicator != SQL_NO_TOTAL
@@ -886,7 +902,7 @@ void CRecordset::ReadText(BoundField& field) {
         last = IsLastPiece(rc, indicator, room);
         text.resize(have + (last ? PieceLength(indicator, room) : room));
     }
-    const std::size_t cut = CutOffset(text, field.maxLength);
+    const std::size_t cut = CutOffset(text, keep);
     field.wasCut = cut != std::string::npos;
     if (field.wasCut) {
         text.resize(cut);
@@ -978,7 +994,10 @@ void CRecordset::SetFieldNull(void* value, BOOL isNull) {
         if (isNull != FALSE) {
             SetNullValue(field);
         } else {
+            // The buffer holds the value now.
             field.isNull = false;
+            field.heldAsText = false;
+            field.wasCut = false;
         }
         field.isDirty = true;
     };

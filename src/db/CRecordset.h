@@ -118,6 +118,9 @@ class CRecordset {
     virtual void DoFieldExchange(CFieldExchange* pFX);
     // Runs after the statement has executed and before the fields are bound.
     virtual void PreBindFields();
+    // The characters a text field's values usually hold, which sizes the first piece each value is
+    // read in; longer values are read on up to the field's maximum length.
+    virtual std::size_t ExpectedTextLength(const BoundField& field);
     // Throws CDBException for the return code with the diagnostics of the statement (this
     // recordset's when none is given), passwords masked.
     [[noreturn]] virtual void ThrowDBException(SQLRETURN rc, SQLHSTMT hstmt = SQL_NULL_HSTMT);
@@ -169,7 +172,7 @@ class CRecordset {
     bool ProbeDriverRow(long index);
     void ReadFields();
     void ReadField(BoundField& field);
-    void ReadSmallInteger(BoundField& field);
+    void ReadInteger(BoundField& field);
     void ReadText(BoundField& field);
     void ReadBytes(BoundField& field, std::size_t limit);
     void SetBeforeFirst();
