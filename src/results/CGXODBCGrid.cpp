@@ -696,11 +696,8 @@ BOOL CGXODBCGrid::WriteRecordFields(ROWCOL row, CString* errorText) {
         recordset->Update();
         return TRUE;
     } catch (const CDBException& error) {
-        if (error.m_nRetCode == CDBException::kMultipleRowsAffected) {
-            RepaintGrid(kRedrawNow, TRUE);
-            SetWarningText(error.GetErrorMessage());
-            return TRUE;
-        }
+        // Nothing was written (the recordset changes one record or none): the record stays
+        // pending with its changes.
         CancelMouseMode();
         LeaveFailedEdit(*recordset);
         if (errorText == nullptr) {
