@@ -41,13 +41,12 @@ std::string CanonicalTimestampText(const TIMESTAMP_STRUCT& stamp, SQLSMALLINT co
 
 StatementParameter::StatementParameter(SQLSMALLINT cType, SQLSMALLINT sqlType, const void* data,
                                        std::size_t size)
-    : m_cType(cType),
-      m_sqlType(sqlType),
-      m_bytes(static_cast<const char*>(data), static_cast<const char*>(data) + size),
-      m_length(static_cast<SQLLEN>(size)) {
-    // A parameter buffer of no bytes is no buffer for some drivers.
-    if (m_bytes.empty()) {
-        m_bytes.push_back(0);
+    : m_cType(cType), m_sqlType(sqlType), m_length(static_cast<SQLLEN>(size)) {
+    // A parameter buffer of no bytes is no buffer for some drivers. Sized, then copied into:
+    // GCC 12 at -O3 misreads a vector built from a pointer range as freeing a pointer inside it.
+    m_bytes.resize(std::max<std::size_t>(size, 1));
+    if (size != 0) {
+        std::memcpy(m_bytes.data(), data, size);
     }
 }
 
