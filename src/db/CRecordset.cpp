@@ -240,7 +240,17 @@ void CRecordset::OnSetOptions(SQLHSTMT hstmt) {
 }
 
 CString CRecordset::StatementText() const {
-    return m_strSort.empty() ? m_strSQL : m_strSQL + " ORDER BY " + m_strSort;
+    if (m_strSort.empty()) {
+        return m_strSQL;
+    }
+    // The statement as a subquery, so that one with an ORDER BY of its own sorts too; a closing
+    // semicolon would end it inside the parentheses.
+    std::string statement = m_strSQL;
+    while (!statement.empty() && (statement.back() == ';' ||
+                                  std::isspace(static_cast<unsigned char>(statement.back())))) {
+        statement.pop_back();
+    }
+    return "SELECT * FROM (" + statement + "\n) ORDER BY " + m_strSort;
 }
 
 void CRecordset::Execute() {
