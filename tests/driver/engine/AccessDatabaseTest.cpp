@@ -245,4 +245,257 @@ TEST_F(AccessDatabaseTest, EveryTableOfEveryFileReadsAsMdbExportPrintsIt) {
     EXPECT_GT(tablesCompared, 90);
 }
 
+std::string PlanOf(sqlite3* db, const std::string& sql) {
+    std::string plan;
+    for (const Row& row : Query(db, "EXPLAIN QUERY PLAN " + sql)) {
+        plan += row.back().value_or("") + "\n";
+    }
+    return plan;
+}
+
+// Bytes this process has read from files so far.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+TEST_F(AccessDatabaseTest, AJoinOnAKeyProbesAnIndexInsteadOfScanningTheTableAgain) {
+    AccessDatabase& database = Open("nwind.mdb");
+    const std::string join =
+        "SELECT o.OrderID, o.CustomerID, d.ProductID, d.Quantity FROM Orders o JOIN \"Order "
+        "Details\" d ON o.OrderID = d.OrderID";
+    const std::string plan = PlanOf(database.Sql(), join);
+    // One side is scanned, the other asked for the rows with a given OrderID (plan 2: an
+    // equality on a column).
+    EXPECT_NE(plan.find("VIRTUAL TABLE INDEX 0:"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("VIRTUAL TABLE INDEX 2"), std::string::npos) << plan;
+    const auto rows = Query(database.Sql(), join);
+    ASSERT_EQ(rows.size(), 2155u);
+    long long quantities = 0;
+    for (const Row& row : rows) {
+        quantities += std::stoll(*row[3]);
+    }
+    long long exported = 0;
+    for (const Row& row : MdbExportTable(database.Path(), "Order Details")) {
+        exported += std::stoll(*row[3]);
+    }
+    EXPECT_EQ(quantities, exported);
+    // Texts match as Access matches them, whatever their case; a number matches a text key
+    // that spells it.
+    EXPECT_EQ(Query(database.Sql(), "SELECT CompanyName FROM Customers WHERE CustomerID = 'alfki'"),
+              (std::vector<Row>{{"Alfreds Futterkiste"}}));
+    EXPECT_EQ(Query(database.Sql(), "SELECT ProductName FROM Products WHERE ProductID = '17'"),
+              (std::vector<Row>{{"Alice Mutton"}}));
+    EXPECT_EQ(Query(database.Sql(), "SELECT count(*) FROM Orders WHERE CustomerID = NULL"),
+              (std::vector<Row>{{"0"}}));
+}
+
+TEST_F(AccessDatabaseTest, TheRowidIsTheRowsPlaceAndFindsTheRowAgain) {
+    AccessDatabase& database = Open("nwind.mdb");
+    const auto rows = Query(database.Sql(), "SELECT rowid, ShipperID, CompanyName FROM Shippers");
+    ASSERT_EQ(rows.size(), 3u);
+    for (const Row& row : rows) {
+        EXPECT_EQ(Query(database.Sql(),
+                        "SELECT ShipperID, CompanyName FROM Shippers WHERE rowid = " + *row[0]),
+                  (std::vector<Row>{{row[1], row[2]}}));
+    }
+    EXPECT_TRUE(Query(database.Sql(), "SELECT * FROM Shippers WHERE rowid = 1").empty());
+}
+
+TEST_F(AccessDatabaseTest, TheFirstRowOfACrossJoinComesWithoutReadingTheTablesThrough) {
+    AccessDatabase& database = Open("nwind.mdb");
+    auto firstRowCost = [&](const char* sql) {
+        sqlite3_stmt* raw = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(database.Sql(), sql, -1, &raw, nullptr), SQLITE_OK);
+        const Statement statement(raw);
+        const long long before = BytesRead();
+        EXPECT_EQ(sqlite3_step(raw), SQLITE_ROW);
+        return BytesRead() - before;
+    };
+    const long long singleFirstRow = firstRowCost("SELECT * FROM \"Order Details\"");
+    const long long beforeScan = BytesRead();
+    Query(database.Sql(), "SELECT count(*) FROM \"Order Details\"");
+    const long long oneScan = BytesRead() - beforeScan;
+
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(database.Sql(), "SELECT * FROM \"Order Details\" a, \"Order Details\" b",
+                           -1, &raw, nullptr),
+        SQLITE_OK);
+    const Statement statement(raw);
+    const long long beforeFirst = BytesRead();
+    ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+    const long long firstRow = BytesRead() - beforeFirst;
+    EXPECT_EQ(sqlite3_column_int(raw, 0), 10248);
+    EXPECT_EQ(sqlite3_column_int(raw, 5), 10248);
+    // What one table's first row costs, for each side; the inner side alone, read through, is
+    // the table (and a cross join that read it for each outer row would be 2155 times that).
+    EXPECT_LE(firstRow, 2 * singleFirstRow + 4 * 4096) << firstRow << " against " << singleFirstRow;
+    EXPECT_LT(firstRow, 2 * singleFirstRow + oneScan) << firstRow << " against " << oneScan;
+}
+
+TEST_F(AccessDatabaseTest, TablesDescribeColumnsIndexesAndDeclaredTypes) {
+    AccessDatabase& database = Open("nwind.mdb");
+    const auto& tables = database.Tables();
+    auto find = [&](const std::string& name) -> const TableInfo& {
+        for (const TableInfo& table : tables) {
+            if (table.name == name) {
+                return table;
+            }
+        }
+        throw std::runtime_error("no table " + name);
+    };
+    EXPECT_TRUE(find("MSysObjects").isSystem);
+    EXPECT_FALSE(find("Orders").isSystem);
+    const TableInfo& products = find("Products");
+    ASSERT_EQ(products.columns.size(), 10u);
+    EXPECT_EQ(products.columns[0].type.type, AccessType::Long);
+    EXPECT_TRUE(products.columns[0].type.autoNumber);
+    EXPECT_EQ(products.columns[1].type.type, AccessType::Text);
+    EXPECT_EQ(products.columns[1].type.size, 40);
+    EXPECT_EQ(products.columns[5].type.type, AccessType::Currency);
+    EXPECT_EQ(products.columns[9].type.type, AccessType::Boolean);
+    bool primaryKey = false;
+    for (const auto& index : products.indexes) {
+        if (index.primaryKey) {
+            primaryKey = true;
+            EXPECT_EQ(index.columns, (std::vector<std::string>{"ProductID"}));
+            EXPECT_TRUE(index.unique);
+        }
+    }
+    EXPECT_TRUE(primaryKey);
+
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database.Sql(),
+                                 "SELECT ProductID, ProductName, UnitsInStock, UnitPrice, "
+                                 "Discontinued FROM Products",
+                                 -1, &raw, nullptr),
+              SQLITE_OK);
+    const Statement statement(raw);
+    const std::vector<std::string> declared{"INTEGER", "VARCHAR(40)", "SMALLINT", "CURRENCY",
+                                            "BIT"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(std::string(sqlite3_column_decltype(raw, i)), declared[i]);
+    }
+    const auto& schemaProducts = *database.Schema().Find("PRODUCTS");
+    EXPECT_EQ(schemaProducts.name, "Products");
+    EXPECT_EQ(database.Schema().Find("umsätze"), database.Schema().Find("UMSÄTZE"));
+    ASSERT_NE(database.Schema().Find("UMSÄTZE"), nullptr);
+    EXPECT_EQ(database.Schema().Find("UMSÄTZE")->name, "Umsätze");
+    EXPECT_EQ(database.Schema().Find("no such table"), nullptr);
+}
+
+TEST_F(AccessDatabaseTest, TheTemporaryFolderHoldsTheKeyIndexesAndGoesAtClose) {
+    TestFolder temporary;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    ::setenv("TMPDIR", temporary.Path().c_str(), 1);
+    auto database = AccessDatabase::Open(m_folder.Copy("nwind.mdb"));
+    if (previous) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    std::vector<std::filesystem::path> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary.Path())) {
+        folders.push_back(entry.path());
+    }
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(std::filesystem::status(folders[0]).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    Query(database->Sql(),
+          "SELECT count(*) FROM Orders o JOIN \"Order Details\" d ON o.OrderID = d.OrderID");
+    EXPECT_TRUE(std::filesystem::exists(folders[0] / "keys.db"));
+
+    // A sort larger than SQLite's cache spills into files of that folder only.
+    Query(database->Sql(), "PRAGMA cache_size = 2");
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database->Sql(),
+                                 "SELECT a.*, b.* FROM \"Order Details\" a, Products b ORDER BY "
+                                 "a.UnitPrice * b.UnitPrice, a.OrderID",
+                                 -1, &raw, nullptr),
+              SQLITE_OK);
+    Statement statement(raw);
+    ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+    int temporaryFiles = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind(folders[0].string() + "/sqlite-temp-", 0) == 0) {
+            ++temporaryFiles;
+        }
+    }
+    EXPECT_GT(temporaryFiles, 0);
+    statement.reset();
+    database.reset();
+    EXPECT_FALSE(std::filesystem::exists(folders[0]));
+}
+
+TEST_F(AccessDatabaseTest, AFileThatCannotBeOpenedIsRefusedWithItsPathAndTheReason) {
+    const std::string folder = m_folder.Path();
+    const std::string good = ReadBytes(std::string(QUILLMAR_TESTDATA_DIR) + "/testV2003.mdb");
+    WriteBytes(folder + "/empty.mdb", "");
+    WriteBytes(folder + "/zero.mdb", std::string(4096, '\0') + good.substr(4096));
+    WriteBytes(folder + "/text.mdb", "this is not an Access database\n");
+    WriteBytes(folder + "/cut.mdb", good.substr(0, good.size() - 100));
+    std::string noCatalog = good;
+    std::fill(noCatalog.begin() + 4096, noCatalog.end(), '\0');
+    WriteBytes(folder + "/nocatalog.mdb", noCatalog);
+    std::filesystem::create_directory(folder + "/folder.mdb");
+    const struct {
+        std::string name;
+        std::string reason;
+    } cases[] = {
+        {"missing.mdb", "does not exist"},
+        {"folder.mdb", "is a folder"},
+        {"empty.mdb", "is empty"},
+        {"zero.mdb", "only zero bytes"},
+        {"text.mdb", "not an Access database"},
+        {"cut.mdb", "ends in the middle of a page"},
+        {"nocatalog.mdb", "catalog"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        try {
+            AccessDatabase::Open(path);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const DriverError& error) {
+            EXPECT_EQ(error.SqlState(), "08001") << c.name;
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(AccessDatabaseTest, AFileCutShortDuringAScanFailsTheNextStepWithTheReason) {
+    AccessDatabase& database = Open("nwind.mdb");
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database.Sql(), "SELECT OrderID FROM Orders", -1, &raw, nullptr),
+              SQLITE_OK);
+    const Statement statement(raw);
+    ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+    const auto size = std::filesystem::file_size(database.Path());
+    ASSERT_EQ(::truncate(database.Path().c_str(), static_cast<off_t>(size / 2)), 0);
+    int stepped = SQLITE_ROW;
+    int rows = 1;
+    while ((stepped = sqlite3_step(raw)) == SQLITE_ROW) {
+        ++rows;
+    }
+    EXPECT_EQ(stepped, SQLITE_ERROR) << rows << " rows";
+    EXPECT_NE(std::string(sqlite3_errmsg(database.Sql())).find("changed since it was opened"),
+              std::string::npos)
+        << sqlite3_errmsg(database.Sql());
+    EXPECT_LT(rows, 830);
+    // The copy was cut on purpose: put it back for the check that nothing else wrote to it.
+    WriteBytes(database.Path(), m_copies.back().bytes);
+    m_copies.clear();
+}
+
 }  // namespace
