@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "driver/DriverError.h"
+#include "driver/engine/TableRowReader.h"
+#include "driver/engine/ValueSink.h"
 
 namespace quillmar::driver {
 
@@ -119,8 +122,76 @@ AccessFile::AccessFile(const std::string& path) : m_path(path) {
         Refuse(path,
                "the file is damaged: it ends in the middle of a page (it may have been cut short)");
     }
-    if (!mdb_read_catalog(m_handle.get(), MDB_ANY)) {
-        Refuse(path, "the file is damaged: its catalog of tables cannot be read");
+    try {
+        ReadCatalog();
+    } catch (const DriverError& error) {
+        Refuse(path, std::string("the file is damaged: its catalog of tables cannot be read (") +
+                         error.what() + ")");
+    }
+}
+
+namespace {
+
+// Keeps the values of one row's catalog columns.
+class CatalogRowSink : public ValueSink {
+  public:
+    std::int64_t number = 0;
+    std::string text;
+    void Null() override {
+        number = 0;
+        text.clear();
+    }
+    void Integer(std::int64_t value) override { number = value; }
+    void Real(double value) override { number = static_cast<std::int64_t>(value); }
+    void Text(const char* value, std::size_t size) override { text.assign(value, size); }
+    void Blob(const void*, std::size_t) override {}
+};
+
+}  // namespace
+
+// The catalog from MSysObjects, read with the bounded reader rather than libmdb's
+// mdb_read_catalog, which on a damaged file can loop for ever over the objects' property
+// blobs. The properties are left unread: nothing here needs them.
+void AccessFile::ReadCatalog() {
+    MdbHandle* mdb = m_handle.get();
+    if (mdb->catalog) {
+        mdb_free_catalog(mdb);
+    }
+    mdb->catalog = g_ptr_array_new();
+    mdb->num_catalog = 0;
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::snprintf(objects.object_name, sizeof objects.object_name, "MSysObjects");
+    TableRowReader reader(*this, objects);
+    int id = -1, name = -1, type = -1, flags = -1;
+    for (int c = 0; c < reader.ColumnCount(); ++c) {
+        const auto* column =
+            static_cast<const MdbColumn*>(g_ptr_array_index(reader.Table()->columns, c));
+        const std::string columnName = column->name;
+        id = columnName == "Id" ? c : id;
+        name = columnName == "Name" ? c : name;
+        type = columnName == "Type" ? c : type;
+        flags = columnName == "Flags" ? c : flags;
+    }
+    if (id < 0 || name < 0 || type < 0 || flags < 0) {
+        ThrowDamaged("MSysObjects lacks the columns of a catalog");
+    }
+    CatalogRowSink value;
+    while (reader.Next()) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
+        entry->mdb = mdb;
+        reader.Value(name, value);
+        std::snprintf(entry->object_name, sizeof entry->object_name, "%s", value.text.c_str());
+        reader.Value(type, value);
+        entry->object_type = static_cast<int>(value.number & 0x7f);
+        reader.Value(id, value);
+        entry->table_pg = static_cast<unsigned long>(value.number & 0x00ffffff);
+        reader.Value(flags, value);
+        entry->flags = static_cast<int>(value.number);
+        g_ptr_array_add(mdb->catalog, entry);
+        ++mdb->num_catalog;
     }
 }
 

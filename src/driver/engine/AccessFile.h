@@ -45,6 +45,8 @@ class AccessFile {
     [[noreturn]] void ThrowDamaged(const std::string& what) const;
 
   private:
+    void ReadCatalog();
+
     std::string m_path;
     MdbHandlePtr m_handle;
     std::size_t m_pageSize = 4096;

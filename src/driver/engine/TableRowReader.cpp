@@ -56,14 +56,29 @@ int SignificantDigits(const char* text) {
 
 TableRowReader::TableRowReader(const AccessFile& file, int catalogIndex)
     : m_file(file), m_handle(file.Clone()) {
-    if (!m_handle || catalogIndex < 0 ||
+    if (!m_handle || !m_handle->catalog || catalogIndex < 0 ||
         static_cast<unsigned>(catalogIndex) >= m_handle->catalog->len) {
         m_file.ThrowDamaged("its catalog cannot be read");
     }
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_handle->catalog, catalogIndex));
-    m_table = mdb_read_table(entry);
+    m_entry = *static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_handle->catalog, catalogIndex));
+    ReadDefinition();
+}
+
+TableRowReader::TableRowReader(const AccessFile& file, const MdbCatalogEntry& entry)
+    : m_file(file), m_handle(file.Clone()), m_entry(entry) {
+    ReadDefinition();
+}
+
+void TableRowReader::ReadDefinition() {
+    m_entry.mdb = m_handle.get();
+    m_entry.props = nullptr;
+    if (m_entry.table_pg == 0 || m_entry.table_pg >= m_file.PageCount()) {
+        m_file.ThrowDamaged(std::string("the definition of table ") + m_entry.object_name +
+                            " lies beyond the end of the file");
+    }
+    m_table = mdb_read_table(&m_entry);
     if (!m_table || !mdb_read_columns(m_table) || !m_table->usage_map) {
-        m_file.ThrowDamaged(std::string("the definition of table ") + entry->object_name +
+        m_file.ThrowDamaged(std::string("the definition of table ") + m_entry.object_name +
                             " cannot be read");
     }
     m_fields.resize(m_table->num_cols);

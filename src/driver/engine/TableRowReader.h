@@ -18,6 +18,8 @@ namespace quillmar::driver {
 class TableRowReader {
   public:
     TableRowReader(const AccessFile& file, int catalogIndex);
+    // A table that is not in the handle's catalog (the catalog's own table, MSysObjects).
+    TableRowReader(const AccessFile& file, const MdbCatalogEntry& entry);
     ~TableRowReader();
     TableRowReader(const TableRowReader&) = delete;
     TableRowReader& operator=(const TableRowReader&) = delete;
@@ -38,6 +40,7 @@ class TableRowReader {
     MdbTableDef* Table() const { return m_table; }
 
   private:
+    void ReadDefinition();
     bool NextDataPage();
     std::uint32_t NextMappedPage();
     std::uint32_t CheckedPage(std::uint64_t page) const;
@@ -48,6 +51,7 @@ class TableRowReader {
 
     const AccessFile& m_file;
     MdbHandlePtr m_handle;
+    MdbCatalogEntry m_entry{};  // the table's catalog entry, bound to m_handle
     MdbTableDef* m_table = nullptr;
     std::vector<MdbField> m_fields;
     std::vector<int> m_fieldOfColumn;
