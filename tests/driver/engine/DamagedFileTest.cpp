@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -22,8 +23,20 @@ constexpr long kMemoryLimitKb = 256 * 1024;  // the sanitizer's own memory inclu
 struct Outcome {
     bool finished = false;
     std::string text;
-    long maxResidentKb = 0;
+    long growthKb = 0;  // the child's peak memory beyond what it had from its parent
 };
+
+long ResidentKb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
 
 // Runs `work` in a child process, so that a hang or a crash fails the test instead of stopping
 // it: the child is killed after kTimeoutSeconds.
@@ -35,12 +48,16 @@ Outcome RunBounded(const std::function<std::string()>& work) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
+        const long start = ResidentKb();
         std::string result;
         try {
             result = "finished: " + work();
         } catch (const std::exception& error) {
             result = std::string("error: ") + error.what();
         }
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        result = std::to_string(usage.ru_maxrss - start) + "\n" + result;
         const ssize_t written = ::write(fds[1], result.data(), result.size());
         ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
     }
@@ -62,11 +79,13 @@ Outcome RunBounded(const std::function<std::string()>& work) {
         ::kill(child, SIGKILL);
     }
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    ::waitpid(child, &status, 0);
     outcome.finished = outcome.finished && WIFEXITED(status);
-    outcome.text = text;
-    outcome.maxResidentKb = usage.ru_maxrss;
+    const std::size_t newline = text.find('\n');
+    if (newline != std::string::npos) {
+        outcome.growthKb = std::stol(text.substr(0, newline));
+        outcome.text = text.substr(newline + 1);
+    }
     return outcome;
 }
 
@@ -146,7 +165,7 @@ TEST(DamagedFileTest, EachDamageEndsInAnErrorWithinBoundsOfTimeAndMemory) {
         WriteBytes(path, c.bytes);
         const Outcome outcome = RunBounded([&] { return ReadEverything(path); });
         ASSERT_TRUE(outcome.finished) << "no answer in " << kTimeoutSeconds << " s";
-        EXPECT_LT(outcome.maxResidentKb, kMemoryLimitKb);
+        EXPECT_LT(outcome.growthKb, kMemoryLimitKb);
         if (c.mustFail) {
             EXPECT_EQ(outcome.text.rfind("error: ", 0), 0u) << outcome.text;
             EXPECT_NE(outcome.text.find(path), std::string::npos) << outcome.text;
@@ -158,7 +177,7 @@ TEST(DamagedFileTest, EachDamageEndsInAnErrorWithinBoundsOfTimeAndMemory) {
     LoopTheChainOfAnOleValue(looped);
     const Outcome outcome = RunBounded([&] { return ReadEverything(looped); });
     ASSERT_TRUE(outcome.finished) << "no answer in " << kTimeoutSeconds << " s";
-    EXPECT_LT(outcome.maxResidentKb, kMemoryLimitKb);
+    EXPECT_LT(outcome.growthKb, kMemoryLimitKb);
     EXPECT_NE(outcome.text.find("damaged file: " + looped), std::string::npos) << outcome.text;
     EXPECT_NE(outcome.text.find("loops"), std::string::npos) << outcome.text;
 }
