@@ -1,0 +1,362 @@
+#include "driver/sql/SqlGenerator.h"
+
+#include "driver/sql/AccessFunctionCatalog.h"
+#include "driver/sql/AccessNames.h"
+#include "driver/sql/SqlTypeRules.h"
+
+namespace quillmar::driver {
+
+namespace {
+
+constexpr std::string_view kCollate = " COLLATE ACCESSTEXT";
+
+bool IsComparisonOperator(const std::string& op) {
+    return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+// An expression SQLite evaluates to 1, 0 or Null, where Access has -1, 0 or Null.
+bool IsCondition(const SqlExpr& expr) {
+    switch (expr.kind) {
+        case SqlExprKind::Unary:
+            return expr.text == "NOT";
+        case SqlExprKind::Binary:
+            return expr.text == "AND" || expr.text == "OR" || IsComparisonOperator(expr.text);
+        case SqlExprKind::Like:
+        case SqlExprKind::Between:
+        case SqlExprKind::InList:
+        case SqlExprKind::InQuery:
+        case SqlExprKind::Exists:
+        case SqlExprKind::IsNull:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Text that SQLite would compare by bytes: everything textual but a table's own text column.
+bool NeedsCollation(const SqlExpr& expr) {
+    return IsTextKind(expr.type.type) && !expr.plainTableText;
+}
+
+bool IsNumberLike(const SqlExpr& expr) {
+    return expr.kind == SqlExprKind::Null || IsNumericKind(expr.type.type) ||
+           expr.type.type == AccessType::DateTime;
+}
+
+bool IsTextValue(const SqlExpr& expr) {
+    return expr.kind == SqlExprKind::Null || IsTextKind(expr.type.type);
+}
+
+std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            joined.append(separator);
+        }
+        joined.append(parts[i]);
+    }
+    return joined;
+}
+
+std::string HiddenName(std::string_view prefix, std::size_t index) {
+    return QuoteIdentifier(std::string(prefix) + std::to_string(index));
+}
+
+}  // namespace
+
+std::string SqlGenerator::Query(const SqlQuery& query) const {
+    if (query.selects.size() == 1) {
+        return Select(query.selects.front(), &query.orderBy, false);
+    }
+    std::string sql;
+    for (std::size_t i = 0; i < query.selects.size(); ++i) {
+        if (i > 0) {
+            sql += query.unionAll[i - 1] ? " UNION ALL " : " UNION ";
+        }
+        const SqlSelect& member = query.selects[i];
+        // A member with TOP sorts and limits on its own, which SQLite allows only in a subquery.
+        if (member.hasTop) {
+            sql += "SELECT * FROM (" + Select(member, nullptr, true) + ")";
+        } else {
+            sql += Select(member, nullptr, true);
+        }
+    }
+    std::vector<std::string> keys;
+    for (const auto& key : query.orderBy) {
+        std::string term = std::to_string(key.outputIndex + 1);
+        if (IsTextKind(query.columns[static_cast<std::size_t>(key.outputIndex)].type.type)) {
+            term += kCollate;
+        }
+        keys.push_back(term + (key.descending ? " DESC" : ""));
+    }
+    if (!keys.empty()) {
+        sql += " ORDER BY " + Join(keys, ", ");
+    }
+    return sql;
+}
+
+std::string SqlGenerator::Select(const SqlSelect& select, const std::vector<SqlOrderItem>* orderBy,
+                                 bool collateTextItems) const {
+    const bool ordered = orderBy && !orderBy->empty();
+    const bool collate = collateTextItems || select.distinct;
+    if (select.hasTop && (ordered || select.topPercent)) {
+        return SelectWithTop(select, orderBy, collate);
+    }
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < select.items.size(); ++i) {
+        items.push_back(Item(*select.items[i].expr, collate) + " AS " +
+                        QuoteIdentifier(select.items[i].outputName));
+    }
+    std::string sql = select.distinct ? "SELECT DISTINCT " : "SELECT ";
+    sql += Join(items, ", ") + Clauses(select);
+    if (ordered) {
+        std::vector<std::string> keys;
+        for (const auto& key : *orderBy) {
+            keys.push_back(OrderKey(select, key) + (key.descending ? " DESC" : ""));
+        }
+        sql += " ORDER BY " + Join(keys, ", ");
+    }
+    if (select.hasTop) {
+        sql += " LIMIT " + select.topCount;
+    }
+    return sql;
+}
+
+// Access's TOP n keeps every row that ties with the n-th on the sort keys, and TOP n PERCENT
+// takes n percent of the rows rounded up: the rows are ranked over the result (after DISTINCT)
+// and filtered by rank.
+std::string SqlGenerator::SelectWithTop(const SqlSelect& select,
+                                        const std::vector<SqlOrderItem>* orderBy,
+                                        bool collateTextItems) const {
+    std::vector<std::string> inner;
+    std::vector<std::string> outer;
+    for (std::size_t i = 0; i < select.items.size(); ++i) {
+        inner.push_back(Item(*select.items[i].expr, collateTextItems) + " AS " +
+                        HiddenName("__c", i));
+        outer.push_back(HiddenName("__c", i) + " AS " +
+                        QuoteIdentifier(select.items[i].outputName));
+    }
+    std::vector<std::string> rankKeys;
+    if (orderBy) {
+        for (std::size_t k = 0; k < orderBy->size(); ++k) {
+            inner.push_back(OrderKey(select, (*orderBy)[k]) + " AS " + HiddenName("__k", k));
+            rankKeys.push_back(HiddenName("__k", k) + ((*orderBy)[k].descending ? " DESC" : ""));
+        }
+    }
+    const std::string ranking = rankKeys.empty()
+                                    ? "row_number() OVER ()"
+                                    : "rank() OVER (ORDER BY " + Join(rankKeys, ", ") + ")";
+    std::string sql =
+        "SELECT " + Join(outer, ", ") + " FROM (SELECT *, " + ranking + " AS \"__rank\"" +
+        (select.topPercent ? ", count(*) OVER () AS \"__count\"" : "") + " FROM (SELECT " +
+        (select.distinct ? "DISTINCT " : "") + Join(inner, ", ") + Clauses(select) + ")) WHERE ";
+    sql += select.topPercent ? "(\"__rank\" - 1) * 100 < \"__count\" * " + select.topCount
+                             : "\"__rank\" <= " + select.topCount;
+    if (!rankKeys.empty()) {
+        sql += " ORDER BY " + Join(rankKeys, ", ");
+    }
+    return sql;
+}
+
+std::string SqlGenerator::Item(const SqlExpr& expr, bool collateText) const {
+    std::string sql = Value(expr);
+    if (collateText && NeedsCollation(expr)) {
+        sql += kCollate;
+    }
+    return sql;
+}
+
+std::string SqlGenerator::Clauses(const SqlSelect& select) const {
+    std::string sql;
+    if (!select.from.empty()) {
+        std::vector<std::string> refs;
+        for (const auto& ref : select.from) {
+            refs.push_back(TableRef(*ref));
+        }
+        sql += " FROM " + Join(refs, ", ");
+    }
+    if (select.where) {
+        sql += " WHERE " + Condition(*select.where);
+    }
+    if (!select.groupBy.empty()) {
+        std::vector<std::string> keys;
+        for (const auto& key : select.groupBy) {
+            keys.push_back(Key(*key));
+        }
+        sql += " GROUP BY " + Join(keys, ", ");
+    }
+    if (select.having) {
+        sql += " HAVING " + Condition(*select.having);
+    }
+    return sql;
+}
+
+std::string SqlGenerator::TableRef(const SqlTableRef& ref) const {
+    switch (ref.kind) {
+        case SqlTableRef::Kind::Named:
+            return ref.sqlAlias == ref.tableName
+                       ? QuoteIdentifier(ref.tableName)
+                       : QuoteIdentifier(ref.tableName) + " AS " + QuoteIdentifier(ref.sqlAlias);
+        case SqlTableRef::Kind::Derived:
+            return "(" + Query(*ref.query) + ") AS " + QuoteIdentifier(ref.sqlAlias);
+        case SqlTableRef::Kind::Join: {
+            // Joins nest to the left as SQLite reads them; one nested on the right keeps its
+            // parentheses.
+            std::string right = TableRef(*ref.right);
+            if (ref.right->kind == SqlTableRef::Kind::Join) {
+                right = "(" + right + ")";
+            }
+            const char* join = ref.join == SqlJoinKind::Inner  ? " INNER JOIN "
+                               : ref.join == SqlJoinKind::Left ? " LEFT JOIN "
+                                                               : " RIGHT JOIN ";
+            return TableRef(*ref.left) + join + right + " ON " + Condition(*ref.on);
+        }
+    }
+    return {};
+}
+
+std::string SqlGenerator::OrderKey(const SqlSelect& select, const SqlOrderItem& key) const {
+    if (key.outputIndex >= 0) {
+        return Key(*select.items[static_cast<std::size_t>(key.outputIndex)].expr);
+    }
+    return Key(*key.expr);
+}
+
+std::string SqlGenerator::Key(const SqlExpr& expr) const {
+    return NeedsCollation(expr) ? Value(expr) + std::string(kCollate) : Value(expr);
+}
+
+std::string SqlGenerator::Value(const SqlExpr& expr) const {
+    return IsCondition(expr) ? "-(" + Raw(expr) + ")" : Raw(expr);
+}
+
+std::string SqlGenerator::Condition(const SqlExpr& expr) const {
+    return Raw(expr);
+}
+
+std::string SqlGenerator::Raw(const SqlExpr& expr) const {
+    switch (expr.kind) {
+        case SqlExprKind::Number:
+        case SqlExprKind::Boolean:
+            return expr.text;
+        case SqlExprKind::Text:
+            return QuoteText(expr.text);
+        case SqlExprKind::Date:
+            return "acc_dateliteral(" + QuoteText(expr.text) + ")";
+        case SqlExprKind::Null:
+            return "NULL";
+        case SqlExprKind::Column:
+            return expr.binding == SqlColumnBinding::Alias ? "(" + Value(*expr.aliasOf) + ")"
+                                                           : expr.fieldSql;
+        case SqlExprKind::Star:
+            return "*";
+        case SqlExprKind::Unary:
+            if (expr.text == "NOT") {
+                return "(NOT " + Condition(*expr.args[0]) + ")";
+            }
+            return expr.text == "-" ? "(- " + Value(*expr.args[0]) + ")" : Value(*expr.args[0]);
+        case SqlExprKind::Binary:
+            return Binary(expr);
+        case SqlExprKind::Like: {
+            const std::string like =
+                "acc_like(" + Value(*expr.args[0]) + ", " + Value(*expr.args[1]) + ")";
+            return expr.negated ? "(NOT " + like + ")" : like;
+        }
+        case SqlExprKind::Between:
+            return "(" + CollatedOperand(*expr.args[0], NeedsCollation(*expr.args[0])) +
+                   (expr.negated ? " NOT BETWEEN " : " BETWEEN ") + Value(*expr.args[1]) + " AND " +
+                   Value(*expr.args[2]) + ")";
+        case SqlExprKind::InList: {
+            std::vector<std::string> values;
+            bool textual = IsTextKind(expr.args[0]->type.type);
+            for (std::size_t i = 1; i < expr.args.size(); ++i) {
+                values.push_back(Value(*expr.args[i]));
+                textual = textual || IsTextKind(expr.args[i]->type.type);
+            }
+            return "(" + CollatedOperand(*expr.args[0], textual && !expr.args[0]->plainTableText) +
+                   (expr.negated ? " NOT IN (" : " IN (") + Join(values, ", ") + "))";
+        }
+        case SqlExprKind::InQuery: {
+            const bool textual = IsTextKind(expr.args[0]->type.type) ||
+                                 IsTextKind(expr.query->columns.front().type.type);
+            return "(" + CollatedOperand(*expr.args[0], textual && !expr.args[0]->plainTableText) +
+                   (expr.negated ? " NOT IN (" : " IN (") + Query(*expr.query) + "))";
+        }
+        case SqlExprKind::Exists:
+            return std::string(expr.negated ? "(NOT EXISTS (" : "(EXISTS (") + Query(*expr.query) +
+                   "))";
+        case SqlExprKind::IsNull:
+            return "(" + Value(*expr.args[0]) + (expr.negated ? " IS NOT NULL)" : " IS NULL)");
+        case SqlExprKind::ScalarQuery:
+            return "(" + Query(*expr.query) + ")";
+        case SqlExprKind::Call:
+            return Call(expr);
+    }
+    return {};
+}
+
+std::string SqlGenerator::CollatedOperand(const SqlExpr& operand, bool collate) const {
+    return collate ? Value(operand) + std::string(kCollate) : Value(operand);
+}
+
+std::string SqlGenerator::Binary(const SqlExpr& expr) const {
+    const std::string& op = expr.text;
+    const SqlExpr& left = *expr.args[0];
+    const SqlExpr& right = *expr.args[1];
+    if (op == "AND" || op == "OR") {
+        return "(" + Condition(left) + " " + op + " " + Condition(right) + ")";
+    }
+    if (IsComparisonOperator(op)) {
+        return Comparison(left, op, right);
+    }
+    const std::string a = Value(left);
+    const std::string b = Value(right);
+    if (op == "+") {
+        if (IsNumberLike(left) && IsNumberLike(right)) {
+            return "(" + a + " + " + b + ")";
+        }
+        if (IsTextValue(left) && IsTextValue(right)) {
+            return "(" + a + " || " + b + ")";
+        }
+        return "acc_add(" + a + ", " + b + ")";
+    }
+    if (op == "-" || op == "*") {
+        return "(" + a + " " + op + " " + b + ")";
+    }
+    const char* function = op == "&"    ? "acc_concat"
+                           : op == "/"  ? "acc_div"
+                           : op == "\\" ? "acc_intdiv"
+                           : op == "^"  ? "acc_pow"
+                                        : "acc_mod";
+    return std::string(function) + "(" + a + ", " + b + ")";
+}
+
+// Text compares without regard to case; a table's text column brings ACCESSTEXT itself, and
+// SQLite takes the collation of either side's column, so only other text needs it written.
+std::string SqlGenerator::Comparison(const SqlExpr& left, const std::string& op,
+                                     const SqlExpr& right) const {
+    const bool textual = IsTextKind(left.type.type) || IsTextKind(right.type.type);
+    const bool collate = textual && !left.plainTableText && !right.plainTableText;
+    return "(" + CollatedOperand(left, collate) + " " + op + " " + Value(right) + ")";
+}
+
+std::string SqlGenerator::Call(const SqlExpr& expr) const {
+    const AccessFunctionInfo& info = *FindAccessFunction(expr.text);
+    const std::string_view name = info.name;
+    if (name == "IIf") {
+        return "CASE WHEN " + Condition(*expr.args[0]) + " THEN " + Value(*expr.args[1]) +
+               " ELSE " + Value(*expr.args[2]) + " END";
+    }
+    std::string sqlName(info.sqlName);
+    if (name == "Sum" && expr.args[0]->type.type == AccessType::Currency) {
+        sqlName = "acc_sum_currency";
+    }
+    std::vector<std::string> args;
+    for (const auto& arg : expr.args) {
+        const bool collate = (name == "Min" || name == "Max") && NeedsCollation(*arg);
+        args.push_back(CollatedOperand(*arg, collate));
+    }
+    return sqlName + "(" + Join(args, ", ") + ")";
+}
+
+}  // namespace quillmar::driver
