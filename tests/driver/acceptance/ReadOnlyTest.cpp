@@ -34,9 +34,10 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
     return names;
 }
 
-// Every kind of statement that would change the file is refused with an error state and a
-// message that says why; the connection goes on answering queries, and after all of them the
-// file holds the same bytes with the same modification time, with nothing made beside it.
+// Every kind of statement that would change the file, or that the driver does not run, is refused
+// with an error state and a message that says so (read-only, or not supported); the connection goes
+// on answering queries, and after all of them the file holds the same bytes with the same
+// modification time, with nothing made beside it.
 TEST(ReadOnlyTest, StatementsThatWouldWriteAreRefusedAndTheFileIsUntouched) {
     const char* const statements[] = {
         "INSERT INTO Shippers (CompanyName, Phone) VALUES ('Quick Ship', '555')",
@@ -70,7 +71,8 @@ TEST(ReadOnlyTest, StatementsThatWouldWriteAreRefusedAndTheFileIsUntouched) {
                 EXPECT_NE(failure.SqlState().substr(0, 2), "01") << failure.what();
                 const std::string message = Lower(failure.Message());
                 EXPECT_TRUE(message.find("read-only") != std::string::npos ||
-                            message.find("not support") != std::string::npos)
+                            message.find("not support") != std::string::npos ||
+                            message.find("does not run") != std::string::npos)
                     << failure.what();
             }
         }
