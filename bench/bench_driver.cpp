@@ -83,7 +83,7 @@ void PrintRounds(const std::string& name, double bound, const std::vector<double
                  const std::vector<double>& theirs, const char* unit) {
     char detail[300];
     std::snprintf(detail, sizeof detail,
-                  "[median of %zu rounds, min %.2f, max %.2f; %s %.3f %s, %s %.3f %s]",
+                  "[median of %zu rounds, min %.2f, max %.2f; %s %.4g %s, %s %.4g %s]",
                   ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
                   *std::max_element(ratios.begin(), ratios.end()), oursLabel, Median(ours), unit,
                   theirsLabel, Median(theirs), unit);
@@ -167,38 +167,48 @@ std::size_t FetchRows(CDatabase& database, const char* sql, bool firstOnly) {
     return bytes;
 }
 
-// The floor of reading a table: libmdb's own loop, every column bound, every row fetched;
-// answers the bytes of the values.
-std::size_t LibmdbLoop(const std::string& file, const char* tableName) {
-    std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> mdb(mdb_open(file.c_str(), MDB_NOFLAGS),
-                                                         mdb_close);
-    if (!mdb) {
-        throw std::runtime_error("libmdb cannot open " + file);
-    }
-    std::string name = tableName;
-    std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(
-        mdb_read_table_by_name(mdb.get(), name.data(), MDB_TABLE), mdb_free_tabledef);
-    if (!table) {
-        throw std::runtime_error(std::string("libmdb cannot read the table ") + tableName);
-    }
-    mdb_read_columns(table.get());
-    mdb_rewind_table(table.get());
-    const int columns = static_cast<int>(table->num_cols);
-    std::vector<std::vector<char>> values(static_cast<std::size_t>(columns),
-                                          std::vector<char>(MDB_BIND_SIZE));
-    std::vector<int> lengths(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c) {
-        mdb_bind_column(table.get(), c + 1, values[static_cast<std::size_t>(c)].data(),
-                        &lengths[static_cast<std::size_t>(c)]);
-    }
-    std::size_t bytes = 0;
-    while (mdb_fetch_row(table.get())) {
-        for (int length : lengths) {
-            bytes += static_cast<std::size_t>(std::max(length, 1));
+// The floor of reading a table: libmdb's own loop on a file opened once, as the driver's
+// connection is: the table's definition read, every column bound, every row fetched.
+class LibmdbLoop {
+  public:
+    explicit LibmdbLoop(const std::string& file)
+        : m_mdb(mdb_open(file.c_str(), MDB_NOFLAGS), mdb_close) {
+        if (!m_mdb) {
+            throw std::runtime_error("libmdb cannot open " + file);
         }
     }
-    return bytes;
-}
+
+    // Answers the bytes of the values read.
+    std::size_t ReadTable(const char* tableName) {
+        std::string name = tableName;
+        std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> table(
+            mdb_read_table_by_name(m_mdb.get(), name.data(), MDB_TABLE), mdb_free_tabledef);
+        if (!table) {
+            throw std::runtime_error(std::string("libmdb cannot read the table ") + tableName);
+        }
+        mdb_read_columns(table.get());
+        mdb_rewind_table(table.get());
+        const auto columns = static_cast<std::size_t>(table->num_cols);
+        m_values.resize(columns, std::vector<char>(MDB_BIND_SIZE));
+        m_lengths.assign(columns, 0);
+        for (std::size_t c = 0; c < columns; ++c) {
+            mdb_bind_column(table.get(), static_cast<int>(c + 1), m_values[c].data(),
+                            &m_lengths[c]);
+        }
+        std::size_t bytes = 0;
+        while (mdb_fetch_row(table.get())) {
+            for (int length : m_lengths) {
+                bytes += static_cast<std::size_t>(std::max(length, 1));
+            }
+        }
+        return bytes;
+    }
+
+  private:
+    std::unique_ptr<MdbHandle, void (*)(MdbHandle*)> m_mdb;
+    std::vector<std::vector<char>> m_values;
+    std::vector<int> m_lengths;
+};
 
 // A field of /proc/self/status in kB ("VmHWM", "VmRSS").
 long StatusKilobytes(const char* field) {
@@ -351,10 +361,11 @@ int main(int argc, char** argv) {
                             });
             CheckRead("driver_browse_vs_mdbtools_driver", std::min(shown, read));
             read = 0;
+            LibmdbLoop libmdb(nwind);
             CompareInRounds("driver_browse_vs_libmdb_loop", 1.3, rounds, "driver", browseOurs,
                             "libmdb loop", [&] {
                                 for (int i = 0; i < tableRepeats; ++i) {
-                                    read += LibmdbLoop(nwind, "Order Details");
+                                    read += libmdb.ReadTable("Order Details");
                                 }
                             });
             CheckRead("driver_browse_vs_libmdb_loop", std::min(shown, read));
