@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "driver/sql/AccessFunctionCatalog.h"
 #include "driver/sql/AccessNames.h"
 #include "driver/sql/SqlErrors.h"
 #include "driver/sql/SqlTokenizer.h"
@@ -535,10 +536,13 @@ std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
             }
             return ParseParenthesizedQuery(SqlExprKind::Exists, offset);
         }
-        if (IsReservedWord(token)) {
+        // Left and Right are functions as well as join words.
+        const bool isCall = IsOperator(Peek(1), "(") &&
+                            (!IsReservedWord(token) || FindAccessFunction(token.text) != nullptr);
+        if (IsReservedWord(token) && !isCall) {
             Fail();
         }
-        if (IsOperator(Peek(1), "(")) {
+        if (isCall) {
             auto call = MakeExpr(SqlExprKind::Call, Next().text, offset);
             Next();
             if (!AcceptOperator(")")) {
