@@ -378,24 +378,19 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             left = std::move(expr);
         } else if (AcceptKeyword("IN")) {
             ExpectOperator("(");
-            std::unique_ptr<SqlExpr> expr;
-            if (IsKeyword(Peek(), "SELECT")) {
-                expr = MakeExpr(SqlExprKind::InQuery, {}, left->offset);
+            const bool subquery = IsKeyword(Peek(), "SELECT");
+            auto expr =
+                MakeExpr(subquery ? SqlExprKind::InQuery : SqlExprKind::InList, {}, left->offset);
+            expr->negated = negated;
+            expr->args.push_back(std::move(left));
+            if (subquery) {
                 expr->query = ParseQuery();
             } else {
-                expr = MakeExpr(SqlExprKind::InList, {}, left->offset);
-                expr->args.push_back(nullptr);
                 do {
                     expr->args.push_back(ParseExpr());
                 } while (AcceptOperator(","));
             }
             ExpectOperator(")");
-            expr->negated = negated;
-            if (expr->args.empty()) {
-                expr->args.push_back(std::move(left));
-            } else {
-                expr->args.front() = std::move(left);
-            }
             left = std::move(expr);
         } else {
             return left;

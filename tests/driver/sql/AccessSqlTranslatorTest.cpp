@@ -254,6 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Expr1000"},
                   {"NULL", "BONAP-France"},
                   {T::Text}},
+        QueryCase{"SELECT OrderID * .5 AS Half, 1.5e1 FROM Orders WHERE OrderID = 4",
+                  {"Half", "Expr1000"},
+                  {"2.0|15.0"},
+                  {T::Double, T::Double}},
         QueryCase{"SELECT OrderID, IIf(Freight > 100, 'big', 'small') AS Size FROM Orders WHERE "
                   "OrderID <= 2 ORDER BY OrderID",
                   {"OrderID", "Size"},
