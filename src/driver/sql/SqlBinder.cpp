@@ -107,6 +107,14 @@ void SqlBinder::BindStatement(SqlQuery& query) {
 void SqlBinder::BindQuery(SqlQuery& query, Scope* parent) {
     const bool single = query.selects.size() == 1;
     query.columns = BindSelect(query.selects.front(), parent, single ? &query.orderBy : nullptr);
+    if (single) {
+        return;
+    }
+    // A UNION's column has the kind its members share; a member's Null takes no part.
+    std::vector<bool> typed;
+    for (const auto& item : query.selects.front().items) {
+        typed.push_back(!IsNullLiteral(*item.expr));
+    }
     for (std::size_t i = 1; i < query.selects.size(); ++i) {
         const auto member = BindSelect(query.selects[i], parent, nullptr);
         if (member.size() != query.columns.size()) {
@@ -115,7 +123,10 @@ void SqlBinder::BindQuery(SqlQuery& query, Scope* parent) {
         }
         for (std::size_t c = 0; c < member.size(); ++c) {
             SqlResultColumn& column = query.columns[c];
-            column.type = CommonType(column.type, member[c].type);
+            if (!IsNullLiteral(*query.selects[i].items[c].expr)) {
+                column.type = typed[c] ? CommonType(column.type, member[c].type) : member[c].type;
+                typed[c] = true;
+            }
             if (column.baseTable != member[c].baseTable ||
                 column.baseColumn != member[c].baseColumn) {
                 column.baseTable.clear();
@@ -123,9 +134,7 @@ void SqlBinder::BindQuery(SqlQuery& query, Scope* parent) {
             }
         }
     }
-    if (!single) {
-        BindUnionOrderBy(query);
-    }
+    BindUnionOrderBy(query);
 }
 
 std::vector<SqlResultColumn> SqlBinder::BindSelect(SqlSelect& select, Scope* parent,

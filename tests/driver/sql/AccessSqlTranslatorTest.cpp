@@ -275,6 +275,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {T::Text, T::Integer, T::Integer, T::Double, T::Double},
                   true,
                   true},
+        QueryCase{"SELECT DateAdd('m', 1, OrderDate), CCur(Quantity) / 4, Left(ProductName, 4) & "
+                  "Right(ProductName, 1), IIf(Discontinued, Null, p.UnitPrice) FROM (Products p "
+                  "INNER JOIN [Order Details] d ON p.ProductID = d.ProductID) INNER JOIN Orders o "
+                  "ON d.OrderID = o.OrderID WHERE o.OrderID = 3",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003"},
+                  {"35521.0|1.25|Mozzi|34.8"},
+                  {T::DateTime, T::Double, T::Text, T::Currency},
+                  true,
+                  true},
         QueryCase{"SELECT Year(OrderDate), Nz(ShipRegion, '-') AS Region, Len(CustomerID), "
                   "OrderID + '1' FROM Orders WHERE OrderID = 1",
                   {"Expr1000", "Region", "Expr1001", "Expr1002"},
@@ -372,6 +381,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Singaporean Hokkien|14.0", "Queso Cabrales|21.0", "blauer See|0.0",
                    "Alfreds Futterkiste|0.0"},
                   {T::Text, T::Currency}},
+        QueryCase{"SELECT Null AS Amount FROM Customers WHERE Country = 'France' UNION ALL SELECT "
+                  "Freight FROM Orders WHERE OrderID = 1",
+                  {"Amount"},
+                  {"NULL", "32.38"},
+                  {T::Currency}},
         QueryCase{"SELECT c.CustomerID, (SELECT Count(*) FROM Orders o WHERE o.CustomerID = "
                   "c.CustomerID) AS Orders FROM Customers AS c ORDER BY c.CustomerID",
                   {"CustomerID", "Orders"},
