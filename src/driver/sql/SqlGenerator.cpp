@@ -1,5 +1,8 @@
 #include "driver/sql/SqlGenerator.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "driver/sql/AccessFunctionCatalog.h"
 #include "driver/sql/AccessNames.h"
 #include "driver/sql/SqlTypeRules.h"
@@ -54,6 +57,15 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
             joined.append(separator);
         }
         joined.append(parts[i]);
+    }
+    return joined;
+}
+
+// Joins pieces by appending; GCC 12 warns falsely (-Wrestrict) on some chains of operator+.
+std::string Concat(std::initializer_list<std::string_view> parts) {
+    std::string joined;
+    for (std::string_view part : parts) {
+        joined.append(part);
     }
     return joined;
 }
@@ -304,7 +316,7 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) const {
     const SqlExpr& left = *expr.args[0];
     const SqlExpr& right = *expr.args[1];
     if (op == "AND" || op == "OR") {
-        return "(" + Condition(left) + " " + op + " " + Condition(right) + ")";
+        return Concat({"(", Condition(left), " ", op, " ", Condition(right), ")"});
     }
     if (IsComparisonOperator(op)) {
         return Comparison(left, op, right);
@@ -337,7 +349,7 @@ std::string SqlGenerator::Comparison(const SqlExpr& left, const std::string& op,
                                      const SqlExpr& right) const {
     const bool textual = IsTextKind(left.type.type) || IsTextKind(right.type.type);
     const bool collate = textual && !left.plainTableText && !right.plainTableText;
-    return "(" + CollatedOperand(left, collate) + " " + op + " " + Value(right) + ")";
+    return Concat({"(", CollatedOperand(left, collate), " ", op, " ", Value(right), ")"});
 }
 
 std::string SqlGenerator::Call(const SqlExpr& expr) const {
