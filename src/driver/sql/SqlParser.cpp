@@ -553,18 +553,17 @@ std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
             return call;
         }
     }
-    std::string name = Next().text;
     auto column = MakeExpr(SqlExprKind::Column, {}, offset);
-    if (IsOperator(Peek(), ".") || IsOperator(Peek(), "!")) {
+    column->text = Next().text;
+    // Forms!Orders!OrderID has more parts than a field of a table: the name is then not found.
+    while (IsOperator(Peek(), ".") || IsOperator(Peek(), "!")) {
         Next();
         // After the dot any word names the field, reserved or not.
         if (Peek().kind != SqlTokenKind::Name && Peek().kind != SqlTokenKind::QuotedName) {
             Fail();
         }
-        column->qualifier = std::move(name);
+        column->qualifier += (column->qualifier.empty() ? "" : ".") + column->text;
         column->text = Next().text;
-    } else {
-        column->text = std::move(name);
     }
     return column;
 }

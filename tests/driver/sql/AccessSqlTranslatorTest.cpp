@@ -435,6 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SELECT o.Bogus FROM Orders o", "42S22", "'o.Bogus'"},
         ErrorCase{"SELECT OrderID FROM Orders WHERE Orders.Freight > x.Freight", "42S22",
                   "'x.Freight'"},
+        ErrorCase{"SELECT OrderID FROM Orders WHERE OrderID = [Forms]![Orders]![OrderID]", "42S22",
+                  "'Forms.Orders.OrderID'"},
         ErrorCase{"SELECT CustomerID FROM Orders, Customers", "42000", "'CustomerID'"},
         ErrorCase{"SELECT OrderID FROM Orders WHERE FROM", "42000", "near 'FROM'"},
         ErrorCase{"SELECT OrderID, FROM Orders", "42000", "near 'FROM Orders'"},
