@@ -98,6 +98,22 @@ ColumnType CallResultType(const SqlExpr& call, const AccessFunctionInfo& info) {
     return {};
 }
 
+// Access refuses to compare a number field with a quoted text or a text field with a number, as
+// in OrderID = '10248'.
+void CheckComparable(const SqlExpr& field, const SqlExpr& literal) {
+    if (field.kind != SqlExprKind::Column) {
+        return;
+    }
+    const bool numberField = IsNumericKind(field.type.type);
+    const bool textField = IsTextKind(field.type.type);
+    if ((numberField && literal.kind == SqlExprKind::Text) ||
+        (textField && literal.kind == SqlExprKind::Number)) {
+        throw DriverError("22018", "Data type mismatch in criteria expression: '" +
+                                       WrittenName(field) + "' compared with '" + literal.text +
+                                       "'");
+    }
+}
+
 }  // namespace
 
 void SqlBinder::BindStatement(SqlQuery& query) {
@@ -418,8 +434,12 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
         }
         case SqlExprKind::Binary: {
             const std::string& op = expr.text;
-            if (op == "AND" || op == "OR" || op == "=" || op == "<>" || op == "<" || op == ">" ||
-                op == "<=" || op == ">=") {
+            if (op == "AND" || op == "OR") {
+                expr.type = Kind(AccessType::Boolean);
+            } else if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" ||
+                       op == ">=") {
+                CheckComparable(*expr.args[0], *expr.args[1]);
+                CheckComparable(*expr.args[1], *expr.args[0]);
                 expr.type = Kind(AccessType::Boolean);
             } else {
                 expr.type =

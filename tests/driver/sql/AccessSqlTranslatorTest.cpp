@@ -437,6 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "'x.Freight'"},
         ErrorCase{"SELECT OrderID FROM Orders WHERE OrderID = [Forms]![Orders]![OrderID]", "42S22",
                   "'Forms.Orders.OrderID'"},
+        ErrorCase{"SELECT OrderID FROM Orders WHERE OrderID = '2'", "22018", "'OrderID'"},
+        ErrorCase{"SELECT OrderID FROM Orders o WHERE 5 > o.CustomerID", "22018", "'o.CustomerID'"},
         ErrorCase{"SELECT CustomerID FROM Orders, Customers", "42000", "'CustomerID'"},
         ErrorCase{"SELECT OrderID FROM Orders WHERE FROM", "42000", "near 'FROM'"},
         ErrorCase{"SELECT OrderID, FROM Orders", "42000", "near 'FROM Orders'"},
