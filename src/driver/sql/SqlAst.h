@@ -49,6 +49,7 @@ struct SqlExpr {
     std::vector<std::unique_ptr<SqlExpr>> args;
     std::unique_ptr<SqlQuery> query;
     std::size_t offset = 0;
+    std::size_t height = 1;  // levels of expression from here down, this one included
 
     // bound
     ColumnType type;

@@ -22,6 +22,42 @@ constexpr std::array<std::string_view, 40> kReservedWords = {
     "EXISTS", "DISTINCT", "DISTINCTROW", "TOP",   "ALL",    "TRUE",    "FALSE", "PERCENT",
 };
 
+// Bounds on how deep a statement nests, so that parsing, binding and writing it, which recurse
+// along its tree, stay far from the end of the stack whatever the input.
+constexpr std::size_t kMaxNesting = 100;
+constexpr std::size_t kMaxExpressionHeight = 250;
+
+[[noreturn]] void ThrowTooComplex() {
+    ThrowSyntaxError("The query is too complex: its expressions or subqueries nest too deeply");
+}
+
+// Counts one level of the parser's recursion while it lives.
+class NestingGuard {
+  public:
+    explicit NestingGuard(std::size_t& depth) : m_depth(depth) {
+        if (++m_depth > kMaxNesting) {
+            ThrowTooComplex();
+        }
+    }
+    ~NestingGuard() { --m_depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+  private:
+    std::size_t& m_depth;
+};
+
+// Sets an expression's height from its arguments' once they are in place.
+std::unique_ptr<SqlExpr> Sealed(std::unique_ptr<SqlExpr> expr) {
+    for (const auto& arg : expr->args) {
+        expr->height = std::max(expr->height, arg->height + 1);
+    }
+    if (expr->height > kMaxExpressionHeight) {
+        ThrowTooComplex();
+    }
+    return expr;
+}
+
 std::unique_ptr<SqlExpr> MakeExpr(SqlExprKind kind, std::string text, std::size_t offset) {
     auto expr = std::make_unique<SqlExpr>();
     expr->kind = kind;
@@ -35,7 +71,7 @@ std::unique_ptr<SqlExpr> MakeBinary(std::string op, std::unique_ptr<SqlExpr> lef
     auto expr = MakeExpr(SqlExprKind::Binary, std::move(op), left->offset);
     expr->args.push_back(std::move(left));
     expr->args.push_back(std::move(right));
-    return expr;
+    return Sealed(std::move(expr));
 }
 
 }  // namespace
@@ -145,6 +181,7 @@ void SqlParser::RejectStatementsOtherThanSelect() {
 }
 
 std::unique_ptr<SqlQuery> SqlParser::ParseQuery() {
+    NestingGuard guard(m_depth);
     auto query = std::make_unique<SqlQuery>();
     query->selects.push_back(ParseUnionMember());
     while (AcceptKeyword("UNION")) {
@@ -233,7 +270,10 @@ SqlSelectItem SqlParser::ParseSelectItem() {
 
 std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
     auto left = ParseTablePrimary();
-    for (;;) {
+    for (std::size_t joins = 0;; ++joins) {
+        if (joins > kMaxNesting) {
+            ThrowTooComplex();
+        }
         SqlJoinKind kind = SqlJoinKind::Inner;
         const std::size_t offset = Peek().offset;
         if (AcceptKeyword("INNER")) {
@@ -261,6 +301,7 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
 }
 
 std::unique_ptr<SqlTableRef> SqlParser::ParseTablePrimary() {
+    NestingGuard guard(m_depth);
     const std::size_t offset = Peek().offset;
     if (AcceptOperator("(")) {
         if (IsKeyword(Peek(), "SELECT")) {
@@ -312,6 +353,7 @@ std::vector<SqlOrderItem> SqlParser::ParseOrderBy() {
 }
 
 std::unique_ptr<SqlExpr> SqlParser::ParseExpr() {
+    NestingGuard guard(m_depth);
     auto left = ParseAnd();
     while (AcceptKeyword("OR")) {
         left = MakeBinary("OR", std::move(left), ParseAnd());
@@ -330,9 +372,10 @@ std::unique_ptr<SqlExpr> SqlParser::ParseAnd() {
 std::unique_ptr<SqlExpr> SqlParser::ParseNot() {
     const std::size_t offset = Peek().offset;
     if (AcceptKeyword("NOT")) {
+        NestingGuard guard(m_depth);
         auto expr = MakeExpr(SqlExprKind::Unary, "NOT", offset);
         expr->args.push_back(ParseNot());
-        return expr;
+        return Sealed(std::move(expr));
     }
     return ParseComparison();
 }
@@ -353,7 +396,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             expr->negated = AcceptKeyword("NOT");
             ExpectKeyword("NULL");
             expr->args.push_back(std::move(left));
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
             continue;
         }
         const bool negated =
@@ -367,7 +410,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             expr->negated = negated;
             expr->args.push_back(std::move(left));
             expr->args.push_back(ParseConcat());
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
         } else if (AcceptKeyword("BETWEEN")) {
             auto expr = MakeExpr(SqlExprKind::Between, {}, left->offset);
             expr->negated = negated;
@@ -375,7 +418,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             expr->args.push_back(ParseConcat());
             ExpectKeyword("AND");
             expr->args.push_back(ParseConcat());
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
         } else if (AcceptKeyword("IN")) {
             ExpectOperator("(");
             const bool subquery = IsKeyword(Peek(), "SELECT");
@@ -391,7 +434,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
                 } while (AcceptOperator(","));
             }
             ExpectOperator(")");
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
         } else {
             return left;
         }
@@ -453,8 +496,9 @@ std::unique_ptr<SqlExpr> SqlParser::ParseUnary() {
     if (IsOperator(token, "-") || IsOperator(token, "+")) {
         auto expr = MakeExpr(SqlExprKind::Unary, token.text, token.offset);
         Next();
+        NestingGuard guard(m_depth);
         expr->args.push_back(ParseUnary());
-        return expr;
+        return Sealed(std::move(expr));
     }
     return ParsePower();
 }
@@ -473,8 +517,9 @@ std::unique_ptr<SqlExpr> SqlParser::ParseExponent() {
     if (IsOperator(token, "-") || IsOperator(token, "+")) {
         auto expr = MakeExpr(SqlExprKind::Unary, token.text, token.offset);
         Next();
+        NestingGuard guard(m_depth);
         expr->args.push_back(ParseExponent());
-        return expr;
+        return Sealed(std::move(expr));
     }
     return ParsePrimary();
 }
@@ -550,7 +595,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
                 }
                 ExpectOperator(")");
             }
-            return call;
+            return Sealed(std::move(call));
         }
     }
     auto column = MakeExpr(SqlExprKind::Column, {}, offset);

@@ -61,6 +61,7 @@ class SqlParser {
     std::string_view m_sql;
     std::vector<SqlToken> m_tokens;
     std::size_t m_pos = 0;
+    std::size_t m_depth = 0;  // the parser's recursion now
 };
 
 }  // namespace quillmar::driver

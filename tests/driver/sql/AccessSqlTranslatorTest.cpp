@@ -519,6 +519,39 @@ INSTANTIATE_TEST_SUITE_P(
                       "acc_add(acc_div(\"Orders\".\"Freight\", 2), \"Orders\".\"ShipRegion\")"},
         GeneratedCase{"SELECT * FROM [Straße \"Ä\" Select]", "FROM \"Straße \"\"Ä\"\" Select\""}));
 
+TEST(TranslatedStatement, NestedTooDeeplyIsAnErrorNotACrash) {
+    const TranslatorTestDatabase database;
+    const auto repeated = [](std::string_view piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    const std::vector<std::string> statements = {
+        "SELECT " + repeated("(", 100000) + "1" + repeated(")", 100000) + " FROM Orders",
+        "SELECT 1" + repeated(" + 1", 100000) + " FROM Orders",
+        "SELECT " + repeated("- ", 100000) + "1 FROM Orders",
+        "SELECT * FROM Orders WHERE " + repeated("NOT ", 100000) + "Shipped",
+        "SELECT * FROM Orders WHERE OrderID IN " +
+            repeated("(SELECT OrderID FROM Orders WHERE OrderID IN ", 10000) + "(1)",
+        "SELECT * FROM Orders o" + repeated(" INNER JOIN Orders ON 1 = 1", 100000),
+    };
+    for (const std::string& sql : statements) {
+        try {
+            TranslateAccessSql(sql, database);
+            ADD_FAILURE() << "translated " << sql.substr(0, 60);
+        } catch (const DriverError& error) {
+            EXPECT_EQ(error.SqlState(), "42000");
+            EXPECT_NE(std::string(error.what()).find("too complex"), std::string::npos)
+                << error.what();
+        }
+    }
+    // A long but flat statement is fine.
+    EXPECT_NO_THROW(TranslateAccessSql(
+        "SELECT OrderID FROM Orders WHERE OrderID IN (1" + repeated(", 1", 20000) + ")", database));
+}
+
 TEST(TranslatedColumns, NameTheirTableFieldOnlyForTablesFields) {
     const TranslatorTestDatabase database;
     const auto table = TranslateAccessSql(
