@@ -31,7 +31,7 @@ namespace quillmar::driver {
 //   only ASCII); every Text and Memo column of the virtual tables is declared with it.
 //
 // A function given a wrong kind of value fails with an error message naming the function
-// ("Data type mismatch in acc_year"), which the ODBC layer reports as 22018; a division by zero
+// ("Data type mismatch in Year"), which the ODBC layer reports as 22018; a division by zero
 // fails with "Division by zero" (22012).
 void RegisterAccessFunctions(sqlite3* db);
 

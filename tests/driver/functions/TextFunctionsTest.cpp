@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "SqlCase.h"
+
+namespace quillmar::driver {
+namespace {
+
+using I = std::int64_t;
+using T = std::string;
+
+TEST(ChoiceFunctions, PickValuesAsVbaDoes) {
+    ExpectCases(SqlConnection(), {
+                                     {"acc_iif(1 > 2, 'y', 'n')", T("n")},
+                                     {"acc_iif(-1, 'y', 'n')", T("y")},
+                                     {"acc_iif(NULL, 1, 2)", I(2)},
+                                     {"acc_iif('True', 1, 2)", I(1)},
+                                     {"acc_iif('x', 1, 2)", SqlError{"Data type mismatch in IIf"}},
+                                     {"acc_nz(NULL, 5)", I(5)},
+                                     {"acc_nz(NULL)", T("")},
+                                     {"acc_nz(3, 5)", I(3)},
+                                     {"acc_nz(NULL, NULL)", SqlNull{}},
+                                     {"acc_isnull(NULL)", I(-1)},
+                                     {"acc_isnull(0)", I(0)},
+                                     {"acc_isnull('')", I(0)},
+                                     {"acc_switch(1 = 2, 'a', 2 = 2, 'b')", T("b")},
+                                     {"acc_switch(0, 'a')", SqlNull{}},
+                                     {"acc_switch(NULL, 'a', 1, 'b')", T("b")},
+                                     {"acc_switch(1, 'a', 2)",
+                                      SqlError{"Invalid procedure call or argument in Switch"}},
+                                     {"acc_choose(2, 'a', 'b', 'c')", T("b")},
+                                     {"acc_choose(4, 'a', 'b')", SqlNull{}},
+                                     {"acc_choose(0, 'a', 'b')", SqlNull{}},
+                                     {"acc_choose(NULL, 'a')", SqlNull{}},
+                                 });
+}
+
+TEST(TextFunctions, CountCharactersNotBytes) {
+    ExpectCases(
+        SqlConnection(),
+        {
+            {"acc_len('héllo')", I(5)},
+            {"acc_len('')", I(0)},
+            {"acc_len(NULL)", SqlNull{}},
+            {"acc_len(12.5)", I(4)},
+            {"acc_left('héllo', 2)", T("hé")},
+            {"acc_left('abc', 10)", T("abc")},
+            {"acc_left('abc', 0)", T("")},
+            {"acc_left('abc', 1.5)", T("ab")},
+            {"acc_left('abc', -1)", SqlError{"Invalid procedure call or argument in Left"}},
+            {"acc_left(NULL, 1)", SqlNull{}},
+            {"acc_right('héllo', 3)", T("llo")},
+            {"acc_right('日本語', 2)", T("本語")},
+            {"acc_right('abc', 5)", T("abc")},
+            {"acc_mid('héllo', 2, 3)", T("éll")},
+            {"acc_mid('abc', 2)", T("bc")},
+            {"acc_mid('abc', 5)", T("")},
+            {"acc_mid('abc', 2, 10)", T("bc")},
+            {"acc_mid('abc', 0, 1)", SqlError{"Invalid procedure call or argument in Mid"}},
+            {"acc_mid('abc', 1, -1)", SqlError{"Invalid procedure call or argument in Mid"}},
+            {"acc_mid('abc', 'x')", SqlError{"Data type mismatch in Mid"}},
+            {"acc_instr('abcabc', 'C')", I(3)},
+            {"acc_instr(4, 'abcabc', 'c')", I(6)},
+            {"acc_instr(1, 'abc', 'C', 0)", I(0)},
+            {"acc_instr(1, 'abc', 'C', 1)", I(3)},
+            {"acc_instr('héllo', 'L')", I(3)},
+            {"acc_instr('abc', '')", I(1)},
+            {"acc_instr('', 'a')", I(0)},
+            {"acc_instr(5, 'abc', 'a')", I(0)},
+            {"acc_instr(NULL, 'a')", SqlNull{}},
+            {"acc_instr(0, 'abc', 'a')", SqlError{"Invalid procedure call or argument in InStr"}},
+            {"acc_instrrev('abcabc', 'b')", I(5)},
+            {"acc_instrrev('abcabc', 'B', 4)", I(2)},
+            {"acc_instrrev('abcabc', 'bc', 5)", I(2)},
+            {"acc_instrrev('abcabc', 'B', -1, 0)", I(0)},
+            {"acc_instrrev('abc', 'x')", I(0)},
+            {"acc_instrrev('abc', 'a', 0)", SqlError{"Invalid procedure call or argument"}},
+            {"acc_ucase('ärger')", T("ÄRGER")},
+            {"acc_ucase('привет')", T("ПРИВЕТ")},
+            {"acc_ucase('straße')", T("STRAßE")},
+            {"acc_lcase('ΑΒΓ Abc')", T("αβγ abc")},
+            {"acc_lcase(NULL)", SqlNull{}},
+            {"acc_trim('  a b  ')", T("a b")},
+            {"acc_ltrim('  a b  ')", T("a b  ")},
+            {"acc_rtrim('  a b  ')", T("  a b")},
+            {"acc_trim(NULL)", SqlNull{}},
+            {"acc_replace('aXbxc', 'x', '-')", T("a-b-c")},
+            {"acc_replace('aXbxc', 'x', '-', 1, -1, 0)", T("aXb-c")},
+            {"acc_replace('abcabc', 'b', '', 3)", T("cac")},
+            {"acc_replace('abab', 'a', 'z', 1, 1)", T("zbab")},
+            {"acc_replace('Ärger', 'ä', 'Ae')", T("Aerger")},
+            {"acc_replace('abc', '', 'x')", T("abc")},
+            {"acc_replace('abc', 'b', 'x', 9)", T("")},
+            {"acc_replace(NULL, 'a', 'b')", SqlNull{}},
+            {"acc_space(3)", T("   ")},
+            {"acc_space(0)", T("")},
+            {"acc_space(-1)", SqlError{"Invalid procedure call or argument in Space"}},
+            {"acc_string(3, 'xy')", T("xxx")},
+            {"acc_string(2, 65)", T("AA")},
+            {"acc_string(2, 'é')", T("éé")},
+            {"acc_string(2, '')", SqlError{"Invalid procedure call or argument in String"}},
+            {"acc_strcomp('abc', 'ABC')", I(0)},
+            {"acc_strcomp('abc', 'ABC', 0)", I(1)},
+            {"acc_strcomp('a', 'b')", I(-1)},
+            {"acc_strcomp('b', 'a')", I(1)},
+            {"acc_strcomp('Ä', 'ä')", I(0)},
+            {"acc_strcomp(NULL, 'a')", SqlNull{}},
+            {"acc_asc('A')", I(65)},
+            {"acc_asc('Abc')", I(65)},
+            {"acc_asc('€')", I(128)},
+            {"acc_asc('é')", I(233)},
+            {"acc_asc('')", SqlError{"Invalid procedure call or argument in Asc"}},
+            {"acc_chr(65)", T("A")},
+            {"acc_chr(128)", T("€")},
+            {"acc_chr(233)", T("é")},
+            {"acc_chr(-1)", SqlError{"Invalid procedure call or argument in Chr"}},
+            {"acc_chr(256)", SqlError{"Invalid procedure call or argument in Chr"}},
+            {"acc_chr(NULL)", SqlNull{}},
+        });
+}
+
+}  // namespace
+}  // namespace quillmar::driver
