@@ -34,7 +34,7 @@ constexpr std::array<AccessFunctionInfo, 71> kFunctions = {{
     {"StrComp", "acc_strcomp", 2, 3, R::Fixed, T::Integer, false},
     {"Asc", "acc_asc", 1, 1, R::Fixed, T::Integer, false},
     {"Chr", "acc_chr", 1, 1, R::Fixed, T::Text, false},
-    {"Format", "acc_format", 1, 2, R::Fixed, T::Text, false},
+    {"Format", "acc_format", 1, 4, R::Fixed, T::Text, false},
     {"Val", "acc_val", 1, 1, R::Fixed, T::Double, false},
     {"Str", "acc_str", 1, 1, R::Fixed, T::Text, false},
     {"CStr", "acc_cstr", 1, 1, R::Fixed, T::Text, false},

@@ -21,7 +21,6 @@ struct QueryCase {
     std::vector<std::string> rows;
     std::vector<AccessType> types = {};
     bool ordered = true;
-    bool needsAccessFunctions = false;
 };
 
 void PrintTo(const QueryCase& c, std::ostream* out) {
@@ -38,11 +37,6 @@ class TranslatedQuery : public testing::TestWithParam<QueryCase> {
 
 TEST_P(TranslatedQuery, GivesAccessRowsAndColumns) {
     const QueryCase& c = GetParam();
-#ifndef QUILLMAR_WITH_ACCESS_FUNCTIONS
-    if (c.needsAccessFunctions) {
-        GTEST_SKIP() << "needs the Access functions";
-    }
-#endif
     const TranslatedStatement statement = TranslateAccessSql(c.accessSql, Database());
     SCOPED_TRACE(statement.sql);
     std::vector<std::string> sqliteNames;
@@ -76,9 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"select orderid, o.freight from ORDERS o where O.OrderID = 4",
                   {"orderid", "freight"},
                   {"4|500.0"}},
-        QueryCase{"SELECT x.[GRÖßE], x.[order] FROM [Straße \"Ä\" Select] AS x ORDER BY x.Größe",
+        // Text compares without regard to case beyond ASCII too.
+        QueryCase{"SELECT x.[GRÖßE], x.[order] FROM [Straße \"Ä\" Select] AS x WHERE x.Order = "
+                  "'äPFEL' OR x.[Order] = 'öl' ORDER BY x.Größe",
                   {"GRÖßE", "order"},
-                  {"1|x", "2|y"},
+                  {"1|Äpfel", "2|ÖL"},
                   {T::Long, T::Text}},
         QueryCase{"SELECT * FROM [big orders] ORDER BY OrderID",
                   {"OrderID", "Freight"},
@@ -207,21 +203,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ProductName"},
                   {"Singaporean Hokkien", "alice mutton"},
                   {},
-                  false,
-                  true},
+                  false},
         QueryCase{"SELECT OrderID FROM Orders WHERE OrderDate >= #1/1/1997# AND OrderDate < "
                   "#1998-05-01#",
                   {"OrderID"},
                   {"3", "4"},
                   {},
-                  false,
-                  true},
+                  false},
         QueryCase{"SELECT OrderID FROM Orders WHERE UCase(ShipRegion) = 'sp'",
                   {"OrderID"},
                   {"3", "4"},
                   {},
-                  false,
-                  true}));
+                  false}));
 
 INSTANTIATE_TEST_SUITE_P(
     SelectList, TranslatedQuery,
@@ -273,7 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004"},
                   {"ZEPHY/|3|1|3.5|8.0"},
                   {T::Text, T::Integer, T::Integer, T::Double, T::Double},
-                  true,
                   true},
         QueryCase{"SELECT DateAdd('m', 1, OrderDate), CCur(Quantity) / 4, Left(ProductName, 4) & "
                   "Right(ProductName, 1), IIf(Discontinued, Null, p.UnitPrice) FROM (Products p "
@@ -282,14 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Expr1000", "Expr1001", "Expr1002", "Expr1003"},
                   {"35521.0|1.25|Mozzi|34.8"},
                   {T::DateTime, T::Double, T::Text, T::Currency},
-                  true,
                   true},
         QueryCase{"SELECT Year(OrderDate), Nz(ShipRegion, '-') AS Region, Len(CustomerID), "
                   "OrderID + '1' FROM Orders WHERE OrderID = 1",
                   {"Expr1000", "Region", "Expr1001", "Expr1002"},
                   {"1996|-|5|2"},
                   {T::Integer, T::Text, T::Long, T::Unknown},
-                  true,
                   true}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,7 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Expr1000", "Expr1001", "Expr1002"},
                   {"141.26|70.63|0.0"},
                   {T::Currency, T::Currency, T::Double},
-                  true,
                   true}));
 
 INSTANTIATE_TEST_SUITE_P(

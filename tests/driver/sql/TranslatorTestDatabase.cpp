@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#ifdef QUILLMAR_WITH_ACCESS_FUNCTIONS
 #include "driver/functions/AccessFunctions.h"
-#endif
 
 namespace quillmar::driver {
 
@@ -20,17 +18,6 @@ ColumnType Kind(AccessType type, std::int32_t size = 0) {
     result.size = size;
     return result;
 }
-
-#ifndef QUILLMAR_WITH_ACCESS_FUNCTIONS
-// Until the Access functions are linked: ASCII case-insensitive comparison in ACCESSTEXT's place.
-int CompareIgnoringAsciiCase(void*, int leftLength, const void* left, int rightLength,
-                             const void* right) {
-    const int common = std::min(leftLength, rightLength);
-    const int order = strncasecmp(static_cast<const char*>(left), static_cast<const char*>(right),
-                                  static_cast<std::size_t>(common));
-    return order != 0 ? order : leftLength - rightLength;
-}
-#endif
 
 constexpr const char* kTables = R"sql(
 CREATE TABLE "Customers" ("CustomerID" TEXT COLLATE ACCESSTEXT, "CompanyName" TEXT COLLATE ACCESSTEXT,
@@ -52,7 +39,7 @@ CREATE TABLE "Products" ("ProductID" INTEGER, "ProductName" TEXT COLLATE ACCESST
 INSERT INTO "Products" VALUES (11, 'Queso Cabrales', 21.0, 0), (42, 'Singaporean Hokkien', 14.0, -1),
     (72, 'Mozzarella di Giovanni', 34.8, 0), (99, 'alice mutton', 39.0, -1);
 CREATE TABLE "Straße ""Ä"" Select" ("Größe" INTEGER, "Order" TEXT COLLATE ACCESSTEXT);
-INSERT INTO "Straße ""Ä"" Select" VALUES (2, 'y'), (1, 'x');
+INSERT INTO "Straße ""Ä"" Select" VALUES (2, 'ÖL'), (1, 'Äpfel'), (3, 'Birne');
 CREATE VIEW "Big Orders" AS SELECT "OrderID", "Freight" FROM "Orders" WHERE "Freight" > 100;
 )sql";
 
@@ -69,11 +56,7 @@ TranslatorTestDatabase::TranslatorTestDatabase() {
         throw std::runtime_error("cannot open an in-memory SQLite database");
     }
     m_db.reset(db);
-#ifdef QUILLMAR_WITH_ACCESS_FUNCTIONS
     RegisterAccessFunctions(db);
-#else
-    sqlite3_create_collation(db, "ACCESSTEXT", SQLITE_UTF8, nullptr, CompareIgnoringAsciiCase);
-#endif
     Execute(kTables);
 
     const auto text = [](std::int32_t size) { return Kind(AccessType::Text, size); };
