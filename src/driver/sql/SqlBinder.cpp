@@ -211,7 +211,7 @@ void SqlBinder::BindTableRef(SqlTableRef& ref, Scope& scope) {
             ref.tableName = object->name;
             ref.sqlAlias = UniqueAlias(ref.alias.empty() ? object->name : ref.alias);
             Source source;
-            source.name = ref.alias.empty() ? ref.name : ref.alias;
+            source.name = ref.alias.empty() ? object->name : ref.alias;
             source.sqlAlias = ref.sqlAlias;
             if (!object->isQuery) {
                 source.tableName = object->name;
@@ -304,7 +304,7 @@ std::vector<SqlResultColumn> SqlBinder::NameResultColumns(SqlSelect& select) {
         if (!item.alias.empty()) {
             column.name = item.alias;
         } else if (field) {
-            column.name = expr.text;
+            column.name = expr.binding == SqlColumnBinding::Field ? expr.fieldName : expr.text;
         } else {
             column.name = "Expr" + std::to_string(expressionNumber++);
         }

@@ -323,9 +323,11 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) const {
     }
     const std::string a = Value(left);
     const std::string b = Value(right);
+    // Currency is exact to four decimals: the binary rounding of a sum or product is taken off.
+    const bool currency = expr.type.type == AccessType::Currency;
     if (op == "+") {
         if (IsNumberLike(left) && IsNumberLike(right)) {
-            return "(" + a + " + " + b + ")";
+            return currency ? "round(" + a + " + " + b + ", 4)" : "(" + a + " + " + b + ")";
         }
         if (IsTextValue(left) && IsTextValue(right)) {
             return "(" + a + " || " + b + ")";
@@ -333,7 +335,8 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) const {
         return "acc_add(" + a + ", " + b + ")";
     }
     if (op == "-" || op == "*") {
-        return "(" + a + " " + op + " " + b + ")";
+        return currency ? Concat({"round(", a, " ", op, " ", b, ", 4)"})
+                        : Concat({"(", a, " ", op, " ", b, ")"});
     }
     const char* function = op == "&"    ? "acc_concat"
                            : op == "/"  ? "acc_div"
@@ -368,7 +371,9 @@ std::string SqlGenerator::Call(const SqlExpr& expr) const {
         const bool collate = (name == "Min" || name == "Max") && NeedsCollation(*arg);
         args.push_back(CollatedOperand(*arg, collate));
     }
-    return sqlName + "(" + Join(args, ", ") + ")";
+    const std::string call = sqlName + "(" + Join(args, ", ") + ")";
+    return name == "Avg" && expr.type.type == AccessType::Currency ? "round(" + call + ", 4)"
+                                                                   : call;
 }
 
 }  // namespace quillmar::driver

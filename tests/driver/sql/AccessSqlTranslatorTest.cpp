@@ -68,12 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1|32.38", "2|140.51"},
                   {T::Long, T::Currency}},
         QueryCase{"select orderid, o.freight from ORDERS o where O.OrderID = 4",
-                  {"orderid", "freight"},
+                  {"OrderID", "Freight"},
                   {"4|500.0"}},
         // Text compares without regard to case beyond ASCII too.
         QueryCase{"SELECT x.[GRÖßE], x.[order] FROM [Straße \"Ä\" Select] AS x WHERE x.Order = "
                   "'äPFEL' OR x.[Order] = 'öl' ORDER BY x.Größe",
-                  {"GRÖßE", "order"},
+                  {"Größe", "Order"},
                   {"1|Äpfel", "2|ÖL"},
                   {T::Long, T::Text}},
         QueryCase{"SELECT * FROM [big orders] ORDER BY OrderID",
@@ -135,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"SELECT OrderID FROM Orders WHERE Freight = 140.51",
                   {"OrderID"},
                   {"2", "5"},
+                  {},
+                  false},
+        // Currency is exact: 9.80 * 3 is 29.40 and 32.38 - 32 is 0.38, not the doubles next to them
+        QueryCase{"SELECT d.OrderID FROM [Order Details] d, Orders o WHERE d.OrderID = o.OrderID "
+                  "AND (d.UnitPrice * 3 = 29.4 OR o.Freight - 32 = 0.38)",
+                  {"OrderID"},
+                  {"1", "1", "4"},
                   {},
                   false},
         QueryCase{"SELECT OrderID FROM Orders WHERE ShipRegion IS NULL",
