@@ -32,6 +32,7 @@ enum class SqlExprKind {
     IsNull,       // args[0]; negated for IS NOT NULL
     ScalarQuery,  // query
     Call,         // text: the function's name as written; args
+    Parameter,    // ? of a prepared statement; text: its number, 1 for the first in the text
 };
 
 // How a bound column reference came to be.

@@ -412,6 +412,7 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
             expr.type = Kind(AccessType::Boolean);
             return;
         case SqlExprKind::Null:
+        case SqlExprKind::Parameter:
             return;
         case SqlExprKind::Column:
             BindColumn(expr, scope);

@@ -257,6 +257,10 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) const {
             return "acc_dateliteral(" + QuoteText(expr.text) + ")";
         case SqlExprKind::Null:
             return "NULL";
+        case SqlExprKind::Parameter:
+            // numbered, so that an expression written twice (a sort key, an alias) is one
+            // parameter
+            return "?" + expr.text;
         case SqlExprKind::Column:
             return expr.binding == SqlColumnBinding::Alias ? "(" + Value(*expr.aliasOf) + ")"
                                                            : expr.fieldSql;

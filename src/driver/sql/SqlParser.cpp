@@ -537,6 +537,11 @@ std::unique_ptr<SqlExpr> SqlParser::ParsePrimary() {
         case SqlTokenKind::Name:
             return ParseNameOrCall();
         case SqlTokenKind::Operator:
+            if (IsOperator(token, "?")) {
+                Next();
+                return MakeExpr(SqlExprKind::Parameter, std::to_string(++m_parameterCount),
+                                token.offset);
+            }
             if (IsOperator(token, "(")) {
                 if (IsKeyword(Peek(1), "SELECT")) {
                     return ParseParenthesizedQuery(SqlExprKind::ScalarQuery, token.offset);

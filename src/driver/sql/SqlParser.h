@@ -62,6 +62,7 @@ class SqlParser {
     std::vector<SqlToken> m_tokens;
     std::size_t m_pos = 0;
     std::size_t m_depth = 0;  // the parser's recursion now
+    int m_parameterCount = 0;
 };
 
 }  // namespace quillmar::driver

@@ -176,7 +176,7 @@ SqlToken SqlTokenizer::ReadOperator() {
         m_pos += 2;
         return SqlToken{SqlTokenKind::Operator, std::string(two), start};
     }
-    static constexpr std::string_view kSingles = "=<>+-*/\\^&(),.;!";
+    static constexpr std::string_view kSingles = "=<>+-*/\\^&(),.;!?";
     if (kSingles.find(m_sql[m_pos]) == std::string_view::npos) {
         ThrowSyntaxError(m_sql, start);
     }

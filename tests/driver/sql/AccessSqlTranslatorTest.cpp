@@ -548,6 +548,17 @@ TEST(TranslatedStatement, NestedTooDeeplyIsAnErrorNotACrash) {
         "SELECT OrderID FROM Orders WHERE OrderID IN (1" + repeated(", 1", 20000) + ")", database));
 }
 
+TEST(TranslatedStatement, KeepsParametersInTheirOrderWhereverItRepeatsThem) {
+    const TranslatorTestDatabase database;
+    const auto statement = TranslateAccessSql(
+        "SELECT TOP 1 OrderID, Freight * ? AS Scaled FROM Orders WHERE Freight > ? ORDER BY Scaled",
+        database);
+    // Orders 2 and 5 tie on the sort key, so TOP 1 gives both.
+    std::vector<std::string> rows = database.Rows(statement.sql, nullptr, {2.0, 100.0});
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, std::vector<std::string>({"2|281.02", "5|281.02"})) << statement.sql;
+}
+
 TEST(TranslatedColumns, NameTheirTableFieldOnlyForTablesFields) {
     const TranslatorTestDatabase database;
     const auto table = TranslateAccessSql(

@@ -115,12 +115,19 @@ void TranslatorTestDatabase::Execute(const std::string& sql) const {
 }
 
 std::vector<std::string> TranslatorTestDatabase::Rows(const std::string& sql,
-                                                      std::vector<std::string>* names) const {
+                                                      std::vector<std::string>* names,
+                                                      const std::vector<double>& parameters) const {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(m_db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
         throw std::runtime_error(sqlite3_errmsg(m_db.get()) + std::string(" in: ") + sql);
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    if (sqlite3_bind_parameter_count(raw) != static_cast<int>(parameters.size())) {
+        throw std::runtime_error("the statement has another number of parameters: " + sql);
+    }
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        sqlite3_bind_double(raw, static_cast<int>(i + 1), parameters[i]);
+    }
     const int columns = sqlite3_column_count(raw);
     if (names) {
         names->clear();

@@ -23,10 +23,10 @@ class TranslatorTestDatabase : public SchemaLookup {
     const SchemaObject* Find(std::string_view name) const override;
 
     // The rows of a SQLite statement, each as its values' texts joined by '|', Null as "NULL";
-    // the result column names SQLite reports go to `names` when given. Throws std::runtime_error
-    // with SQLite's message when the statement does not run.
-    std::vector<std::string> Rows(const std::string& sql,
-                                  std::vector<std::string>* names = nullptr) const;
+    // the result column names SQLite reports go to `names` when given; `parameters` are bound to
+    // ?1, ?2, ... Throws std::runtime_error with SQLite's message when the statement does not run.
+    std::vector<std::string> Rows(const std::string& sql, std::vector<std::string>* names = nullptr,
+                                  const std::vector<double>& parameters = {}) const;
 
   private:
     void Execute(const std::string& sql) const;
