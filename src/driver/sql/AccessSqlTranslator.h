@@ -24,7 +24,8 @@ struct TranslatedStatement {
 };
 
 // Translates one Access SQL select statement (with its UNIONs and subqueries) into SQLite SQL with
-// Access's meaning, naming each result column and its kind. A trailing ";" is allowed. Throws
+// Access's meaning, naming each result column and its kind. A trailing ";" is allowed; the
+// statement's ? parameters become ?1, ?2, ... in the order they are written. Throws
 // DriverError: 42000 for a syntax error (the message quotes the text near it) and for any
 // statement that is not a query (INSERT, UPDATE, DELETE, SELECT ... INTO, CREATE, ALTER, DROP,
 // TRANSFORM, PARAMETERS: "the driver opens Access files read-only"), 42S02 for an unknown table

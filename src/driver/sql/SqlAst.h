@@ -49,7 +49,6 @@ struct SqlExpr {
     bool negated = false;
     std::vector<std::unique_ptr<SqlExpr>> args;
     std::unique_ptr<SqlQuery> query;
-    std::size_t offset = 0;
     std::size_t height = 1;  // levels of expression from here down, this one included
 
     // bound
@@ -68,7 +67,6 @@ struct SqlSelectItem {
     bool star = false;
     std::string starQualifier;  // t.*: t
     std::string alias;
-    std::size_t offset = 0;
 
     // bound
     std::string outputName;
@@ -86,7 +84,6 @@ struct SqlTableRef {
     std::unique_ptr<SqlTableRef> left;
     std::unique_ptr<SqlTableRef> right;
     std::unique_ptr<SqlExpr> on;
-    std::size_t offset = 0;
 
     // bound
     std::string tableName;  // Named: as the file spells it

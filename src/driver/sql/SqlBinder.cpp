@@ -260,11 +260,9 @@ void SqlBinder::ExpandStars(SqlSelect& select, Scope& scope) {
             matched = true;
             for (const SqlResultColumn& column : source.columns) {
                 SqlSelectItem expanded;
-                expanded.offset = item.offset;
                 expanded.expr = std::make_unique<SqlExpr>();
                 expanded.expr->kind = SqlExprKind::Column;
                 expanded.expr->text = column.name;
-                expanded.expr->offset = item.offset;
                 BindToSource(*expanded.expr, source, column);
                 items.push_back(std::move(expanded));
             }

@@ -58,17 +58,16 @@ std::unique_ptr<SqlExpr> Sealed(std::unique_ptr<SqlExpr> expr) {
     return expr;
 }
 
-std::unique_ptr<SqlExpr> MakeExpr(SqlExprKind kind, std::string text, std::size_t offset) {
+std::unique_ptr<SqlExpr> MakeExpr(SqlExprKind kind, std::string text = {}) {
     auto expr = std::make_unique<SqlExpr>();
     expr->kind = kind;
     expr->text = std::move(text);
-    expr->offset = offset;
     return expr;
 }
 
 std::unique_ptr<SqlExpr> MakeBinary(std::string op, std::unique_ptr<SqlExpr> left,
                                     std::unique_ptr<SqlExpr> right) {
-    auto expr = MakeExpr(SqlExprKind::Binary, std::move(op), left->offset);
+    auto expr = MakeExpr(SqlExprKind::Binary, std::move(op));
     expr->args.push_back(std::move(left));
     expr->args.push_back(std::move(right));
     return Sealed(std::move(expr));
@@ -248,7 +247,6 @@ SqlSelect SqlParser::ParseSelect() {
 
 SqlSelectItem SqlParser::ParseSelectItem() {
     SqlSelectItem item;
-    item.offset = Peek().offset;
     if (AcceptOperator("*")) {
         item.star = true;
         return item;
@@ -275,7 +273,6 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
             ThrowTooComplex();
         }
         SqlJoinKind kind = SqlJoinKind::Inner;
-        const std::size_t offset = Peek().offset;
         if (AcceptKeyword("INNER")) {
             kind = SqlJoinKind::Inner;
         } else if (AcceptKeyword("LEFT")) {
@@ -291,7 +288,6 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
         auto join = std::make_unique<SqlTableRef>();
         join->kind = SqlTableRef::Kind::Join;
         join->join = kind;
-        join->offset = offset;
         join->left = std::move(left);
         join->right = ParseTablePrimary();
         ExpectKeyword("ON");
@@ -302,12 +298,10 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
 
 std::unique_ptr<SqlTableRef> SqlParser::ParseTablePrimary() {
     NestingGuard guard(m_depth);
-    const std::size_t offset = Peek().offset;
     if (AcceptOperator("(")) {
         if (IsKeyword(Peek(), "SELECT")) {
             auto derived = std::make_unique<SqlTableRef>();
             derived->kind = SqlTableRef::Kind::Derived;
-            derived->offset = offset;
             derived->query = ParseQuery();
             ExpectOperator(")");
             derived->alias = ParseOptionalAlias();
@@ -319,7 +313,6 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTablePrimary() {
     }
     auto named = std::make_unique<SqlTableRef>();
     named->kind = SqlTableRef::Kind::Named;
-    named->offset = offset;
     named->name = ExpectName();
     named->alias = ParseOptionalAlias();
     return named;
@@ -370,10 +363,9 @@ std::unique_ptr<SqlExpr> SqlParser::ParseAnd() {
 }
 
 std::unique_ptr<SqlExpr> SqlParser::ParseNot() {
-    const std::size_t offset = Peek().offset;
     if (AcceptKeyword("NOT")) {
         NestingGuard guard(m_depth);
-        auto expr = MakeExpr(SqlExprKind::Unary, "NOT", offset);
+        auto expr = MakeExpr(SqlExprKind::Unary, "NOT");
         expr->args.push_back(ParseNot());
         return Sealed(std::move(expr));
     }
@@ -392,7 +384,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             continue;
         }
         if (AcceptKeyword("IS")) {
-            auto expr = MakeExpr(SqlExprKind::IsNull, {}, left->offset);
+            auto expr = MakeExpr(SqlExprKind::IsNull, {});
             expr->negated = AcceptKeyword("NOT");
             ExpectKeyword("NULL");
             expr->args.push_back(std::move(left));
@@ -406,13 +398,13 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             Next();
         }
         if (AcceptKeyword("LIKE")) {
-            auto expr = MakeExpr(SqlExprKind::Like, {}, left->offset);
+            auto expr = MakeExpr(SqlExprKind::Like, {});
             expr->negated = negated;
             expr->args.push_back(std::move(left));
             expr->args.push_back(ParseConcat());
             left = Sealed(std::move(expr));
         } else if (AcceptKeyword("BETWEEN")) {
-            auto expr = MakeExpr(SqlExprKind::Between, {}, left->offset);
+            auto expr = MakeExpr(SqlExprKind::Between, {});
             expr->negated = negated;
             expr->args.push_back(std::move(left));
             expr->args.push_back(ParseConcat());
@@ -422,8 +414,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
         } else if (AcceptKeyword("IN")) {
             ExpectOperator("(");
             const bool subquery = IsKeyword(Peek(), "SELECT");
-            auto expr =
-                MakeExpr(subquery ? SqlExprKind::InQuery : SqlExprKind::InList, {}, left->offset);
+            auto expr = MakeExpr(subquery ? SqlExprKind::InQuery : SqlExprKind::InList, {});
             expr->negated = negated;
             expr->args.push_back(std::move(left));
             if (subquery) {
@@ -494,7 +485,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseMultiplicative() {
 std::unique_ptr<SqlExpr> SqlParser::ParseUnary() {
     const SqlToken& token = Peek();
     if (IsOperator(token, "-") || IsOperator(token, "+")) {
-        auto expr = MakeExpr(SqlExprKind::Unary, token.text, token.offset);
+        auto expr = MakeExpr(SqlExprKind::Unary, token.text);
         Next();
         NestingGuard guard(m_depth);
         expr->args.push_back(ParseUnary());
@@ -515,7 +506,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParsePower() {
 std::unique_ptr<SqlExpr> SqlParser::ParseExponent() {
     const SqlToken& token = Peek();
     if (IsOperator(token, "-") || IsOperator(token, "+")) {
-        auto expr = MakeExpr(SqlExprKind::Unary, token.text, token.offset);
+        auto expr = MakeExpr(SqlExprKind::Unary, token.text);
         Next();
         NestingGuard guard(m_depth);
         expr->args.push_back(ParseExponent());
@@ -528,23 +519,22 @@ std::unique_ptr<SqlExpr> SqlParser::ParsePrimary() {
     const SqlToken& token = Peek();
     switch (token.kind) {
         case SqlTokenKind::Number:
-            return MakeExpr(SqlExprKind::Number, Next().text, token.offset);
+            return MakeExpr(SqlExprKind::Number, Next().text);
         case SqlTokenKind::Text:
-            return MakeExpr(SqlExprKind::Text, Next().text, token.offset);
+            return MakeExpr(SqlExprKind::Text, Next().text);
         case SqlTokenKind::Date:
-            return MakeExpr(SqlExprKind::Date, Next().text, token.offset);
+            return MakeExpr(SqlExprKind::Date, Next().text);
         case SqlTokenKind::QuotedName:
         case SqlTokenKind::Name:
             return ParseNameOrCall();
         case SqlTokenKind::Operator:
             if (IsOperator(token, "?")) {
                 Next();
-                return MakeExpr(SqlExprKind::Parameter, std::to_string(++m_parameterCount),
-                                token.offset);
+                return MakeExpr(SqlExprKind::Parameter, std::to_string(++m_parameterCount));
             }
             if (IsOperator(token, "(")) {
                 if (IsKeyword(Peek(1), "SELECT")) {
-                    return ParseParenthesizedQuery(SqlExprKind::ScalarQuery, token.offset);
+                    return ParseParenthesizedQuery(SqlExprKind::ScalarQuery);
                 }
                 Next();
                 auto inner = ParseExpr();
@@ -560,26 +550,25 @@ std::unique_ptr<SqlExpr> SqlParser::ParsePrimary() {
 
 std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
     const SqlToken& token = Peek();
-    const std::size_t offset = token.offset;
     if (token.kind == SqlTokenKind::Name) {
         if (IsKeyword(token, "TRUE") || IsKeyword(token, "YES")) {
             Next();
-            return MakeExpr(SqlExprKind::Boolean, "-1", offset);
+            return MakeExpr(SqlExprKind::Boolean, "-1");
         }
         if (IsKeyword(token, "FALSE") || IsKeyword(token, "NO")) {
             Next();
-            return MakeExpr(SqlExprKind::Boolean, "0", offset);
+            return MakeExpr(SqlExprKind::Boolean, "0");
         }
         if (IsKeyword(token, "NULL")) {
             Next();
-            return MakeExpr(SqlExprKind::Null, {}, offset);
+            return MakeExpr(SqlExprKind::Null, {});
         }
         if (IsKeyword(token, "EXISTS")) {
             Next();
             if (!IsOperator(Peek(), "(") || !IsKeyword(Peek(1), "SELECT")) {
                 Fail();
             }
-            return ParseParenthesizedQuery(SqlExprKind::Exists, offset);
+            return ParseParenthesizedQuery(SqlExprKind::Exists);
         }
         // Left and Right are functions as well as join words.
         const bool isCall = IsOperator(Peek(1), "(") &&
@@ -588,11 +577,12 @@ std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
             Fail();
         }
         if (isCall) {
-            auto call = MakeExpr(SqlExprKind::Call, Next().text, offset);
+            auto call = MakeExpr(SqlExprKind::Call, Next().text);
             Next();
             if (!AcceptOperator(")")) {
                 if (IsOperator(Peek(), "*") && IsOperator(Peek(1), ")")) {
-                    call->args.push_back(MakeExpr(SqlExprKind::Star, "*", Next().offset));
+                    Next();
+                    call->args.push_back(MakeExpr(SqlExprKind::Star, "*"));
                 } else {
                     do {
                         call->args.push_back(ParseExpr());
@@ -603,7 +593,7 @@ std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
             return Sealed(std::move(call));
         }
     }
-    auto column = MakeExpr(SqlExprKind::Column, {}, offset);
+    auto column = MakeExpr(SqlExprKind::Column, {});
     column->text = Next().text;
     // Forms!Orders!OrderID has more parts than a field of a table: the name is then not found.
     while (IsOperator(Peek(), ".") || IsOperator(Peek(), "!")) {
@@ -618,9 +608,9 @@ std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
     return column;
 }
 
-std::unique_ptr<SqlExpr> SqlParser::ParseParenthesizedQuery(SqlExprKind kind, std::size_t offset) {
+std::unique_ptr<SqlExpr> SqlParser::ParseParenthesizedQuery(SqlExprKind kind) {
     ExpectOperator("(");
-    auto expr = MakeExpr(kind, {}, offset);
+    auto expr = MakeExpr(kind, {});
     expr->query = ParseQuery();
     ExpectOperator(")");
     return expr;

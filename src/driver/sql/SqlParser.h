@@ -56,7 +56,7 @@ class SqlParser {
     std::unique_ptr<SqlExpr> ParseExponent();
     std::unique_ptr<SqlExpr> ParsePrimary();
     std::unique_ptr<SqlExpr> ParseNameOrCall();
-    std::unique_ptr<SqlExpr> ParseParenthesizedQuery(SqlExprKind kind, std::size_t offset);
+    std::unique_ptr<SqlExpr> ParseParenthesizedQuery(SqlExprKind kind);
 
     std::string_view m_sql;
     std::vector<SqlToken> m_tokens;
