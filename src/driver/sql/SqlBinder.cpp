@@ -503,7 +503,8 @@ void SqlBinder::BindColumn(SqlExpr& expr, Scope& scope) {
             BindToSource(expr, *found, *foundColumn);
             return;
         }
-        if (qualifierMatched) {
+        // t.x where t is a source here but has no x: not looked for further out
+        if (qualifierMatched && !expr.qualifier.empty()) {
             ThrowUnknownColumn(WrittenName(expr));
         }
         if (expr.qualifier.empty() && level->select && BindAlias(expr, *level)) {

@@ -5,6 +5,7 @@
 
 #include "driver/sql/AccessFunctionCatalog.h"
 #include "driver/sql/AccessNames.h"
+#include "driver/sql/SqlErrors.h"
 #include "driver/sql/SqlTypeRules.h"
 
 namespace quillmar::driver {
@@ -12,6 +13,7 @@ namespace quillmar::driver {
 namespace {
 
 constexpr std::string_view kCollate = " COLLATE ACCESSTEXT";
+constexpr std::size_t kMaxAliasUses = 10000;
 
 bool IsComparisonOperator(const std::string& op) {
     return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
@@ -76,7 +78,7 @@ std::string HiddenName(std::string_view prefix, std::size_t index) {
 
 }  // namespace
 
-std::string SqlGenerator::Query(const SqlQuery& query) const {
+std::string SqlGenerator::Query(const SqlQuery& query) {
     if (query.selects.size() == 1) {
         return Select(query.selects.front(), &query.orderBy, false);
     }
@@ -108,7 +110,7 @@ std::string SqlGenerator::Query(const SqlQuery& query) const {
 }
 
 std::string SqlGenerator::Select(const SqlSelect& select, const std::vector<SqlOrderItem>* orderBy,
-                                 bool collateTextItems) const {
+                                 bool collateTextItems) {
     const bool ordered = orderBy && !orderBy->empty();
     const bool collate = collateTextItems || select.distinct;
     if (select.hasTop && (ordered || select.topPercent)) {
@@ -139,7 +141,7 @@ std::string SqlGenerator::Select(const SqlSelect& select, const std::vector<SqlO
 // and filtered by rank.
 std::string SqlGenerator::SelectWithTop(const SqlSelect& select,
                                         const std::vector<SqlOrderItem>* orderBy,
-                                        bool collateTextItems) const {
+                                        bool collateTextItems) {
     std::vector<std::string> inner;
     std::vector<std::string> outer;
     for (std::size_t i = 0; i < select.items.size(); ++i) {
@@ -170,7 +172,7 @@ std::string SqlGenerator::SelectWithTop(const SqlSelect& select,
     return sql;
 }
 
-std::string SqlGenerator::Item(const SqlExpr& expr, bool collateText) const {
+std::string SqlGenerator::Item(const SqlExpr& expr, bool collateText) {
     std::string sql = Value(expr);
     if (collateText && NeedsCollation(expr)) {
         sql += kCollate;
@@ -178,7 +180,7 @@ std::string SqlGenerator::Item(const SqlExpr& expr, bool collateText) const {
     return sql;
 }
 
-std::string SqlGenerator::Clauses(const SqlSelect& select) const {
+std::string SqlGenerator::Clauses(const SqlSelect& select) {
     std::string sql;
     if (!select.from.empty()) {
         std::vector<std::string> refs;
@@ -203,7 +205,7 @@ std::string SqlGenerator::Clauses(const SqlSelect& select) const {
     return sql;
 }
 
-std::string SqlGenerator::TableRef(const SqlTableRef& ref) const {
+std::string SqlGenerator::TableRef(const SqlTableRef& ref) {
     switch (ref.kind) {
         case SqlTableRef::Kind::Named:
             return ref.sqlAlias == ref.tableName
@@ -227,26 +229,26 @@ std::string SqlGenerator::TableRef(const SqlTableRef& ref) const {
     return {};
 }
 
-std::string SqlGenerator::OrderKey(const SqlSelect& select, const SqlOrderItem& key) const {
+std::string SqlGenerator::OrderKey(const SqlSelect& select, const SqlOrderItem& key) {
     if (key.outputIndex >= 0) {
         return Key(*select.items[static_cast<std::size_t>(key.outputIndex)].expr);
     }
     return Key(*key.expr);
 }
 
-std::string SqlGenerator::Key(const SqlExpr& expr) const {
+std::string SqlGenerator::Key(const SqlExpr& expr) {
     return NeedsCollation(expr) ? Value(expr) + std::string(kCollate) : Value(expr);
 }
 
-std::string SqlGenerator::Value(const SqlExpr& expr) const {
+std::string SqlGenerator::Value(const SqlExpr& expr) {
     return IsCondition(expr) ? "-(" + Raw(expr) + ")" : Raw(expr);
 }
 
-std::string SqlGenerator::Condition(const SqlExpr& expr) const {
+std::string SqlGenerator::Condition(const SqlExpr& expr) {
     return Raw(expr);
 }
 
-std::string SqlGenerator::Raw(const SqlExpr& expr) const {
+std::string SqlGenerator::Raw(const SqlExpr& expr) {
     switch (expr.kind) {
         case SqlExprKind::Number:
         case SqlExprKind::Boolean:
@@ -262,8 +264,14 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) const {
             // parameter
             return "?" + expr.text;
         case SqlExprKind::Column:
-            return expr.binding == SqlColumnBinding::Alias ? "(" + Value(*expr.aliasOf) + ")"
-                                                           : expr.fieldSql;
+            if (expr.binding != SqlColumnBinding::Alias) {
+                return expr.fieldSql;
+            }
+            if (++m_aliasUses > kMaxAliasUses) {
+                ThrowSyntaxError(
+                    "The query is too complex: its aliases build on each other too often");
+            }
+            return "(" + Value(*expr.aliasOf) + ")";
         case SqlExprKind::Star:
             return "*";
         case SqlExprKind::Unary:
@@ -311,11 +319,11 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) const {
     return {};
 }
 
-std::string SqlGenerator::CollatedOperand(const SqlExpr& operand, bool collate) const {
+std::string SqlGenerator::CollatedOperand(const SqlExpr& operand, bool collate) {
     return collate ? Value(operand) + std::string(kCollate) : Value(operand);
 }
 
-std::string SqlGenerator::Binary(const SqlExpr& expr) const {
+std::string SqlGenerator::Binary(const SqlExpr& expr) {
     const std::string& op = expr.text;
     const SqlExpr& left = *expr.args[0];
     const SqlExpr& right = *expr.args[1];
@@ -353,13 +361,13 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) const {
 // Text compares without regard to case; a table's text column brings ACCESSTEXT itself, and
 // SQLite takes the collation of either side's column, so only other text needs it written.
 std::string SqlGenerator::Comparison(const SqlExpr& left, const std::string& op,
-                                     const SqlExpr& right) const {
+                                     const SqlExpr& right) {
     const bool textual = IsTextKind(left.type.type) || IsTextKind(right.type.type);
     const bool collate = textual && !left.plainTableText && !right.plainTableText;
     return Concat({"(", CollatedOperand(left, collate), " ", op, " ", Value(right), ")"});
 }
 
-std::string SqlGenerator::Call(const SqlExpr& expr) const {
+std::string SqlGenerator::Call(const SqlExpr& expr) {
     const AccessFunctionInfo& info = *FindAccessFunction(expr.text);
     const std::string_view name = info.name;
     if (name == "IIf") {

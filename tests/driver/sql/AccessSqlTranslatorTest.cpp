@@ -391,6 +391,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "OR Freight = (SELECT Min(Freight) FROM Orders) ORDER BY 1",
                   {"OrderID"},
                   {"3", "4"}},
+        // an unqualified name of the enclosing query, and aliases used in the select list and WHERE
+        QueryCase{"SELECT ProductName AS Name, UnitPrice * 2 AS Twice, Twice + 1 AS More FROM "
+                  "Products p WHERE Twice > 50 AND EXISTS (SELECT * FROM [Order Details] d WHERE "
+                  "d.ProductID = p.ProductID AND d.Quantity < Len(ProductName) - 16)",
+                  {"Name", "Twice", "More"},
+                  {"Mozzarella di Giovanni|69.6|70.6"}},
         QueryCase{"SELECT OrderID FROM Orders WHERE Freight > (SELECT Avg(d.UnitPrice) FROM "
                   "[Order Details] d WHERE d.OrderID = Orders.OrderID) ORDER BY OrderID",
                   {"OrderID"},
@@ -532,6 +538,15 @@ TEST(TranslatedStatement, NestedTooDeeplyIsAnErrorNotACrash) {
         "SELECT * FROM Orders WHERE OrderID IN " +
             repeated("(SELECT OrderID FROM Orders WHERE OrderID IN ", 10000) + "(1)",
         "SELECT * FROM Orders o" + repeated(" INNER JOIN Orders ON 1 = 1", 100000),
+        // each alias twice the one before: 2^40 copies of the first
+        [&] {
+            std::string sql = "SELECT Freight AS a0";
+            for (int i = 1; i <= 40; ++i) {
+                sql += ", a" + std::to_string(i - 1) + " + a" + std::to_string(i - 1) + " AS a" +
+                       std::to_string(i);
+            }
+            return sql + " FROM Orders";
+        }(),
     };
     for (const std::string& sql : statements) {
         try {
