@@ -28,6 +28,8 @@ enum class SqlExprKind {
     Between,      // args: value, low, high; negated
     InList,       // args: value, then the list; negated
     InQuery,      // args[0] value, query; negated
+    AnyQuery,     // x op ANY (SOME) (query): text: op; args[0] x; query
+    AllQuery,     // x op ALL (query): text: op; args[0] x; query
     Exists,       // query; negated
     IsNull,       // args[0]; negated for IS NOT NULL
     ScalarQuery,  // query

@@ -454,6 +454,8 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
             expr.type = Kind(AccessType::Boolean);
             return;
         case SqlExprKind::InQuery:
+        case SqlExprKind::AnyQuery:
+        case SqlExprKind::AllQuery:
         case SqlExprKind::Exists:
         case SqlExprKind::ScalarQuery:
             BindSubquery(expr, scope);

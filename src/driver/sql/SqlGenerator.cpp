@@ -30,6 +30,8 @@ bool IsCondition(const SqlExpr& expr) {
         case SqlExprKind::Between:
         case SqlExprKind::InList:
         case SqlExprKind::InQuery:
+        case SqlExprKind::AnyQuery:
+        case SqlExprKind::AllQuery:
         case SqlExprKind::Exists:
         case SqlExprKind::IsNull:
             return true;
@@ -306,6 +308,9 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) {
             return "(" + CollatedOperand(*expr.args[0], textual && !expr.args[0]->plainTableText) +
                    (expr.negated ? " NOT IN (" : " IN (") + Query(*expr.query) + "))";
         }
+        case SqlExprKind::AnyQuery:
+        case SqlExprKind::AllQuery:
+            return Quantified(expr);
         case SqlExprKind::Exists:
             return std::string(expr.negated ? "(NOT EXISTS (" : "(EXISTS (") + Query(*expr.query) +
                    "))";
@@ -317,6 +322,21 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) {
             return Call(expr);
     }
     return {};
+}
+
+// SQLite has no ANY or ALL: x > ANY (q) holds when some row of q is below x, x > ALL (q) when no
+// row of q fails to be below x (so a Null in q, as in SQL, never makes it hold).
+std::string SqlGenerator::Quantified(const SqlExpr& expr) {
+    const SqlExpr& value = *expr.args[0];
+    const SqlResultColumn& column = expr.query->columns.front();
+    const bool all = expr.kind == SqlExprKind::AllQuery;
+    const std::string row = all ? "\"__all\"" : "\"__any\"";
+    const bool collate = (IsTextKind(value.type.type) || IsTextKind(column.type.type));
+    std::string comparison = Concat({"(", CollatedOperand(value, collate), " ", expr.text, " ", row,
+                                     ".", QuoteIdentifier(column.name), ")"});
+    return Concat({all ? "(NOT EXISTS (SELECT 1 FROM (" : "(EXISTS (SELECT 1 FROM (",
+                   Query(*expr.query), ") AS ", row, " WHERE ", comparison,
+                   all ? " IS NOT 1))" : "))"});
 }
 
 std::string SqlGenerator::CollatedOperand(const SqlExpr& operand, bool collate) {

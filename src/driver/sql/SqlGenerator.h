@@ -35,6 +35,7 @@ class SqlGenerator {
     std::string Binary(const SqlExpr& expr);
     std::string Comparison(const SqlExpr& left, const std::string& op, const SqlExpr& right);
     std::string Call(const SqlExpr& expr);
+    std::string Quantified(const SqlExpr& expr);
     std::string CollatedOperand(const SqlExpr& operand, bool collate);
 
     // Each use of a select-list alias writes its expression again; aliases built on aliases

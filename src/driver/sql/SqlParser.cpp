@@ -380,6 +380,17 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             (token.text == "=" || token.text == "<>" || token.text == "<" || token.text == ">" ||
              token.text == "<=" || token.text == ">=")) {
             std::string op = Next().text;
+            const bool all = IsKeyword(Peek(), "ALL");
+            if ((all || IsKeyword(Peek(), "ANY") || IsKeyword(Peek(), "SOME")) &&
+                IsOperator(Peek(1), "(") && IsKeyword(Peek(2), "SELECT")) {
+                Next();
+                auto expr =
+                    ParseParenthesizedQuery(all ? SqlExprKind::AllQuery : SqlExprKind::AnyQuery);
+                expr->text = std::move(op);
+                expr->args.push_back(std::move(left));
+                left = Sealed(std::move(expr));
+                continue;
+            }
             left = MakeBinary(std::move(op), std::move(left), ParseConcat());
             continue;
         }

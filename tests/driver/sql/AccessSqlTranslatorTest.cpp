@@ -391,6 +391,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "OR Freight = (SELECT Min(Freight) FROM Orders) ORDER BY 1",
                   {"OrderID"},
                   {"3", "4"}},
+        QueryCase{"SELECT OrderID FROM Orders WHERE Freight >= ALL (SELECT Freight FROM Orders "
+                  "o WHERE o.CustomerID = Orders.CustomerID) AND Freight < ANY (SELECT UnitPrice * "
+                  "10 FROM Products) ORDER BY OrderID",
+                  {"OrderID"},
+                  {"1", "2", "5"}},
         // an unqualified name of the enclosing query, and aliases used in the select list and WHERE
         QueryCase{"SELECT ProductName AS Name, UnitPrice * 2 AS Twice, Twice + 1 AS More FROM "
                   "Products p WHERE Twice > 50 AND EXISTS (SELECT * FROM [Order Details] d WHERE "
