@@ -339,6 +339,13 @@ std::string SqlGenerator::Quantified(const SqlExpr& expr) {
                    all ? " IS NOT 1))" : "))"});
 }
 
+// A date is held as a number: where Access turns it into text, it shows as General Date does.
+std::string SqlGenerator::TextOperand(const SqlExpr& operand) {
+    return operand.type.type == AccessType::DateTime
+               ? "acc_format(" + Value(operand) + ", 'General Date')"
+               : Value(operand);
+}
+
 std::string SqlGenerator::CollatedOperand(const SqlExpr& operand, bool collate) {
     return collate ? Value(operand) + std::string(kCollate) : Value(operand);
 }
@@ -352,6 +359,9 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) {
     }
     if (IsComparisonOperator(op)) {
         return Comparison(left, op, right);
+    }
+    if (op == "&") {
+        return "acc_concat(" + TextOperand(left) + ", " + TextOperand(right) + ")";
     }
     const std::string a = Value(left);
     const std::string b = Value(right);
@@ -370,8 +380,7 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) {
         return currency ? Concat({"round(", a, " ", op, " ", b, ", 4)"})
                         : Concat({"(", a, " ", op, " ", b, ")"});
     }
-    const char* function = op == "&"    ? "acc_concat"
-                           : op == "/"  ? "acc_div"
+    const char* function = op == "/"    ? "acc_div"
                            : op == "\\" ? "acc_intdiv"
                            : op == "^"  ? "acc_pow"
                                         : "acc_mod";
@@ -397,6 +406,9 @@ std::string SqlGenerator::Call(const SqlExpr& expr) {
     std::string sqlName(info.sqlName);
     if (name == "Sum" && expr.args[0]->type.type == AccessType::Currency) {
         sqlName = "acc_sum_currency";
+    }
+    if (name == "CStr" && expr.args[0]->type.type == AccessType::DateTime) {
+        return TextOperand(*expr.args[0]);
     }
     std::vector<std::string> args;
     for (const auto& arg : expr.args) {

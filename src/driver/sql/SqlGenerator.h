@@ -37,6 +37,7 @@ class SqlGenerator {
     std::string Call(const SqlExpr& expr);
     std::string Quantified(const SqlExpr& expr);
     std::string CollatedOperand(const SqlExpr& operand, bool collate);
+    std::string TextOperand(const SqlExpr& operand);
 
     // Each use of a select-list alias writes its expression again; aliases built on aliases
     // would grow the SQL without bound, so their count is capped.

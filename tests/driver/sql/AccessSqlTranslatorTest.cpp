@@ -268,6 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Next", "Expr1000", "Expr1001", "Expr1002", "Expr1003"},
                   {"35811.5|0.0|13|20|-4"},
                   {T::DateTime, T::Double, T::Integer, T::Integer, T::Long}},
+        QueryCase{"SELECT OrderDate & '', 'on ' & OrderDate, CStr(OrderDate) FROM Orders WHERE "
+                  "OrderID = 4",
+                  {"Expr1000", "Expr1001", "Expr1002"},
+                  {"1/15/1998 12:00:00 PM|on 1/15/1998 12:00:00 PM|1/15/1998 12:00:00 PM"},
+                  {T::Text, T::Text, T::Text},
+                  true},
         QueryCase{"SELECT CustomerID & '/' & Country, 7 \\ 2, 7 Mod 3, 7 / 2, 2 ^ 3 FROM "
                   "Customers WHERE CustomerID = 'ZEPHY'",
                   {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004"},
