@@ -193,9 +193,29 @@ void RichEditWidget::SetText(const std::string& text) {
     if (TextLength() == 0 ? text.empty() : text == Text()) {
         return;
     }
+    ReplaceText(text);
+}
+
+void RichEditWidget::ReplaceText(const std::string& text) {
     m_selectionPending = false;
     // Qt's text insertion takes CR LF, LF and CR alike for one line break.
     Operate([&] { setPlainText(Utf8Escape::Decode(text)); });
+}
+
+bool RichEditWidget::ReadsBackAsGiven(const std::string& text) {
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            if (i + 1 == size || text[i + 1] != '\n') {
+                return false;
+            }
+            ++i;
+        } else if (c == '\n' || (c == '\xe2' && text.compare(i, 3, "\xe2\x80\xa9") == 0)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int RichEditWidget::TextLength() const {
@@ -689,6 +709,7 @@ void RichEditWidget::OnContentsChange(int position, int removed, int added) {
     if (added == 0 && removed == 0 && newLines == oldLines) {
         return;
     }
+    ++m_revision;
     m_lookupValid = false;
 
     QTextBlock firstBlock = doc->findBlock(position);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ class RichEditWidget : public QPlainTextEdit {
     // when the text is the same).
     std::string Text() const;
     void SetText(const std::string& text);
+    // Replaces the whole text without comparing it with the present one.
+    void ReplaceText(const std::string& text);
+    // Whether Text() gives these bytes back after ReplaceText of them: it does unless they hold
+    // a line break other than CR LF (Qt takes a lone CR or LF, and U+2029, for one).
+    static bool ReadsBackAsGiven(const std::string& text);
+    // A number that changes with every change of the text, and never with a change of formats.
+    std::uint64_t Revision() const { return m_revision; }
     // Characters in the text, a line break counting as one.
     int TextLength() const;
 
@@ -131,6 +139,7 @@ class RichEditWidget : public QPlainTextEdit {
     SteadyScrollBar* m_horizontalBar = nullptr;
     std::function<void()> m_changeListener;
     DWORD m_eventMask = 0;
+    std::uint64_t m_revision = 1;
 
     FormatRuns m_runs;
     std::vector<RunFormat> m_formats;

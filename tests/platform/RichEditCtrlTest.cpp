@@ -382,6 +382,64 @@ TEST_F(RichEditCtrlTest, FormatsSelectionsAndAClearedMaskRaiseNoNotification) {
     EXPECT_TRUE(recorder.carets.empty());
 }
 
+TEST_F(RichEditCtrlTest, TheRevisionMovesWithEveryChangeOfTheTextAndOnlyThen) {
+    control.SetWindowText("select a");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool changesText;
+    };
+    const std::vector<Step> steps = {
+        {"a format", [&] { Colour(0, 3, kRed); }, false},
+        {"a selection", [&] { control.SetSel(2, 5); }, false},
+        {"the same text again", [&] { control.SetWindowText("select a"); }, false},
+        {"a key", [&] { QTest::keyClick(Widget(), Qt::Key_X); }, true},
+        {"an undo", [&] { QTest::keySequence(Widget(), QKeySequence::Undo); }, true},
+        {"a redo", [&] { QTest::keySequence(Widget(), QKeySequence::Redo); }, true},
+        {"a replaced selection", [&] { control.ReplaceSel("b", FALSE); }, true},
+        {"one character for another",
+         [&] {
+             control.SetSel(0, 1);
+             control.ReplaceSel("S", TRUE);
+         },
+         true},
+        {"another text", [&] { control.SetWindowText("other"); }, true},
+        {"the same text replaced", [&] { control.ReplaceWindowText("other"); }, true},
+    };
+    for (const Step& step : steps) {
+        std::uint64_t before = control.GetTextRevision();
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(control.GetTextRevision() != before, step.changesText) << step.what;
+    }
+}
+
+TEST_F(RichEditCtrlTest, AReplacedTextSaysWhetherItReadsBackAsGiven) {
+    struct Case {
+        std::string text;
+        bool readsBack;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"a\r\nb\r\n", true},
+        {std::string("a\0b\r\n\xe9", 7), true},
+        {"a\rb", false},
+        {"a\nb", false},
+        {"a\r\n\r", false},
+        {"a\xe2\x80\xa8"
+         "b",
+         true},
+        {"a\xe2\x80\xa9"
+         "b",
+         false},
+        {"\xe2\x82\xac", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(control.ReplaceWindowText(c.text), c.readsBack) << c.text;
+        EXPECT_EQ(control.GetWindowText() == c.text, c.readsBack) << c.text;
+    }
+}
+
 TEST_F(RichEditCtrlTest, ColouringLeavesUndoAndRedoIntact) {
     control.SetWindowText("");
     QTest::keyClicks(Widget(), "abc");
