@@ -224,7 +224,12 @@ void CMainDialog::RecolorCurrentLine() {
 
 void CMainDialog::RecolorAll() {
     QuietEditor quiet(m_editor);
-    m_colorizer.ColorizeRange(0, -1, m_editor);
+    // A text exchanged since the last change is the editor's: it need not be read again.
+    if (m_textRevision == m_editor.GetTextRevision()) {
+        m_colorizer.ColorizeWholeText(m_text, m_editor);
+    } else {
+        m_colorizer.ColorizeRange(0, -1, m_editor);
+    }
     m_editor.SetSel(0, 0);
 }
 
