@@ -1,8 +1,12 @@
 #include "platform/RichEditWidget.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -160,6 +164,119 @@ void RichEditWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void RichEditWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const int position = cursorForPosition(point).position();
+    QTextCursor cursor = textCursor();
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    const bool third =
+        m_doubleClicked.isValid() &&
+        m_doubleClicked.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
+    m_doubleClicked.invalidate();
+    if (!shift && !third && cursor.hasSelection() && position > cursor.selectionStart() &&
+        position < cursor.selectionEnd()) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    if (third) {
+        cursor.setPosition(position);
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        m_dragFrom = cursor.position();
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        m_dragTo = cursor.position();
+        m_drag = DragUnit::line;
+        setTextCursor(cursor);
+    } else if (shift) {
+        m_dragFrom = cursor.anchor();
+        m_dragTo = m_dragFrom;
+        m_drag = DragUnit::character;
+        SelectTo(point);
+    } else {
+        cursor.setPosition(position);
+        m_dragFrom = position;
+        m_dragTo = position;
+        m_drag = DragUnit::character;
+        setTextCursor(cursor);
+    }
+    event->accept();
+}
+
+void RichEditWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    QTextCursor cursor = cursorForPosition(point);
+    cursor.select(QTextCursor::WordUnderCursor);
+    m_dragFrom = cursor.selectionStart();
+    m_dragTo = cursor.selectionEnd();
+    m_drag = DragUnit::word;
+    setTextCursor(cursor);
+    m_doubleClicked.start();
+    m_doubleClickPoint = point;
+    event->accept();
+}
+
+void RichEditWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (m_drag == DragUnit::none || (event->buttons() & Qt::LeftButton) == 0) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    SelectTo(event->position().toPoint());
+    event->accept();
+}
+
+void RichEditWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_drag == DragUnit::none) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    m_drag = DragUnit::none;
+    // The selection goes to the X11 primary selection, as Qt's own handling does.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && textCursor().hasSelection()) {
+        clipboard->setText(textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'),
+                           QClipboard::Selection);
+    }
+    event->accept();
+}
+
+void RichEditWidget::SelectTo(const QPoint& point) {
+    QTextCursor cursor = textCursor();
+    const int position = cursorForPosition(point).position();
+    int anchor = m_dragFrom;
+    int end = position;
+    if (m_drag != DragUnit::character) {
+        QTextCursor unit(document());
+        unit.setPosition(position);
+        if (m_drag == DragUnit::word) {
+            unit.select(QTextCursor::WordUnderCursor);
+        } else {
+            unit.movePosition(QTextCursor::StartOfBlock);
+            unit.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            unit.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        }
+        // The selection keeps the unit the drag began in and reaches over the one under the
+        // pointer.
+        if (position < m_dragFrom) {
+            anchor = m_dragTo;
+            end = unit.selectionStart();
+        } else {
+            end = std::max(unit.selectionEnd(), m_dragTo);
+        }
+    }
+    cursor.setPosition(anchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void RichEditWidget::changeEvent(QEvent* event) {

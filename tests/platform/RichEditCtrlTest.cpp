@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QWindow>
@@ -438,6 +439,78 @@ TEST_F(RichEditCtrlTest, AReplacedTextSaysWhetherItReadsBackAsGiven) {
         EXPECT_EQ(control.ReplaceWindowText(c.text), c.readsBack) << c.text;
         EXPECT_EQ(control.GetWindowText() == c.text, c.readsBack) << c.text;
     }
+}
+
+// The point in the middle of the character at the position, in the viewport.
+QPoint PointAt(QPlainTextEdit* widget, int position) {
+    QTextCursor cursor(widget->document());
+    cursor.setPosition(position);
+    QRect left = widget->cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    QRect right = widget->cursorRect(cursor);
+    return QPoint((left.left() + right.left()) / 2 + 1, left.center().y());
+}
+
+TEST_F(RichEditCtrlTest, TheMousePlacesTheCaretAndSelectsByCharactersWordsAndLines) {
+    control.SetWindowText("select alpha, beta\r\nfrom gamma\r\nwhere delta");
+    QWidget* view = Widget()->viewport();
+    auto at = [&](int position) { return PointAt(Widget(), position); };
+    auto selection = [&] {
+        long start = -1;
+        long end = -1;
+        control.GetSel(start, end);
+        return std::pair<long, long>(start, end);
+    };
+    using Range = std::pair<long, long>;
+
+    // A click puts the caret before the character whose left half it hits.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(24) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(24, 24));
+    EXPECT_EQ(Widget()->textCursor().position(), 24);
+
+    // A drag selects from the press to the pointer, either way.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(7) - QPoint(3, 0));
+    QTest::mouseMove(view, at(14) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(7, 14));
+    QTest::mouseMove(view, at(2) - QPoint(3, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(2) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(2, 7));
+    EXPECT_EQ(Widget()->textCursor().position(), 2);
+    // Moving after the release selects nothing more.
+    QTest::mouseMove(view, at(30));
+    EXPECT_EQ(selection(), Range(2, 7));
+
+    // Shift+click keeps the anchor and moves the caret, also backwards.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(9) - QPoint(3, 0));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at(25) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(9, 25));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at(3) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(3, 9));
+    EXPECT_EQ(Widget()->textCursor().position(), 3);
+
+    // A double click selects the word; dragging on goes word by word.
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at(9));
+    EXPECT_EQ(selection(), Range(7, 12));
+    QTest::mouseMove(view, at(16));
+    EXPECT_EQ(selection(), Range(7, 18));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(16));
+
+    // A third click selects the line with its line break; dragging on goes line by line.
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at(22));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(22));
+    EXPECT_EQ(selection(), Range(19, 30));
+    QTest::mouseMove(view, at(33));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(33));
+    EXPECT_EQ(selection(), Range(19, 41));
+    EXPECT_EQ(control.GetSelText(), "from gamma\r\nwhere delta");
+
+    // Clicking again after the third click places the caret.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(35) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(35, 35));
+    // Typing goes where the click put the caret.
+    QTest::keyClicks(Widget(), "X");
+    EXPECT_EQ(control.GetWindowText(), "select alpha, beta\r\nfrom gamma\r\nwhereX delta");
 }
 
 TEST_F(RichEditCtrlTest, ColouringLeavesUndoAndRedoIntact) {
