@@ -10,6 +10,8 @@
 void SetNullValue(BoundField& field) {
     field.isNull = true;
     field.wasCut = false;
+    field.heldAsText = false;
+    field.text.clear();
     switch (field.kind) {
         case kFieldBool:
             *static_cast<BOOL*>(field.value) = kPseudoNullBool;

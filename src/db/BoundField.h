@@ -18,6 +18,10 @@ struct BoundField {
     bool isNull = false;
     bool isDirty = false;
     bool wasCut = false;  // the value read was longer than maxLength and was cut
+    // The value read does not fit the field's buffer (4294967297 for a 32-bit integer, 300 for a
+    // byte, a text in a number column): `text` holds it as the driver gave it as text.
+    bool heldAsText = false;
+    CString text;
     // The driver sent the double field's values as 4-byte singles (the MDB Tools driver describes
     // a single column as SQL_FLOAT).
     bool arrivesAsSingle = false;

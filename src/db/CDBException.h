@@ -17,12 +17,11 @@ class CDBException : public CException {
     static constexpr SQLRETURN kForwardOnly = 1002;
     static constexpr SQLRETURN kNoData = 1003;
     static constexpr SQLRETURN kReadOnly = 1004;
-    // An update that changed more than one row. This layer never raises it: a positioned write
-    // finds its row by the table's primary key. Callers may still test for it.
-    static constexpr SQLRETURN kMultipleRowsAffected = 1006;
     static constexpr SQLRETURN kFieldMismatch = 1007;
     static constexpr SQLRETURN kBadFetchType = 1008;
-    static constexpr SQLRETURN kValueCut = 1009;
+    // A write found no record holding the values read, or more than one.
+    static constexpr SQLRETURN kRecordChanged = 1010;
+    static constexpr SQLRETURN kRecordAmbiguous = 1011;
 
     CDBException(SQLRETURN retCode, CString errorText, CString stateNativeOrigin = CString());
     ~CDBException() override;

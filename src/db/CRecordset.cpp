@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "db/CLongBinary.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
+#include "db/SingleTableSelect.h"
 #include "platform/COleDateTime.h"
 #include "platform/StandardErrorCapture.h"
 
@@ -29,58 +31,14 @@ constexpr std::size_t kBytesPerCharacter = 4;
 constexpr std::size_t kLongFirstPiece = 4096;
 // Room for the text of any integer.
 constexpr std::size_t kNumberText = 32;
+// The most characters a text keeps, whatever its column's size: a longer value is cut.
+constexpr std::size_t kLongestText = 32767;
 
-// The SQL type the driver describes a result column as.
-SQLSMALLINT DescribedType(SQLHSTMT statement, int number) {
-    SQLCHAR name[1];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT type = SQL_UNKNOWN_TYPE;
-    SQLULEN size = 0;
-    SQLSMALLINT digits = 0;
-    SQLSMALLINT nullable = 0;
-    SQLDescribeCol(statement, static_cast<SQLUSMALLINT>(number), name, sizeof name, &nameLength,
-                   &type, &size, &digits, &nullable);
-    return type;
-}
-
-// A date and time in the ODBC canonical text form, "yyyy-mm-dd hh:mm:ss[.fff]", the date or the
-// time alone for a column of that type; a fraction only where there is one, without trailing
-// zeros. Answers the length written.
-std::size_t TimestampText(const TIMESTAMP_STRUCT& stamp, SQLSMALLINT columnType, char* text,
-                          std::size_t size) {
-    const int year = stamp.year;
-    const int month = stamp.month;
-    const int day = stamp.day;
-    const int hour = stamp.hour;
-    const int minute = stamp.minute;
-    const int second = stamp.second;
-    int length = 0;
-    if (columnType == SQL_TYPE_DATE || columnType == SQL_DATE) {
-        length = std::snprintf(text, size, "%04d-%02d-%02d", year, month, day);
-    } else if (columnType == SQL_TYPE_TIME || columnType == SQL_TIME) {
-        length = std::snprintf(text, size, "%02d:%02d:%02d", hour, minute, second);
-    } else {
-        length = std::snprintf(text, size, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
-                               minute, second);
-        const unsigned long nanoseconds = stamp.fraction % 1000000000UL;
-        if (nanoseconds != 0 && length > 0 && static_cast<std::size_t>(length) < size) {
-            char fraction[16];
-            int digits = std::snprintf(fraction, sizeof fraction, ".%09lu", nanoseconds);
-            while (fraction[digits - 1] == '0') {
-                --digits;
-            }
-            length += std::snprintf(text + length, size - static_cast<std::size_t>(length), "%.*s",
-                                    digits, fraction);
-        }
-    }
-    return length > 0 ? std::min(static_cast<std::size_t>(length), size - 1) : 0;
-}
-
-std::size_t FirstPiece(const BoundField& field) {
+std::size_t FirstPiece(const BoundField& field, std::size_t expectedLength) {
     switch (field.kind) {
         case kFieldText:
-            return field.maxLength < kLongFirstPiece / kBytesPerCharacter
-                       ? field.maxLength * kBytesPerCharacter + 1
+            return expectedLength < kLongFirstPiece / kBytesPerCharacter
+                       ? expectedLength * kBytesPerCharacter + 1
                        : kLongFirstPiece;
         case kFieldBinary:
             return std::clamp<std::size_t>(field.maxLength, 1, kLongFirstPiece);
@@ -100,24 +58,6 @@ bool IsLastPiece(SQLRETURN rc, SQLLEN indicator, std::size_t room) {
 
 std::size_t PieceLength(SQLLEN indicator, std::size_t room) {
     return static_cast<std::size_t>(std::clamp<SQLLEN>(indicator, 0, static_cast<SQLLEN>(room)));
-}
-
-// The text's leading decimal integer, kept within the range of an int; 0 when there is none.
-int LeadingInteger(const char* text) {
-    while (*text == ' ') {
-        ++text;
-    }
-    if (*text == '+') {
-        ++text;
-    }
-    long long value = 0;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        return *text == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
 }
 
 // The driver's row after a fetch past the end of a static cursor, before the end is known: the
@@ -184,6 +124,10 @@ CString CRecordset::GetDefaultSQL() {
 void CRecordset::DoFieldExchange(CFieldExchange*) {}
 
 void CRecordset::PreBindFields() {}
+
+std::size_t CRecordset::ExpectedTextLength(const BoundField& field) {
+    return field.maxLength;
+}
 
 void CRecordset::ThrowDBException(SQLRETURN rc, SQLHSTMT hstmt) {
     static const std::vector<std::string> kNoSecrets;
@@ -296,7 +240,17 @@ void CRecordset::OnSetOptions(SQLHSTMT hstmt) {
 }
 
 CString CRecordset::StatementText() const {
-    return m_strSort.empty() ? m_strSQL : m_strSQL + " ORDER BY " + m_strSort;
+    if (m_strSort.empty()) {
+        return m_strSQL;
+    }
+    // The statement as a subquery, so that one with an ORDER BY of its own sorts too; a closing
+    // semicolon would end it inside the parentheses.
+    std::string statement = m_strSQL;
+    while (!statement.empty() && (statement.back() == ';' ||
+                                  std::isspace(static_cast<unsigned char>(statement.back())))) {
+        statement.pop_back();
+    }
+    return "SELECT * FROM (" + statement + "\n) ORDER BY " + m_strSort;
 }
 
 void CRecordset::Execute() {
@@ -369,7 +323,7 @@ void CRecordset::AllocRowset() {
     }
     std::size_t largestPiece = 1;
     for (BoundField& field : m_fields) {
-        field.firstPiece = FirstPiece(field);
+        field.firstPiece = FirstPiece(field, ExpectedTextLength(field));
         largestPiece = std::max(largestPiece, field.firstPiece);
     }
     m_cache.Reset(m_fields);
@@ -395,76 +349,169 @@ void CRecordset::ClearBoundFields() {
     m_cache.Reset(m_fields);
 }
 
+namespace {
+
+// The names in one column of a catalog function's result, in order.
+std::vector<std::string> CatalogColumn(SQLHSTMT statement, SQLUSMALLINT column) {
+    std::vector<std::string> names;
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+        SQLCHAR name[256] = {};
+        SQLLEN length = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(statement, column, SQL_C_CHAR, name, sizeof name, &length)) ||
+            IsNullIndicator(length)) {
+            names.emplace_back();
+            continue;
+        }
+        names.emplace_back(reinterpret_cast<const char*>(name));
+    }
+    SQLFreeStmt(statement, SQL_CLOSE);
+    return names;
+}
+
+std::vector<SQLCHAR> CatalogName(const std::string& name) {
+    std::vector<SQLCHAR> text(name.begin(), name.end());
+    text.push_back(0);
+    return text;
+}
+
+}  // namespace
+
 void CRecordset::DecideUpdatability() {
     m_bUpdatable = false;
     m_bAppendable = false;
+    m_writeTable.clear();
+    m_baseColumns.clear();
+    m_keyFields.clear();
+    m_bPrimaryKey = false;
+    m_editConditions.clear();
+    // Written records are read back through the driver's own scrollable cursor.
     if (m_cursor != Cursor::scrollable || (m_dwOptions & readOnly) != 0 ||
         m_pDatabase->IsReadOnly() || m_fields.empty() || m_fields.size() != m_fieldInfo.size()) {
         return;
     }
     const SQLHDBC connection = m_pDatabase->GetConnection();
     const SQLHSTMT statement = GetHstmt();
-    SQLUSMALLINT setPos = SQL_FALSE;
-    SQLUSMALLINT bulk = SQL_FALSE;
-    SQLUINTEGER attributes = 0;
     SQLULEN concurrency = SQL_CONCUR_READ_ONLY;
-    if (!SQL_SUCCEEDED(SQLGetFunctions(connection, SQL_API_SQLSETPOS, &setPos)) ||
-        !SQL_SUCCEEDED(SQLGetFunctions(connection, SQL_API_SQLBULKOPERATIONS, &bulk)) ||
-        !SQL_SUCCEEDED(SQLGetInfo(connection, SQL_STATIC_CURSOR_ATTRIBUTES1, &attributes,
-                                  sizeof attributes, nullptr)) ||
-        !SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_CONCURRENCY, &concurrency, 0, nullptr)) ||
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_CONCURRENCY, &concurrency, 0, nullptr)) ||
         concurrency == SQL_CONCUR_READ_ONLY) {
         return;
     }
-    // The driver can only write back a result that comes from one table: every column must name
-    // that table as its base.
-    std::string table;
-    std::vector<std::string> columns;
-    for (std::size_t i = 1; i <= m_fieldInfo.size(); ++i) {
-        const auto column = static_cast<SQLUSMALLINT>(i);
-        const std::string base = ColumnText(statement, column, SQL_DESC_BASE_TABLE_NAME);
-        if (base.empty() || (!table.empty() && !SameName(base, table))) {
+    // The statement itself says which table each column comes from: the driver's base names are
+    // the result's labels for some drivers (the SQLite driver names `code AS id` column "id").
+    const std::optional<SingleTableSelect> shape = SingleTableSelect::Parse(m_strSQL);
+    if (!shape) {
+        return;
+    }
+    OdbcHandle catalog;
+    if (!SQL_SUCCEEDED(catalog.Allocate(SQL_HANDLE_STMT, connection))) {
+        return;
+    }
+    std::vector<SQLCHAR> tableName = CatalogName(shape->table);
+    // A base table, not a view: a view's rows are not records of their own.
+    if (!SQL_SUCCEEDED(SQLTables(catalog.Get(), nullptr, 0, nullptr, 0, tableName.data(), SQL_NTS,
+                                 nullptr, 0))) {
+        return;
+    }
+    const std::vector<std::string> types = CatalogColumn(catalog.Get(), 4);
+    if (types.size() != 1 || !SameName(types.front(), "TABLE")) {
+        return;
+    }
+    if (!SQL_SUCCEEDED(SQLColumns(catalog.Get(), nullptr, 0, nullptr, 0, tableName.data(), SQL_NTS,
+                                  nullptr, 0))) {
+        return;
+    }
+    const std::vector<std::string> tableColumns = CatalogColumn(catalog.Get(), 4);
+    if (tableColumns.empty()) {
+        return;
+    }
+    const auto findColumn = [&](const std::string& name) -> const std::string* {
+        for (const std::string& column : tableColumns) {
+            if (SameName(column, name)) {
+                return &column;
+            }
+        }
+        return nullptr;
+    };
+    // Each result column's own column of the table, "*" standing for all of them in order.
+    std::vector<std::string> bases;
+    for (const SingleTableSelect::Item& item : shape->items) {
+        switch (item.kind) {
+            case SingleTableSelect::ItemKind::allColumns:
+                bases.insert(bases.end(), tableColumns.begin(), tableColumns.end());
+                break;
+            case SingleTableSelect::ItemKind::column: {
+                const std::string* column = findColumn(item.column);
+                bases.push_back(column != nullptr ? *column : std::string());
+                break;
+            }
+            case SingleTableSelect::ItemKind::expression:
+                bases.emplace_back();
+                break;
+        }
+    }
+    if (bases.size() != m_fields.size()) {
+        return;
+    }
+    // What the driver reports must not contradict it.
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        const std::string base =
+            ColumnText(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_DESC_BASE_TABLE_NAME);
+        if (!bases[i].empty() && !base.empty() && !SameName(base, shape->table)) {
             return;
         }
-        table = base;
-        columns.push_back(ColumnText(statement, column, SQL_DESC_BASE_COLUMN_NAME));
     }
-    const bool canInsert = bulk == SQL_TRUE && (attributes & SQL_CA1_BULK_ADD) != 0;
-    m_bAppendable = canInsert;
-
-    // A positioned update or delete finds its row by the table's primary key, which the result
-    // must hold whole.
-    if (setPos != SQL_TRUE || (attributes & SQL_CA1_POS_UPDATE) == 0 ||
-        (attributes & SQL_CA1_POS_DELETE) == 0 || (m_dwOptions & appendOnly) != 0) {
-        return;
-    }
-    OdbcHandle keys;
-    if (!SQL_SUCCEEDED(keys.Allocate(SQL_HANDLE_STMT, connection))) {
-        return;
-    }
-    std::vector<SQLCHAR> tableName(table.begin(), table.end());
-    tableName.push_back(0);
     if (!SQL_SUCCEEDED(
-            SQLPrimaryKeys(keys.Get(), nullptr, 0, nullptr, 0, tableName.data(), SQL_NTS))) {
+            SQLPrimaryKeys(catalog.Get(), nullptr, 0, nullptr, 0, tableName.data(), SQL_NTS))) {
         return;
     }
-    int keyColumns = 0;
-    bool allPresent = true;
-    while (SQL_SUCCEEDED(SQLFetch(keys.Get()))) {
-        SQLCHAR name[256] = {};
-        SQLLEN length = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(keys.Get(), 4, SQL_C_CHAR, name, sizeof name, &length)) ||
-            IsNullIndicator(length)) {
-            allPresent = false;
+    const std::vector<std::string> keys = CatalogColumn(catalog.Get(), 4);
+    // Without a primary key a record is found by all its columns.
+    const std::vector<std::string>& identifying = keys.empty() ? tableColumns : keys;
+    std::vector<std::size_t> keyFields;
+    for (const std::string& key : identifying) {
+        const auto field = std::find_if(bases.begin(), bases.end(), [&](const std::string& base) {
+            return !base.empty() && SameName(base, key);
+        });
+        if (field == bases.end()) {
+            // The result cannot tell its records apart: it can still be appended to.
+            keyFields.clear();
             break;
         }
-        const std::string key(reinterpret_cast<const char*>(name));
-        ++keyColumns;
-        allPresent =
-            allPresent && std::any_of(columns.begin(), columns.end(),
-                                      [&](const std::string& c) { return SameName(c, key); });
+        keyFields.push_back(static_cast<std::size_t>(field - bases.begin()));
     }
-    m_bUpdatable = keyColumns > 0 && allPresent;
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT quoteLength = 0;
+    if (SQL_SUCCEEDED(
+            SQLGetInfo(connection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength))) {
+        m_quote = reinterpret_cast<const char*>(quote);
+        if (m_quote == " ") {
+            m_quote.clear();
+        }
+    }
+    m_writeTable = Quoted(shape->table);
+    for (const std::string& base : bases) {
+        m_baseColumns.push_back(base.empty() ? std::string() : Quoted(base));
+    }
+    m_keyFields = std::move(keyFields);
+    m_bPrimaryKey = !keys.empty();
+    m_bAppendable = true;
+    m_bUpdatable = !m_keyFields.empty() && (m_dwOptions & appendOnly) == 0;
+}
+
+std::string CRecordset::Quoted(const std::string& name) const {
+    if (m_quote.empty()) {
+        return name;
+    }
+    std::string quoted = m_quote;
+    for (std::size_t at = 0; at < name.size();) {
+        if (name.compare(at, m_quote.size(), m_quote) == 0) {
+            quoted.append(m_quote).append(m_quote);
+            at += m_quote.size();
+        } else {
+            quoted.push_back(name[at++]);
+        }
+    }
+    return quoted.append(m_quote);
 }
 
 // Closing and requerying ------------------------------------------------------------------------
@@ -734,8 +781,10 @@ void CRecordset::ReadField(BoundField& field) {
         case kFieldLongBinary:
             ReadBytes(field, std::numeric_limits<std::size_t>::max());
             return;
+        case kFieldByte:
         case kFieldInt:
-            ReadSmallInteger(field);
+        case kFieldLong:
+            ReadInteger(field);
             return;
         default:
             break;
@@ -748,12 +797,6 @@ void CRecordset::ReadField(BoundField& field) {
     switch (field.kind) {
         case kFieldBool:
             type = SQL_C_BIT;
-            break;
-        case kFieldByte:
-            type = SQL_C_UTINYINT;
-            break;
-        case kFieldLong:
-            type = SQL_C_SLONG;
             break;
         case kFieldSingle:
             type = SQL_C_FLOAT;
@@ -781,12 +824,6 @@ void CRecordset::ReadField(BoundField& field) {
     switch (field.kind) {
         case kFieldBool:
             *static_cast<BOOL*>(field.value) = scratch[0] != 0 ? 1 : 0;
-            break;
-        case kFieldByte:
-            *static_cast<BYTE*>(field.value) = scratch[0];
-            break;
-        case kFieldLong:
-            std::memcpy(field.value, scratch, sizeof(LONG));
             break;
         case kFieldSingle:
             if (indicator == static_cast<SQLLEN>(sizeof(double))) {
@@ -829,13 +866,16 @@ void CRecordset::ReadField(BoundField& field) {
     }
 }
 
-void CRecordset::ReadSmallInteger(BoundField& field) {
-    // The MDB Tools driver fails SQL_C_SSHORT for a negative value and zero-extends one into the
-    // wider C types (-23 arrives as 65513): small integers are read as text on every driver.
+void CRecordset::ReadInteger(BoundField& field) {
+    // Integers are read as text: the MDB Tools driver fails SQL_C_SSHORT for a negative value and
+    // zero-extends one into the wider C types (-23 arrives as 65513), and the SQLite driver wraps a
+    // value wider than the C type asked for (4294967297 as a 32-bit integer is 1). A value that
+    // is no integer of the buffer's range is held as its text.
+    const SQLHSTMT statement = GetHstmt();
+    const auto column = static_cast<SQLUSMALLINT>(field.number);
     char digits[kNumberText] = {};
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(GetHstmt(), static_cast<SQLUSMALLINT>(field.number), SQL_C_CHAR,
-                                    digits, sizeof digits, &indicator);
+    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, digits, sizeof digits, &indicator);
     CheckStatement(rc);
     if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
         SetNullValue(field);
@@ -843,7 +883,41 @@ void CRecordset::ReadSmallInteger(BoundField& field) {
     }
     field.isNull = false;
     field.wasCut = false;
-    *static_cast<int*>(field.value) = LeadingInteger(digits);
+    const bool whole = IsLastPiece(rc, indicator, sizeof digits - 1);
+    const std::size_t length =
+        whole ? PieceLength(indicator, sizeof digits - 1) : sizeof digits - 1;
+    const long long low = field.kind == kFieldByte ? 0 : std::numeric_limits<int>::min();
+    const long long high = field.kind == kFieldByte ? 255 : std::numeric_limits<int>::max();
+    long long value = 0;
+    const auto parsed = std::from_chars(digits, digits + length, value);
+    if (whole && length != 0 && parsed.ec == std::errc() && parsed.ptr == digits + length &&
+        value >= low && value <= high) {
+        field.heldAsText = false;
+        if (field.kind == kFieldByte) {
+            *static_cast<BYTE*>(field.value) = static_cast<BYTE>(value);
+        } else {
+            *static_cast<int*>(field.value) = static_cast<int>(value);
+        }
+        return;
+    }
+    field.heldAsText = true;
+    field.text.assign(digits, length);
+    // The rest of a long text, piece by piece, up to the longest text any field keeps.
+    while (!IsLastPiece(rc, indicator, sizeof digits - 1) && field.text.size() < kLongestText) {
+        rc = SQLGetData(statement, column, SQL_C_CHAR, digits, sizeof digits, &indicator);
+        if (rc == SQL_NO_DATA) {
+            break;
+        }
+        CheckStatement(rc);
+        field.text.append(digits, IsLastPiece(rc, indicator, sizeof digits - 1)
+                                      ? PieceLength(indicator, sizeof digits - 1)
+                                      : sizeof digits - 1);
+    }
+    const std::size_t cut = CutOffset(field.text, kLongestText);
+    field.wasCut = cut != std::string::npos;
+    if (field.wasCut) {
+        field.text.resize(cut);
+    }
 }
 
 void CRecordset::ReadText(BoundField& field) {
@@ -866,9 +940,10 @@ void CRecordset::ReadText(BoundField& field) {
     // kept.
     bool last = IsLastPiece(rc, indicator, room);
     text.assign(m_readBuffer.data(), last ? PieceLength(indicator, room) : room);
+    const std::size_t keep = field.maxLength;
     // Past this many bytes the text surely holds more characters than the field keeps.
-    const std::size_t enough = (field.maxLength + 1) * kBytesPerCharacter;
-    while (!last && CutOffset(text, field.maxLength) == std::string::npos) {
+    const std::size_t enough = (keep + 1) * kBytesPerCharacter;
+    while (!last && CutOffset(text, keep) == std::string::npos) {
         const std::size_t have = text.size();
         // The rest goes straight into the text, as much at once as the driver says remains.
         const std::size_t remaining = indicator != SQL_NO_TOTAL
@@ -886,7 +961,7 @@ void CRecordset::ReadText(BoundField& field) {
         last = IsLastPiece(rc, indicator, room);
         text.resize(have + (last ? PieceLength(indicator, room) : room));
     }
-    const std::size_t cut = CutOffset(text, field.maxLength);
+    const std::size_t cut = CutOffset(text, keep);
     field.wasCut = cut != std::string::npos;
     if (field.wasCut) {
         text.resize(cut);
@@ -978,7 +1053,10 @@ void CRecordset::SetFieldNull(void* value, BOOL isNull) {
         if (isNull != FALSE) {
             SetNullValue(field);
         } else {
+            // The buffer holds the value now.
             field.isNull = false;
+            field.heldAsText = false;
+            field.wasCut = false;
         }
         field.isDirty = true;
     };
@@ -1027,6 +1105,12 @@ void CRecordset::Edit() {
         Fail(CDBException::kNoData, "There is no current record.");
     }
     SetFieldDirty(nullptr, FALSE);
+    // The values as read, for the write to find the record by and to check that no one else has
+    // changed what it changes.
+    m_editConditions.clear();
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        m_editConditions.push_back(ConditionOf(i));
+    }
     m_nEditMode = edit;
 }
 
@@ -1051,37 +1135,208 @@ void CRecordset::CancelUpdate() {
     RefreshCurrent();
 }
 
+std::optional<CRecordset::Condition> CRecordset::ConditionOf(std::size_t index) const {
+    const BoundField& field = m_fields[index];
+    const std::string& column = m_baseColumns[index];
+    // A value cut on reading is not the value stored; the SQLite driver hands dates over in its
+    // own text form, which the stored text need not have.
+    if (column.empty() || field.wasCut ||
+        (!field.heldAsText && (field.kind == kFieldTimestamp || field.kind == kFieldOleDate ||
+                               field.kind == kFieldDate))) {
+        return std::nullopt;
+    }
+    Condition condition;
+    if (field.isNull) {
+        condition.sql = column + " IS NULL";
+        return condition;
+    }
+    const bool floating =
+        !field.heldAsText && (field.kind == kFieldSingle || field.kind == kFieldDouble);
+    if (!floating) {
+        condition.sql = column + " = ?";
+        condition.parameters.push_back(StatementParameter::OfField(field, SQL_UNKNOWN_TYPE));
+        return condition;
+    }
+    // A floating value may have come through a text of 15 significant digits (the SQLite driver
+    // sends its doubles so), and a single stands for the doubles nearest to it: the condition is
+    // the range of values that read the same, bounded by exact doubles. The write then counts
+    // the records in the range first, so that two values that read the same are never mixed up.
+    const bool single = field.kind == kFieldSingle || field.arrivesAsSingle;
+    const double value = field.kind == kFieldSingle
+                             ? static_cast<double>(*static_cast<const float*>(field.value))
+                             : *static_cast<const double*>(field.value);
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
+    double halfStep = 0;
+    if (value != 0) {
+        halfStep = std::pow(10.0, std::floor(std::log10(std::fabs(value))) - 14) / 2;
+        if (single) {
+            const auto narrow = static_cast<float>(value);
+            halfStep = std::max(
+                halfStep, static_cast<double>(
+                              std::nextafter(narrow, std::numeric_limits<float>::max()) - narrow) /
+                              2);
+        }
+    }
+    condition.exact = halfStep == 0;
+    if (condition.exact) {
+        condition.sql = column + " = ?";
+        condition.parameters.push_back(StatementParameter::OfDouble(value));
+    } else {
+        condition.sql = column + " >= ? AND " + column + " <= ?";
+        condition.parameters.push_back(StatementParameter::OfDouble(value - halfStep));
+        condition.parameters.push_back(StatementParameter::OfDouble(value + halfStep));
+    }
+    return condition;
+}
+
+SQLLEN CRecordset::RunStatement(const std::string& sql, std::vector<StatementParameter>& parameters,
+                                bool readCount) {
+    OdbcHandle statement;
+    m_pDatabase->Check(statement.Allocate(SQL_HANDLE_STMT, m_pDatabase->GetConnection()),
+                       SQL_HANDLE_DBC, m_pDatabase->GetConnection());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const SQLRETURN rc = parameters[i].Bind(statement.Get(), static_cast<SQLUSMALLINT>(i + 1));
+        if (OdbcFailed(rc)) {
+            ThrowDBException(rc, statement.Get());
+        }
+    }
+    std::vector<SQLCHAR> text(sql.begin(), sql.end());
+    text.push_back(0);
+    SQLRETURN rc = SQLExecDirect(statement.Get(), text.data(), SQL_NTS);
+    // A statement that changes nothing answers "no data".
+    if (rc == SQL_NO_DATA && !readCount) {
+        return 0;
+    }
+    if (OdbcFailed(rc)) {
+        ThrowDBException(rc, statement.Get());
+    }
+    SQLLEN count = 0;
+    if (readCount) {
+        rc = SQLFetch(statement.Get());
+        if (OdbcFailed(rc) ||
+            OdbcFailed(SQLGetData(statement.Get(), 1, SQL_C_SBIGINT, &count, 0, nullptr))) {
+            ThrowDBException(rc, statement.Get());
+        }
+    } else if (OdbcFailed(SQLRowCount(statement.Get(), &count))) {
+        ThrowDBException(rc, statement.Get());
+    }
+    return count;
+}
+
+void CRecordset::ChangeOneRecord(std::string statement, std::vector<StatementParameter> parameters,
+                                 const std::vector<std::optional<Condition>>& where, bool unique) {
+    std::string condition;
+    std::vector<StatementParameter> conditionParameters;
+    for (const std::optional<Condition>& part : where) {
+        if (!part) {
+            continue;
+        }
+        condition.append(condition.empty() ? " WHERE " : " AND ").append(part->sql);
+        conditionParameters.insert(conditionParameters.end(), part->parameters.begin(),
+                                   part->parameters.end());
+    }
+    if (condition.empty()) {
+        Fail(CDBException::kRecordAmbiguous,
+             "The record cannot be told apart from the other records of the table; nothing was "
+             "changed.");
+    }
+    const bool began = CanTransact() && m_pDatabase->BeginTrans();
+    try {
+        if (!unique) {
+            const SQLLEN matching = RunStatement("SELECT COUNT(*) FROM " + m_writeTable + condition,
+                                                 conditionParameters, true);
+            if (matching > 1) {
+                Fail(CDBException::kRecordAmbiguous,
+                     "The record cannot be told apart from another record of the table; nothing "
+                     "was changed.");
+            }
+        }
+        parameters.insert(parameters.end(), conditionParameters.begin(), conditionParameters.end());
+        if (RunStatement(statement + condition, parameters, false) != 1) {
+            Fail(CDBException::kRecordChanged,
+                 "The record was changed or deleted by another user since it was read; nothing was "
+                 "changed.");
+        }
+        if (began) {
+            m_pDatabase->CommitTrans();
+        }
+    } catch (...) {
+        if (began) {
+            try {
+                m_pDatabase->Rollback();
+            } catch (const CDBException&) {
+                // The write's own failure is the one to report.
+            }
+        }
+        throw;
+    }
+}
+
 BOOL CRecordset::Update() {
     RequireOpen();
     if (m_nEditMode == noMode) {
         Fail(CDBException::kNoData, "Update was called without Edit or AddNew.");
     }
-    const bool anyDirty = std::any_of(m_fields.begin(), m_fields.end(),
-                                      [](const BoundField& field) { return field.isDirty; });
-    if (!anyDirty) {
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].isDirty) {
+            if (m_baseColumns[i].empty()) {
+                throw CDBException(CDBException::kReadOnly,
+                                   "The field " + m_fields[i].name +
+                                       " is no column of the table and cannot be changed.");
+            }
+            changed.push_back(i);
+        }
+    }
+    if (changed.empty()) {
         CancelUpdate();
         return FALSE;
     }
     StandardErrorCapture driverOutput;
+    std::vector<StatementParameter> values;
+    for (std::size_t i : changed) {
+        values.push_back(StatementParameter::OfField(m_fields[i], m_fieldInfo[i].m_nSQLType));
+    }
     if (m_nEditMode == edit) {
-        // The SQLite driver has no SQL_COLUMN_IGNORE: a positioned update writes every column, so
-        // an unchanged value goes back as it was read, and a value cut on reading would go back
-        // cut.
-        for (const BoundField& field : m_fields) {
-            if (!field.isDirty && field.wasCut) {
-                Fail(CDBException::kValueCut,
-                     "The record holds a value that was cut when it was read; it cannot be "
-                     "written back whole.");
+        // Only the fields changed are written, and only while they still hold what was read.
+        std::string statement = "UPDATE " + m_writeTable + " SET ";
+        for (std::size_t n = 0; n < changed.size(); ++n) {
+            statement.append(n == 0 ? "" : ", ").append(m_baseColumns[changed[n]]).append(" = ?");
+        }
+        std::vector<std::optional<Condition>> where;
+        bool unique = m_bPrimaryKey;
+        for (std::size_t key : m_keyFields) {
+            where.push_back(m_editConditions[key]);
+            unique = unique && m_editConditions[key] && m_editConditions[key]->exact;
+        }
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            const bool isKey =
+                std::find(m_keyFields.begin(), m_keyFields.end(), i) != m_keyFields.end();
+            // A key that may match more than one record takes every other field read to tell
+            // the record apart.
+            if (!isKey && (m_fields[i].isDirty || !unique)) {
+                where.push_back(m_editConditions[i]);
             }
         }
-        WriteThroughDriver(SQL_UPDATE);
+        ChangeOneRecord(std::move(statement), std::move(values), where, unique);
         std::vector<std::uint8_t> row;
         RowCache::Encode(m_fields, row);
         m_updatedRows[m_lCurrentRecord] = std::move(row);
         m_nEditMode = noMode;
         SetFieldDirty(nullptr, FALSE);
     } else {
-        WriteThroughDriver(SQL_ADD);
+        std::string statement = "INSERT INTO " + m_writeTable + " (";
+        std::string marks;
+        for (std::size_t n = 0; n < changed.size(); ++n) {
+            statement.append(n == 0 ? "" : ", ").append(m_baseColumns[changed[n]]);
+            marks.append(n == 0 ? "?" : ", ?");
+        }
+        statement.append(") VALUES (").append(marks).append(")");
+        if (RunStatement(statement, values, false) != 1) {
+            Fail(CDBException::kRecordChanged, "The record was not added.");
+        }
         m_nEditMode = noMode;
         SetFieldDirty(nullptr, FALSE);
         // The new record shows after a requery; the buffers go back to the current one.
@@ -1100,108 +1355,20 @@ void CRecordset::Delete() {
     }
     m_nEditMode = noMode;
     StandardErrorCapture driverOutput;
-    CheckStatement(SQLSetPos(GetHstmt(), 1, SQL_DELETE, SQL_LOCK_NO_CHANGE));
+    std::vector<std::optional<Condition>> where;
+    bool unique = m_bPrimaryKey;
+    for (std::size_t key : m_keyFields) {
+        where.push_back(ConditionOf(key));
+        unique = unique && where.back() && where.back()->exact;
+    }
+    // A key that may match more than one record takes every other field read to tell the record
+    // apart.
+    for (std::size_t i = 0; i < m_fields.size() && !unique; ++i) {
+        if (std::find(m_keyFields.begin(), m_keyFields.end(), i) == m_keyFields.end()) {
+            where.push_back(ConditionOf(i));
+        }
+    }
+    ChangeOneRecord("DELETE FROM " + m_writeTable, {}, where, unique);
     m_deletedRows.insert(m_lCurrentRecord);
     m_updatedRows.erase(m_lCurrentRecord);
-}
-
-void CRecordset::WriteThroughDriver(SQLUSMALLINT operation) {
-    const SQLHSTMT statement = GetHstmt();
-    struct Column {
-        SQLSMALLINT type = SQL_C_CHAR;
-        SQLPOINTER data = nullptr;
-        SQLLEN bufferLength = 0;
-        SQLLEN length = 0;
-        char text[40] = {};
-    };
-    static BYTE empty = 0;
-    std::vector<Column> columns(m_fields.size());
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        BoundField& field = m_fields[i];
-        Column& column = columns[i];
-        switch (field.kind) {
-            case kFieldBool:
-            case kFieldInt:
-            case kFieldLong:
-                column.type = SQL_C_SLONG;
-                column.data = field.value;
-                column.length = sizeof(SQLINTEGER);
-                break;
-            case kFieldByte:
-                column.type = SQL_C_UTINYINT;
-                column.data = field.value;
-                column.length = 1;
-                break;
-            case kFieldSingle:
-                column.type = SQL_C_FLOAT;
-                column.data = field.value;
-                column.length = sizeof(float);
-                break;
-            case kFieldDouble:
-                column.type = SQL_C_DOUBLE;
-                column.data = field.value;
-                column.length = sizeof(double);
-                break;
-            case kFieldTimestamp:
-            case kFieldOleDate: {
-                // As text: the SQLite driver writes a bound timestamp struct without its seconds
-                // (it takes the struct's 16 bytes for the column's size).
-                const TIMESTAMP_STRUCT stamp =
-                    field.kind == kFieldTimestamp
-                        ? *static_cast<const TIMESTAMP_STRUCT*>(field.value)
-                        : ToTimestamp(*static_cast<const COleDateTime*>(field.value));
-                column.type = SQL_C_CHAR;
-                column.data = column.text;
-                column.length =
-                    static_cast<SQLLEN>(TimestampText(stamp, DescribedType(statement, field.number),
-                                                      column.text, sizeof column.text));
-                break;
-            }
-            case kFieldText: {
-                auto& text = *static_cast<CString*>(field.value);
-                column.type = SQL_C_CHAR;
-                column.data = text.data();
-                column.length = static_cast<SQLLEN>(text.size());
-                break;
-            }
-            case kFieldBinary: {
-                auto& bytes = *static_cast<CByteArray*>(field.value);
-                column.type = SQL_C_BINARY;
-                column.data = bytes.empty() ? &empty : bytes.data();
-                column.length = static_cast<SQLLEN>(bytes.size());
-                break;
-            }
-            case kFieldLongBinary: {
-                auto& block = *static_cast<CLongBinary*>(field.value);
-                column.type = SQL_C_BINARY;
-                column.data = block.m_hData.empty() ? &empty : block.m_hData.data();
-                column.length = static_cast<SQLLEN>(
-                    std::min<std::size_t>(block.m_dwDataLength, block.m_hData.size()));
-                break;
-            }
-            default:
-                break;
-        }
-        column.bufferLength = std::max<SQLLEN>(column.length, 1);
-        if (field.isNull) {
-            column.length = SQL_NULL_DATA;
-        }
-    }
-    struct Unbind {
-        SQLHSTMT statement;
-        ~Unbind() { SQLFreeStmt(statement, SQL_UNBIND); }
-    } unbind{statement};
-    std::vector<SQLLEN> lengths(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        CheckStatement(SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1), columns[i].type,
-                                  columns[i].data, columns[i].bufferLength, &lengths[i]));
-    }
-    // The SQLite driver zeroes a column's length when the column is bound: set them after.
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        lengths[i] = columns[i].length;
-    }
-    const SQLRETURN rc = operation == SQL_ADD
-                             ? SQLBulkOperations(statement, SQL_ADD)
-                             : SQLSetPos(statement, 1, operation, SQL_LOCK_NO_CHANGE);
-    CheckStatement(rc);
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "db/CODBCFieldInfo.h"
 #include "db/OdbcHandle.h"
 #include "db/RowCache.h"
+#include "db/StatementParameter.h"
 #include "platform/WinTypes.h"
 
 class CDatabase;
@@ -75,16 +78,22 @@ class CRecordset {
     // The end of the result has been reached, so the record count is final.
     BOOL IsWholeSetSeen() const { return m_bEOFSeen; }
 
-    // True only where the driver can change this result: a positioned update and delete (or an
-    // insert) through SQLSetPos on a result of one table that holds its primary key.
+    // True only where every row of the result is one record of one base table (not a view) that
+    // the result identifies: it holds the table's primary key, or every column of a table without
+    // one, as plain columns (an alias is followed to its column, never trusted as a name). Records
+    // are then changed through statements of this layer that name the table's own columns.
     BOOL CanUpdate() const { return m_bUpdatable; }
     BOOL CanAppend() const { return m_bAppendable; }
     BOOL CanScroll() const { return m_cursor != Cursor::forwardOnly; }
     BOOL CanTransact() const;
 
     // Edit and AddNew throw CDBException when the set cannot be updated (appended to). Update
-    // writes the edited or new record: FALSE when no field was changed. Delete removes the
-    // current record, which then reads as deleted until the next requery.
+    // writes the fields changed since Edit or AddNew, and only those: FALSE when none was. An
+    // edited record is found by its key as read, and only while the fields changed still hold
+    // the values read; Delete finds the current record by its key as read. Any other outcome
+    // than one record changed (another user changed or deleted the record, or the values read
+    // cannot tell it from another) throws CDBException with kRecordChanged or kRecordAmbiguous
+    // and changes nothing. The deleted record then reads as deleted until the next requery.
     virtual void Edit();
     virtual void AddNew();
     virtual BOOL Update();
@@ -118,6 +127,9 @@ class CRecordset {
     virtual void DoFieldExchange(CFieldExchange* pFX);
     // Runs after the statement has executed and before the fields are bound.
     virtual void PreBindFields();
+    // The characters a text field's values usually hold, which sizes the first piece each value is
+    // read in; longer values are read on up to the field's maximum length.
+    virtual std::size_t ExpectedTextLength(const BoundField& field);
     // Throws CDBException for the return code with the diagnostics of the statement (this
     // recordset's when none is given), passwords masked.
     [[noreturn]] virtual void ThrowDBException(SQLRETURN rc, SQLHSTMT hstmt = SQL_NULL_HSTMT);
@@ -169,13 +181,27 @@ class CRecordset {
     bool ProbeDriverRow(long index);
     void ReadFields();
     void ReadField(BoundField& field);
-    void ReadSmallInteger(BoundField& field);
+    void ReadInteger(BoundField& field);
     void ReadText(BoundField& field);
     void ReadBytes(BoundField& field, std::size_t limit);
     void SetBeforeFirst();
     void SetAfterLast();
     void RefreshCurrent();
-    void WriteThroughDriver(SQLUSMALLINT operation);
+    // A condition of a write's WHERE on one field, or none when the field's value as read cannot
+    // be compared exactly.
+    struct Condition {
+        std::string sql;
+        std::vector<StatementParameter> parameters;
+        bool exact = true;  // equality, not a range
+    };
+    std::optional<Condition> ConditionOf(std::size_t field) const;
+    std::string Quoted(const std::string& name) const;
+    // Runs the statement with the conditions as its WHERE and answers once it changed exactly one
+    // record; a condition that leaves more than one record possible is counted first.
+    void ChangeOneRecord(std::string statement, std::vector<StatementParameter> parameters,
+                         const std::vector<std::optional<Condition>>& where, bool unique);
+    SQLLEN RunStatement(const std::string& sql, std::vector<StatementParameter>& parameters,
+                        bool readCount);
 
     OdbcHandle m_statement;
     CDatabase* m_pOpenDatabase = nullptr;  // the session the statement was allocated on
@@ -185,6 +211,15 @@ class CRecordset {
     Cursor m_cursor = Cursor::forwardOnly;
     bool m_bUpdatable = false;
     bool m_bAppendable = false;
+    // Where writes go: the table's name and, for each bound field, its column's name (empty for a
+    // field that is no column of the table), both quoted; the fields that identify a record.
+    std::string m_writeTable;
+    std::vector<std::string> m_baseColumns;
+    std::vector<std::size_t> m_keyFields;
+    bool m_bPrimaryKey = false;
+    std::string m_quote;
+    // The conditions on every field's value as read, taken by Edit.
+    std::vector<std::optional<Condition>> m_editConditions;
 
     std::vector<CODBCFieldInfo> m_fieldInfo;
     std::vector<BoundField> m_fields;

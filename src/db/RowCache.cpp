@@ -115,6 +115,15 @@ void StoreVariable(BoundField& field, const std::uint8_t* in, std::size_t size) 
     }
 }
 
+// A row starts with two bitmaps of one bit a field: NULL, then held as text.
+std::size_t BitmapBytes(std::size_t fields) {
+    return 2 * ((fields + 7) / 8);
+}
+
+bool BitSet(const std::uint8_t* bitmap, std::size_t i) {
+    return (bitmap[i / 8] & (1u << (i % 8))) != 0;
+}
+
 }  // namespace
 
 void RowCache::Reset(const std::vector<BoundField>& fields) {
@@ -130,9 +139,13 @@ void RowCache::Reset(const std::vector<BoundField>& fields) {
 }
 
 std::size_t RowCache::EncodedSize(const std::vector<BoundField>& fields) {
-    std::size_t size = (fields.size() + 7) / 8;
+    std::size_t size = BitmapBytes(fields.size());
     for (const BoundField& field : fields) {
         if (field.isNull) {
+            continue;
+        }
+        if (field.heldAsText) {
+            size += VarintSize(field.text.size()) + field.text.size();
             continue;
         }
         const std::size_t fixed = FixedSize(field.kind);
@@ -149,16 +162,28 @@ std::size_t RowCache::EncodedSize(const std::vector<BoundField>& fields) {
 }
 
 std::uint8_t* RowCache::Write(const std::vector<BoundField>& fields, std::uint8_t* out) {
-    const std::size_t bitmapBytes = (fields.size() + 7) / 8;
+    const std::size_t bitmapBytes = BitmapBytes(fields.size());
     std::memset(out, 0, bitmapBytes);
+    std::uint8_t* texts = out + bitmapBytes / 2;
     for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto bit = static_cast<std::uint8_t>(1u << (i % 8));
         if (fields[i].isNull) {
-            out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (1u << (i % 8)));
+            out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | bit);
+        } else if (fields[i].heldAsText) {
+            texts[i / 8] = static_cast<std::uint8_t>(texts[i / 8] | bit);
         }
     }
     out += bitmapBytes;
     for (const BoundField& field : fields) {
         if (field.isNull) {
+            continue;
+        }
+        if (field.heldAsText) {
+            out = WriteVarint(field.text.size(), out);
+            if (!field.text.empty()) {
+                std::memcpy(out, field.text.data(), field.text.size());
+            }
+            out += field.text.size();
             continue;
         }
         const std::size_t fixed = FixedSize(field.kind);
@@ -203,12 +228,13 @@ void RowCache::Append(const std::vector<BoundField>& fields) {
 
 const std::uint8_t* RowCache::Skip(const std::uint8_t* row) const {
     const std::uint8_t* bitmap = row;
-    const std::uint8_t* in = row + (m_kinds.size() + 7) / 8;
+    const std::uint8_t* texts = row + BitmapBytes(m_kinds.size()) / 2;
+    const std::uint8_t* in = row + BitmapBytes(m_kinds.size());
     for (std::size_t i = 0; i < m_kinds.size(); ++i) {
-        if ((bitmap[i / 8] & (1u << (i % 8))) != 0) {
+        if (BitSet(bitmap, i)) {
             continue;
         }
-        const std::size_t fixed = FixedSize(m_kinds[i]);
+        const std::size_t fixed = BitSet(texts, i) ? 0 : FixedSize(m_kinds[i]);
         if (fixed != 0) {
             in += fixed;
         } else {
@@ -243,15 +269,25 @@ void RowCache::Encode(const std::vector<BoundField>& fields, std::vector<std::ui
 
 void RowCache::Decode(const std::uint8_t* row, std::vector<BoundField>& fields) {
     const std::uint8_t* bitmap = row;
-    const std::uint8_t* in = row + (fields.size() + 7) / 8;
+    const std::uint8_t* texts = row + BitmapBytes(fields.size()) / 2;
+    const std::uint8_t* in = row + BitmapBytes(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         BoundField& field = fields[i];
         field.wasCut = false;
-        if ((bitmap[i / 8] & (1u << (i % 8))) != 0) {
+        if (BitSet(bitmap, i)) {
             SetNullValue(field);
             continue;
         }
         field.isNull = false;
+        field.heldAsText = BitSet(texts, i);
+        if (field.heldAsText) {
+            std::size_t length = 0;
+            in = ReadVarint(in, length);
+            field.text.assign(reinterpret_cast<const char*>(in), length);
+            in += length;
+            continue;
+        }
+        field.text.clear();
         const std::size_t fixed = FixedSize(field.kind);
         if (fixed != 0) {
             StoreFixed(field, in);

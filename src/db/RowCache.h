@@ -8,9 +8,10 @@
 #include "db/BoundField.h"
 
 // The rows a recordset has fetched from a driver that cannot scroll, kept so that it can move
-// back to them. Rows are packed one after another into large blocks: a NULL bitmap, then each
-// non-NULL value, fixed-size kinds as their bytes and texts and binaries as a length and their
-// bytes. Every 64th row's place is indexed; a row between is found by skipping from there.
+// back to them. Rows are packed one after another into large blocks: a NULL bitmap and a bitmap of
+// the values held as text, then each non-NULL value, fixed-size kinds as their bytes and texts and
+// binaries as a length and their bytes. Every 64th row's place is indexed; a row between is found
+// by skipping from there.
 //
 // Contract: rows are appended in order and never changed; Load takes an index below Count().
 class RowCache {

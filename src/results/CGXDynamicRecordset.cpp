@@ -182,6 +182,15 @@ void CGXDynamicRecordset::PreBindFields() {
     AllocStatusArrays();
 }
 
+std::size_t CGXDynamicRecordset::ExpectedTextLength(const BoundField& field) {
+    const std::size_t index = static_cast<std::size_t>(field.number - 1);
+    if (field.kind == kFieldText && index < static_cast<std::size_t>(m_nColumns) &&
+        m_pColumns[index].kind == kFieldText) {
+        return m_pColumns[index].textLength;
+    }
+    return CRecordset::ExpectedTextLength(field);
+}
+
 void CGXDynamicRecordset::DoFieldExchange(CFieldExchange* pFX) {
     pFX->SetFieldType(CFieldExchange::outputColumn);
     for (int i = 0; i < m_nFields && i < m_nColumns; ++i) {
@@ -217,7 +226,7 @@ void CGXDynamicRecordset::DoFieldExchange(CFieldExchange* pFX) {
                 break;
             case kFieldText:
                 RFX_Text(pFX, name, std::get<CString>(column.storage),
-                         static_cast<int>(column.textLength), SQL_VARCHAR, 0);
+                         static_cast<int>(kMaxTextLength), SQL_VARCHAR, 0);
                 break;
             default:
                 RFX_Text(pFX, name, column.placeholder, static_cast<int>(kMaxTextLength),

@@ -24,8 +24,10 @@ struct DynamicColumn {
     SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
     void* value = nullptr;  // into `storage`; null when the column has no buffer
     FieldKind kind = kFieldNone;
-    // For a text column, the most characters a value keeps: room for the whole text form of
-    // the column's type, at most kMaxTextLength.
+    // For a text column, the characters its values usually hold: room for the whole text form of
+    // the column's type, at most kMaxTextLength. It sizes the first read of a value; a longer
+    // value (SQLite keeps texts longer than their column, a number's text can be longer than its
+    // column size) is read on, up to kMaxTextLength.
     SQLULEN textLength = 0;
 
     // Booleans, short and long integers all keep a 32-bit int.
@@ -58,6 +60,7 @@ class CGXDynamicRecordset : public CRecordset {
     CString GetDefaultSQL() override;
     void DoFieldExchange(CFieldExchange* pFX) override;
     void PreBindFields() override;
+    std::size_t ExpectedTextLength(const BoundField& field) override;
     [[noreturn]] void ThrowDBException(SQLRETURN rc, SQLHSTMT hstmt = SQL_NULL_HSTMT) override;
 
     int GetColumnCount() const { return m_nColumns; }

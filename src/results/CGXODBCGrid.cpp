@@ -696,11 +696,8 @@ BOOL CGXODBCGrid::WriteRecordFields(ROWCOL row, CString* errorText) {
         recordset->Update();
         return TRUE;
     } catch (const CDBException& error) {
-        if (error.m_nRetCode == CDBException::kMultipleRowsAffected) {
-            RepaintGrid(kRedrawNow, TRUE);
-            SetWarningText(error.GetErrorMessage());
-            return TRUE;
-        }
+        // Nothing was written (the recordset changes one record or none): the record stays
+        // pending with its changes.
         CancelMouseMode();
         LeaveFailedEdit(*recordset);
         if (errorText == nullptr) {
@@ -872,45 +869,19 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
 
 // ---- Sorting ------------------------------------------------------------------------------------
 
-CString CGXODBCGrid::QuotedName(const CString& name) {
-    CRecordset* recordset = OpenRecordset();
-    if (recordset == nullptr || recordset->m_pDatabase == nullptr) {
-        return name;
-    }
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetInfo(recordset->m_pDatabase->GetConnection(),
-                                    SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length);
-    const CString mark(reinterpret_cast<const char*>(quote));
-    // A blank means the driver has no quote character.
-    if (!SQL_SUCCEEDED(rc) || mark.empty() || mark == " ") {
-        return name;
-    }
-    CString quoted = mark;
-    for (std::size_t at = 0; at < name.size();) {
-        if (name.compare(at, mark.size(), mark) == 0) {
-            quoted.append(mark).append(mark);
-            at += mark.size();
-        } else {
-            quoted.push_back(name[at]);
-            ++at;
-        }
-    }
-    quoted.append(mark);
-    return quoted;
-}
-
 CString CGXODBCGrid::SortText(const std::vector<CGXSortKey>& keys) {
+    // By the column's position in the result: a name can be a label that the statement gives a
+    // computed column ("upper(name)"), which quoted would be a constant to some databases.
     CString text;
     for (const CGXSortKey& key : keys) {
-        const ColumnInfo* info = ColumnInfoOf(key.key);
-        if (info == nullptr) {
+        const short field = FieldIndexOfColumn(key.key);
+        if (ColumnInfoOf(key.key) == nullptr || field < 0) {
             continue;
         }
         if (!text.empty()) {
             text.append(", ");
         }
-        text.append(QuotedName(info->columnName));
+        text.append(std::to_string(field + 1));
         if (key.order == 1) {
             text.append(" DESC");
         }
@@ -933,9 +904,24 @@ BOOL CGXODBCGrid::SortRowRange(const CGXRange&, const std::vector<CGXSortKey>& k
     if (param->m_nEditMode != 0 && !SaveRecordShowingError()) {
         return FALSE;
     }
+    const CString sortBefore = recordset->m_strSort;
     recordset->m_strSort = SortText(keys);
     ClearSelection();
-    RefetchRecords();
+    try {
+        RefetchRecords();
+    } catch (const CDBException& error) {
+        // The requery closed the result: it opens again as it was, and the user learns why.
+        recordset->m_strSort = sortBefore;
+        AfxMessageBox(nullptr, "The rows cannot be sorted so.\n" + error.GetErrorMessage(),
+                      "Quillmar", MB_OK | MB_ICONEXCLAMATION);
+        try {
+            ReloadFromRecordset();
+        } catch (const CDBException& reopen) {
+            ShowDatabaseError(reopen);
+        }
+        RepaintGrid(flags, TRUE);
+        return FALSE;
+    }
     RepaintGrid(flags, TRUE);
     param->m_nSortedRow = -1;
     param->m_nSortColumn = keys.front().key;

@@ -102,9 +102,6 @@ class CGXODBCGrid : public CGXBrowserGrid {
     BOOL OpenBoundRecordset();
 
   private:
-    // The name as the driver's SQL takes it: in its identifier quote characters (a quote inside
-    // doubled), or bare when the driver has none.
-    CString QuotedName(const CString& name);
     // Moves the recordset off a record whose edit failed, so that its buffers hold what the
     // source holds again.
     void LeaveFailedEdit(CRecordset& recordset);

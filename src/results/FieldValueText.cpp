@@ -361,6 +361,11 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
     if (field != nullptr && field->isNull) {
         return 1;
     }
+    // A value that did not fit the buffer shows as the text it was read as.
+    if (field != nullptr && field->heldAsText) {
+        out = field->text;
+        return 1;
+    }
     // Only the NULL status makes a field empty: a value equal to its kind's pseudo-null (a byte
     // of 255, say) is an ordinary value.
     switch (kind) {

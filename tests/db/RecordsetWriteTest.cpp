@@ -19,7 +19,8 @@ class RecordsetWriteTest : public ::testing::Test {
              "CREATE TABLE u(id INTEGER PRIMARY KEY, v TEXT)",
              "CREATE TABLE nokey(a INTEGER, b INTEGER, c TEXT)",
              "INSERT INTO t VALUES (1,10,'a'),(2,20,'b'),(3,30,'c'),(4,40,'d'),(5,50,'e')",
-             "INSERT INTO u VALUES (1,'x'),(2,'y')", "INSERT INTO nokey VALUES (1,2,'z')"});
+             "INSERT INTO u VALUES (1,'x'),(2,'y')", "INSERT INTO nokey VALUES (1,2,'z')",
+             "CREATE VIEW vt AS SELECT * FROM t"});
         ASSERT_TRUE(m_database.OpenEx(m_connect.c_str()));
     }
     Rows Stored() { return SqlScript::Query(m_connect, "SELECT id, k, name FROM t ORDER BY id"); }
@@ -43,9 +44,28 @@ TEST_F(RecordsetWriteTest, CanUpdateAndCanAppendTellTheTruth) {
         {"SELECT id, k, name FROM t", CRecordset::forwardOnly, 0, false, false},
         {"SELECT t.id, t.k, u.v FROM t JOIN u ON t.id = u.id", CRecordset::snapshot, 0, false,
          false},
-        {"SELECT id, k + 1, name FROM t", CRecordset::snapshot, 0, false, false},
+        // Each row is the record of its key; the computed column alone cannot be changed.
+        {"SELECT id, k + 1, name FROM t", CRecordset::snapshot, 0, true, true},
         {"SELECT k, k, name FROM t", CRecordset::snapshot, 0, false, true},
-        {"SELECT a, b, c FROM nokey", CRecordset::snapshot, 0, false, true},
+        // Without a key, a record is found by all its columns.
+        {"SELECT a, b, c FROM nokey", CRecordset::snapshot, 0, true, true},
+        {"SELECT a, b, a FROM nokey", CRecordset::snapshot, 0, false, true},
+        // Labels over the key's column name other columns: the key is still the column "id".
+        {"SELECT k AS id, id AS k, name FROM t", CRecordset::snapshot, 0, true, true},
+        {"SELECT k AS id, name, name FROM t", CRecordset::snapshot, 0, false, true},
+        {"SELECT id + 0 AS id, k, name FROM t", CRecordset::snapshot, 0, false, true},
+        {"SELECT \"q\".\"id\" AS [x], q.k, name AS n FROM t AS q WHERE id > 0 ORDER BY k",
+         CRecordset::snapshot, 0, true, true},
+        {"SELECT * FROM t", CRecordset::snapshot, 0, true, true},
+        // Rows that are no record of one base table.
+        {"SELECT * FROM vt", CRecordset::snapshot, 0, false, false},
+        {"SELECT DISTINCT id, k, name FROM t", CRecordset::snapshot, 0, false, false},
+        {"SELECT id, count(*), max(name) FROM t GROUP BY id", CRecordset::snapshot, 0, false,
+         false},
+        {"SELECT t.id, k, name FROM t, u", CRecordset::snapshot, 0, false, false},
+        {"SELECT id, k, name FROM t UNION SELECT id, 0, v FROM u", CRecordset::snapshot, 0, false,
+         false},
+        {"SELECT id, k, name FROM (SELECT * FROM t)", CRecordset::snapshot, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -160,12 +180,13 @@ TEST_F(RecordsetWriteTest, AValueCutOnReadingIsNeverWrittenBack) {
     PairSet set(&m_database, 6);
     set.Open(CRecordset::snapshot, "SELECT id, k, name FROM t");
     EXPECT_EQ(set.m_text, "a rath");
+    // Only the changed field is written: the cut text stays whole.
     set.Edit();
     set.m_second = 11;
     set.SetFieldDirty(&set.m_second);
-    EXPECT_THROW(set.Update(), CDBException);
+    EXPECT_TRUE(set.Update());
     EXPECT_EQ(*Stored()[0][2], "a rather long name");
-    EXPECT_EQ(*Stored()[0][1], "10");
+    EXPECT_EQ(*Stored()[0][1], "11");
 }
 
 // Dates and times are written to the second (and the fraction where there is one), both those
@@ -213,7 +234,7 @@ TEST_F(RecordsetWriteTest, DatesAndTimesAreWrittenToTheSecond) {
     EXPECT_EQ(*rows[0][1], "2004-12-24 18:45:07") << "a time written back unchanged";
     EXPECT_EQ(*rows[0][2], "2003-05-01 12:30:59");
     EXPECT_EQ(*rows[0][3], "2001-02-03") << "a date column keeps a date alone";
-    EXPECT_EQ(*rows[1][1], "2004-12-24 18:45:07.25") << "a fraction written back unchanged";
+    EXPECT_EQ(*rows[1][1], "2004-12-24 18:45:07.250") << "an unchanged field is not written";
     EXPECT_FALSE(rows[1][2].has_value());
 
     set.Move(0, SQL_FETCH_FIRST);

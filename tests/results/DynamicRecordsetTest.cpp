@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -92,13 +93,15 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
     employees.SetSqlText("SELECT EmployeeID, LastName, Notes FROM Employees");
     employees.Open();
     EXPECT_EQ(employees.GetColumns()[0].name, "[EmployeeID]");
-    EXPECT_EQ(employees.GetBoundFields()[1].maxLength, 20u);
-    EXPECT_EQ(employees.GetBoundFields()[2].maxLength, 32767u) << "a memo of size 0";
+    // The column's own length sizes the first read; every text keeps up to 32767 characters.
+    EXPECT_EQ(employees.GetColumns()[1].textLength, 20u);
+    EXPECT_EQ(employees.GetBoundFields()[1].maxLength, 32767u);
+    EXPECT_EQ(employees.GetColumns()[2].textLength, 32767u) << "a memo of size 0";
     CGXDynamicRecordset products(&m_access);
     products.SetSqlText("SELECT UnitPrice FROM Products");
     products.Open();
     EXPECT_EQ(products.GetColumns()[0].precision, 10u) << "decimal: size 8 and 2";
-    EXPECT_EQ(products.GetBoundFields()[0].maxLength, 21u) << "a currency's display size";
+    EXPECT_EQ(products.GetColumns()[0].textLength, 21u) << "a currency's display size";
 }
 
 // Every value as the user sees it against what mdb-export prints for the same rows.
@@ -317,26 +320,16 @@ TEST_F(DynamicRecordsetTest, SqliteDatesTimesAndLongTexts) {
     EXPECT_TRUE(set.GetBoundFields()[3].wasCut);
 }
 
-TEST_F(DynamicRecordsetTest, TextsLongerThanTheirColumnSizeAreCutAtItInCharacters) {
+TEST_F(DynamicRecordsetTest, TextsLongerThanTheirColumnSizeAreReadWhole) {
     // SQLite keeps texts longer than a column's declared size; the piece read first is sized for
-    // the column, so these fill it and beyond, some with a character split at its end.
-    struct Case {
-        const char* stored;
-        const char* shown;
-        bool cut;
-    };
-    const Case cases[] = {
-        {"ab", "ab", false},
-        {"abcdefghijklmnopqrstuvwxyz", "abc", true},
-        {"жжжжжжжжжж", "жжж", true},
-        {"aжжжжжжжжж", "aжж", true},
-        {"é🙂é🙂é🙂", "é🙂é", true},
-    };
+    // the column, so these fill it and beyond, some with a character split at its end. The rest is
+    // read on: only the longest text any field keeps cuts a value.
+    const char* const stored[] = {"ab", "abcdefghijklmnopqrstuvwxyz", "жжжжжжжжжж", "aжжжжжжжжж",
+                                  "é🙂é🙂é🙂"};
     const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
     std::vector<std::string> script = {"CREATE TABLE s(n INTEGER, v VARCHAR(3))"};
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        script.push_back("INSERT INTO s VALUES (" + std::to_string(i) + ", '" + cases[i].stored +
-                         "')");
+    for (std::size_t i = 0; i < std::size(stored); ++i) {
+        script.push_back("INSERT INTO s VALUES (" + std::to_string(i) + ", '" + stored[i] + "')");
     }
     SqlScript::Run(connect, script);
     CDatabase database;
@@ -344,11 +337,77 @@ TEST_F(DynamicRecordsetTest, TextsLongerThanTheirColumnSizeAreCutAtItInCharacter
     CGXDynamicRecordset set(&database);
     set.SetSqlText("SELECT v FROM s ORDER BY n");
     set.Open();
-    for (const Case& expected : cases) {
+    for (const char* text : stored) {
         ASSERT_FALSE(set.IsEOF());
-        EXPECT_EQ(*static_cast<CString*>(set.GetColumns()[0].value), expected.shown);
-        EXPECT_EQ(set.GetBoundFields()[0].wasCut, expected.cut) << expected.stored;
+        EXPECT_EQ(*static_cast<CString*>(set.GetColumns()[0].value), text);
+        EXPECT_FALSE(set.GetBoundFields()[0].wasCut) << text;
         set.Move(1, SQL_FETCH_NEXT);
+    }
+}
+
+TEST_F(DynamicRecordsetTest, ValuesWiderThanTheirBindingShowAsTheDatabaseHoldsThem) {
+    // Each column holds values that its kind's buffer cannot: they show as their text, never
+    // wrapped or cut; the values that fit still show as numbers.
+    struct Case {
+        const char* column;
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"i", "4294967297", "4294967297"},
+        {"i", "-2147483649", "-2147483649"},
+        {"i", "2147483647", "2147483647"},
+        {"i", "'not a number'", "not a number"},
+        {"i", "'a much longer text that is not a number at all, not even close'",
+         "a much longer text that is not a number at all, not even close"},
+        {"i", "2.5", "2.5"},
+        {"ti", "300", "300"},
+        {"ti", "-1", "-1"},
+        {"ti", "255", "255"},
+        {"sm", "70000", "70000"},
+        {"sm", "-23", "-23"},
+        {"d", "'-1e308'", "-1.0e+308"},
+        {"d", "123.45", "123.45"},
+    };
+    const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+    std::vector<std::string> script = {
+        "CREATE TABLE w(n INTEGER PRIMARY KEY, i INTEGER, ti TINYINT, sm SMALLINT, "
+        "d DECIMAL(5,2))"};
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        script.push_back("INSERT INTO w(n, " + std::string(cases[n].column) + ") VALUES (" +
+                         std::to_string(n) + ", " + cases[n].stored + ")");
+    }
+    SqlScript::Run(connect, script);
+    // The driver's static cursor, and the client-side cache, which must keep the texts too.
+    for (DWORD options : {DWORD{0}, DWORD{CDatabase::useCursorLib}}) {
+        SCOPED_TRACE(options == 0 ? "static cursor" : "client cache");
+        CDatabase database;
+        ASSERT_TRUE(database.OpenEx(connect.c_str(), options));
+        CGXDynamicRecordset set(&database);
+        set.SetSqlText("SELECT i, ti, sm, d FROM w ORDER BY n");
+        set.Open();
+        ASSERT_EQ(Kinds(set), (std::vector<FieldKind>{4, 2, 3, 10}));
+        const auto shownAt = [&](long record, int column) {
+            set.Move(record - set.GetCurrentRecordIndex(), SQL_FETCH_RELATIVE);
+            CString text;
+            void* value = set.GetColumns()[column].value;
+            FormatFieldValue(text, &set, value, set.GetColumns()[column].kind, FALSE);
+            return text;
+        };
+        const auto columnOf = [](const char* name) {
+            const std::string columns[] = {"i", "ti", "sm", "d"};
+            return static_cast<int>(std::find(std::begin(columns), std::end(columns), name) -
+                                    std::begin(columns));
+        };
+        // Forward, then back from the end.
+        for (long pass = 0; pass < 2; ++pass) {
+            for (long step = 0; step < static_cast<long>(std::size(cases)); ++step) {
+                const long n = pass == 0 ? step : static_cast<long>(std::size(cases)) - 1 - step;
+                const Case& expected = cases[n];
+                EXPECT_EQ(shownAt(n, columnOf(expected.column)), expected.shown)
+                    << expected.column << " = " << expected.stored;
+            }
+        }
     }
 }
 

@@ -137,13 +137,16 @@ TEST_F(RecordDeletingTest, NothingIsDeletedWithoutWholeRowsOrWithTheAppendRowSel
     EXPECT_TRUE(m_prompts->messages.empty());
 }
 
-TEST_F(RecordDeletingTest, SortingRequeriesWithQuotedColumnNamesInTheirOrder) {
+// Sorting orders the statement, taken as a subquery, by the columns' positions: a statement with
+// an ORDER BY of its own sorts too, and a computed column sorts by its values.
+TEST_F(RecordDeletingTest, SortingRequeriesByTheColumnsPositionsInTheirOrder) {
     EditableSqliteGrid g({"CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER, b TEXT, "
                           "\"Order Date\" TEXT, \"we\"\"ird\" INTEGER)",
                           "INSERT INTO t VALUES (1, 2, 'x', '2003-05-02', 3), "
                           "(2, 1, 'y', '2003-05-01', 1), (3, 2, 'z', '2003-05-03', 2), "
                           "(4, 1, 'w', '2003-04-30', 4)"},
-                         "SELECT id, a, b, \"Order Date\", \"we\"\"ird\" FROM t");
+                         "SELECT id, a, b, \"Order Date\", \"we\"\"ird\", upper(b) FROM t "
+                         "ORDER BY id;");
     g.Open();
     struct Case {
         std::vector<CGXSortKey> keys;
@@ -151,9 +154,10 @@ TEST_F(RecordDeletingTest, SortingRequeriesWithQuotedColumnNamesInTheirOrder) {
         std::vector<std::string> ids;
     };
     const Case cases[] = {
-        {{{2, 0}, {3, 1}}, "\"a\", \"b\" DESC", {"2", "4", "3", "1"}},
-        {{{4, 0}}, "\"Order Date\"", {"4", "2", "1", "3"}},
-        {{{5, 1}}, "\"we\"\"ird\" DESC", {"4", "1", "3", "2"}},
+        {{{2, 0}, {3, 1}}, "2, 3 DESC", {"2", "4", "3", "1"}},
+        {{{4, 0}}, "4", {"4", "2", "1", "3"}},
+        {{{5, 1}}, "5 DESC", {"4", "1", "3", "2"}},
+        {{{6, 1}}, "6 DESC", {"3", "2", "1", "4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sortText);
@@ -165,6 +169,19 @@ TEST_F(RecordDeletingTest, SortingRequeriesWithQuotedColumnNamesInTheirOrder) {
         EXPECT_EQ(g.Param().m_bSortAscending, c.keys.front().order == 0);
     }
     EXPECT_TRUE(m_prompts->messages.empty());
+
+    // A statement that cannot be sorted (SQLite takes no PRAGMA as a subquery): the sort is
+    // refused with the reason, and the result stays open with its rows as they were.
+    EditableSqliteGrid pragma({"CREATE TABLE p(x INTEGER, y TEXT)"}, "PRAGMA table_info(p)");
+    pragma.Open();
+    const std::vector<std::string> names = pragma.Column(2);
+    ASSERT_EQ(names, (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(pragma.grid.SortRowRange(CGXRange::Table(), {{2, 1}}));
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_EQ(m_prompts->messages[0].text.rfind("The rows cannot be sorted so.", 0), 0u);
+    EXPECT_TRUE(pragma.Recordset().IsOpen());
+    EXPECT_EQ(pragma.Recordset().m_strSort, "");
+    EXPECT_EQ(pragma.Column(2), names);
 }
 
 }  // namespace

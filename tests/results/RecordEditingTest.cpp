@@ -313,36 +313,56 @@ TEST_F(RecordEditingTest, AnEditedDateKeepsItsWholeTextInALongLocale) {
     EXPECT_EQ(g.Stored("SELECT substr(at, 1, 16) FROM t"), (Rows{{"2004-12-25 18:45"}}));
 }
 
-// Another connection changes the stored record between reading and writing: the record is
-// written as the grid holds it, and what the grid shows once it reads the records again agrees
-// with what is stored.
+// Another connection changes the stored record between reading and writing. A field that the
+// user did not touch is not written, so another user's change to it stays; a change to the field
+// the user changed, or a deleted record, fails the write with a warning and the record stays
+// pending with what the user typed, the database as the other user left it.
 TEST_F(RecordEditingTest, ARecordChangedBySomeoneElseBeforeItIsWritten) {
-    {
-        SCOPED_TRACE("updated");
+    const char* const kChanged =
+        "The record was changed or deleted by another user since it was read; nothing was changed.";
+    struct Case {
+        const char* name;
+        const char* otherUser;
+        Rows stored;
+        int mode;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"another field changed",
+         "UPDATE t SET n = 21 WHERE id = 2",
+         {{"1", "10", "a"}, {"2", "21", "mine"}, {"3", "30", "c"}},
+         0,
+         ""},
+        {"the same field changed",
+         "UPDATE t SET n = 21, name = 'other' WHERE id = 2",
+         {{"1", "10", "a"}, {"2", "21", "other"}, {"3", "30", "c"}},
+         1,
+         kChanged},
+        {"deleted",
+         "DELETE FROM t WHERE id = 2",
+         {{"1", "10", "a"}, {"3", "30", "c"}},
+         1,
+         kChanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EditableSqliteGrid g = Make(ThreeRecords());
         g.Open();
-        SqlScript::Run(g.Connect(), {"UPDATE t SET n = 21, name = 'other' WHERE id = 2"});
+        SqlScript::Run(g.Connect(), {c.otherUser});
         g.Type(2, 3, "mine");
         g.Key(VK_DOWN);
-        EXPECT_EQ(g.Mode(), 0);
-        const Rows stored = g.Stored(kStoredQuery);
-        EXPECT_EQ(stored[1][2], "mine");
-
-        g.grid.RefetchRecords();
-        EXPECT_EQ(g.Column(2)[1], stored[1][1].value_or(""));
-        EXPECT_EQ(g.Column(3)[1], "mine");
-    }
-    {
-        SCOPED_TRACE("deleted");
-        EditableSqliteGrid g = Make(ThreeRecords());
-        g.Open();
-        SqlScript::Run(g.Connect(), {"DELETE FROM t WHERE id = 2"});
-        g.Type(2, 3, "mine");
-        g.Key(VK_DOWN);
-        const Rows stored = g.Stored(kStoredQuery);
-        EXPECT_EQ(stored, (Rows{{"1", "10", "a"}, {"3", "30", "c"}}));
-        g.grid.RefetchRecords();
-        EXPECT_EQ(g.Column(3), (std::vector<std::string>{"a", "c"}));
+        EXPECT_EQ(g.Mode(), c.mode);
+        EXPECT_EQ(g.grid.WarningText(), c.warning);
+        EXPECT_EQ(g.Stored(kStoredQuery), c.stored);
+        if (c.mode != 0) {
+            // The typed text waits in the cell's editor, on the record's row.
+            EXPECT_EQ(g.CurrentRow(), 2u);
+            EXPECT_EQ(g.grid.CurrentCellControl()->GetCurrentText(), "mine");
+        } else {
+            g.grid.RefetchRecords();
+            EXPECT_EQ(g.Column(2)[1], "21");
+            EXPECT_EQ(g.Column(3)[1], "mine");
+        }
     }
 }
 
