@@ -100,7 +100,8 @@ const QueryCase kCases[] = {
     {"SubqueryInFrom", "SELECT Count(*) FROM (SELECT DISTINCT Country FROM Customers)",
      "SELECT count(*) FROM (SELECT DISTINCT Country FROM Customers)", false, 1},
 
-    // ORDER BY.
+    // ORDER BY. A product with currency is exact in Access: the copy's REAL one is rounded to
+    // four decimals, or its binary error would part equal values.
     {"OrderByColumnDesc",
      "SELECT ProductName, UnitPrice FROM Products ORDER BY UnitPrice DESC, "
      "ProductName",
@@ -108,13 +109,14 @@ const QueryCase kCases[] = {
     {"OrderByExpression",
      "SELECT OrderID, ProductID FROM [Order Details] ORDER BY UnitPrice * Quantity DESC, "
      "OrderID, ProductID",
-     "SELECT OrderID, ProductID FROM \"Order Details\" ORDER BY UnitPrice * Quantity DESC, "
+     "SELECT OrderID, ProductID FROM \"Order Details\" ORDER BY round(UnitPrice * Quantity, 4) "
+     "DESC, "
      "OrderID, ProductID",
      true},
     {"OrderByAlias",
-     "SELECT ProductName, UnitsInStock * UnitPrice AS StockValue FROM Products ORDER BY "
+     "SELECT ProductName, round(UnitsInStock * UnitPrice, 4) AS StockValue FROM Products ORDER BY "
      "StockValue DESC, ProductName",
-     "SELECT ProductName, UnitsInStock * UnitPrice AS StockValue FROM Products ORDER BY "
+     "SELECT ProductName, round(UnitsInStock * UnitPrice, 4) AS StockValue FROM Products ORDER BY "
      "StockValue DESC, ProductName",
      true},
     {"OrderByPosition", "SELECT LastName, FirstName FROM Employees ORDER BY 2",
