@@ -16,6 +16,7 @@
 //   cursor) and the grid's times are printed alone.
 // --quick runs the same code at small sizes (a smoke run; the timings then mean little).
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QAbstractScrollArea>
@@ -450,15 +451,21 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
     PrintMemory(bigRows, memoryRatio, addedBytes, valueBytes);
 }
 
-// The resident memory Ctrl+End adds on the forward-only path, on a result of its own size: the
-// first Ctrl+End after the connection's first screen.
+// The heap (malloc's small and mapped blocks in use) that Ctrl+End adds on the forward-only path,
+// on a result of its own size, against the bytes of its values: unlike the resident memory, it
+// does not hide what reuses memory freed before.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void MeasureMemory(ResultsWindow& window, const std::string& connect, long rows) {
     window.Connect(connect + ";StepAPI=1", CDatabase::useCursorLib);
     const std::string sql = "SELECT * FROM t";
     window.FirstScreen(sql);
-    const std::size_t before = ResidentBytes();
+    const std::size_t before = HeapInUse();
     window.CtrlEnd();
-    const std::size_t after = ResidentBytes();
+    const std::size_t after = HeapInUse();
     if (window.Records() != rows) {
         throw std::runtime_error("Ctrl+End reached " + std::to_string(window.Records()) +
                                  " records of " + std::to_string(rows));
@@ -466,8 +473,12 @@ void MeasureMemory(ResultsWindow& window, const std::string& connect, long rows)
     const BlockFetchResult values = BlockFetchLoop(g_database.GetConnection(), sql);
     window.Hide();
     const std::size_t added = after > before ? after - before : 0;
-    PrintMemory(rows, static_cast<double>(added) / static_cast<double>(values.valueBytes), added,
-                values.valueBytes);
+    std::printf(
+        "ctrl_end_heap_vs_value_bytes_%ldk: %.2f (at most 1.5)  [heap added %.2f MB, values "
+        "%.2f MB]\n",
+        rows / 1000, static_cast<double>(added) / static_cast<double>(values.valueBytes),
+        static_cast<double>(added) / 1e6, static_cast<double>(values.valueBytes) / 1e6);
+    std::fflush(stdout);
 }
 
 // The grid's own figures where the peer has nothing to set against them.
@@ -640,6 +651,7 @@ int main(int argc, char** argv) {
                 MeasureMemory(window, connect, rows);
             }
         }
+        MeasureMemory(window, bigConnect, bigRows);
         MeasureAgainstPeer(window, "sqlite", bigConnect, "SELECT * FROM t",
                            quick ? rounds : 2 * rounds - 3);
         MeasureForwardOnlyAgainstPeer(window, bigConnect, "SELECT * FROM t",
