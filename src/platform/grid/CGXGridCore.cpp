@@ -1738,10 +1738,13 @@ BOOL CGXGridCore::StepCurrentCell(int direction, ROWCOL count, BOOL process) {
     }
     ROWCOL oldRow = row;
     ROWCOL oldColumn = column;
-    if (!FindTarget(direction, count, row, column)) {
-        return FALSE;
-    }
-    if (hadCurrent && row == oldRow && column == oldColumn) {
+    BOOL found = FindTarget(direction, count, row, column);
+    if (!found || (hadCurrent && row == oldRow && column == oldColumn)) {
+        // The current cell is the target (or the edge is reached): the view still comes to it,
+        // as it may have been scrolled away.
+        if (hadCurrent && process) {
+            ScrollCellIntoView(oldRow, oldColumn);
+        }
         return FALSE;
     }
     if ((direction == kMovePageUp || direction == kMovePageDown) && process) {
