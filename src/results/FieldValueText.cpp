@@ -361,13 +361,22 @@ void SetError(CString* errorText, const CString& message) {
     }
 }
 
-// Reads a date text in the user's locale, else as an OLE date number.
-COleDateTime ParseDate(const CString& text) {
+// Reads a date text in the user's locale, else as an OLE date number. A year of two digits
+// takes the century of `editedYear`, the year of the value the text replaces (0 for none), where
+// that gives a valid date, and otherwise Access's window: what a date shows reads back as it.
+COleDateTime ParseDate(const CString& text, int editedYear) {
     COleDateTime date;
-    if (!date.ParseDateTime(text.c_str())) {
+    if (!(editedYear != 0 && date.ParseDateTime(text.c_str(), 0, LANG_USER_DEFAULT, editedYear)) &&
+        !date.ParseDateTime(text.c_str())) {
         date = LeadingDouble(text.c_str());
     }
     return date;
+}
+
+// The year of the field's value as read, or 0 when it is NULL or holds no valid date.
+int EditedYear(CRecordset* recordset, void* value, int year) {
+    const bool isNull = recordset != nullptr && recordset->IsFieldNull(value) != FALSE;
+    return !isNull && year >= 100 && year <= 9999 ? year : 0;
 }
 
 }  // namespace
@@ -492,7 +501,12 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
                 *static_cast<std::time_t*>(value) = 0;
                 break;
             }
-            const COleDateTime date = ParseDate(input);
+            const std::time_t old = *static_cast<const std::time_t*>(value);
+            std::tm oldParts{};
+            const int oldYear = old != 0 && localtime_r(&old, &oldParts) != nullptr
+                                    ? EditedYear(recordset, value, oldParts.tm_year + 1900)
+                                    : 0;
+            const COleDateTime date = ParseDate(input, oldYear);
             if (date.GetStatus() != COleDateTime::valid) {
                 SetError(errorText, WithText(kNotValidDate, input));
                 return 0;
@@ -541,7 +555,7 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
                 stamp.fraction = kPseudoNullTimestampPart;
                 break;
             }
-            const COleDateTime date = ParseDate(input);
+            const COleDateTime date = ParseDate(input, EditedYear(recordset, value, stamp.year));
             if (date.GetStatus() != COleDateTime::valid) {
                 SetError(errorText, WithText(kNotValidDate, input));
                 return 0;
@@ -550,8 +564,12 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
             break;
         }
         case kFieldOleDate: {
+            const int editedYear =
+                EditedYear(recordset, value, static_cast<const COleDateTime*>(value)->GetYear());
             COleDateTime date;
-            if (!date.ParseDateTime(input.c_str())) {
+            if (!(editedYear != 0 &&
+                  date.ParseDateTime(input.c_str(), 0, LANG_USER_DEFAULT, editedYear)) &&
+                !date.ParseDateTime(input.c_str())) {
                 if (empty) {
                     SetError(errorText, WithText(kNotValidDate, input));
                     return 0;

@@ -86,4 +86,64 @@ TEST(FieldTextInGridTest, TypedTextsAreStoredAsTheFieldTakesThemOrRefused) {
     }
 }
 
+// A date typed with a two-digit year into a record, in a locale that shows two-digit years: the
+// century of the date it replaces stays, a new record's date takes Access's window, and what a
+// date shows reads back as that date.
+TEST(FieldTextInGridTest, TwoDigitYearsKeepTheCenturyOfTheDateEdited) {
+    GeneratedLocale british("en_GB", "UTF-8");
+    struct Case {
+        const char* locale;
+        ROWCOL row;  // 3: the append row, a new record
+        ROWCOL column;
+        const char* shown;  // what the cell showed before
+        const char* typed;
+        const char* stored;
+    };
+    const std::string gb = british.Name();
+    const Case cases[] = {
+        {"C", 1, 2, "03/04/50", "03/05/50", "1950-03-05"},
+        {"C", 2, 2, "03/04/50", "03/05/50", "2050-03-05"},
+        {"C", 1, 2, "03/04/50", "03/04/50", "1950-03-04"},
+        {"C", 1, 2, "03/04/50", "03/05/1850", "1850-03-05"},
+        {"C", 1, 3, "Sat Mar  4 10:00:00 1950", "03/05/50 10:00:00", "1950-03-05 10:00:00"},
+        {gb.c_str(), 1, 2, "04/03/50", "05/03/50", "1950-03-05"},
+        {gb.c_str(), 2, 2, "04/03/50", "05/03/50", "2050-03-05"},
+        {"C", 3, 2, "", "03/05/50", "1950-03-05"},
+        {"C", 3, 2, "", "03/05/30", "1930-03-05"},
+        {"C", 3, 2, "", "03/05/29", "2029-03-05"},
+        {"C", 3, 2, "", "03/05/00", "2000-03-05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.typed + " into row " + std::to_string(c.row));
+        ScopedLocaleCategory time(LC_TIME, c.locale);
+        ScopedPrompts prompts;
+        EditableSqliteGrid g({"CREATE TABLE d(id INTEGER PRIMARY KEY, day DATE, at TIMESTAMP)",
+                              "INSERT INTO d VALUES (1, '1950-03-04', '1950-03-04 10:00:00'), "
+                              "(2, '2050-03-04', '2050-03-04 10:00:00')"},
+                             "SELECT id, day, at FROM d ORDER BY id");
+        g.Open();
+        g.grid.ReachRowsUpTo(kUpToTheEnd, 0);
+        ASSERT_EQ(g.grid.CellText(c.row, c.column), c.shown);
+        g.Type(c.row, c.column, c.typed);
+        g.Key(c.row == 1 ? VK_DOWN : VK_UP);
+        EXPECT_EQ(g.grid.WarningText(), "");
+        EXPECT_EQ(g.Mode(), 0);
+        const char* const field = c.column == 2 ? "day" : "at";
+        EXPECT_EQ(g.Stored(std::string("SELECT ") + field +
+                           " FROM d WHERE id = " + std::to_string(c.row)),
+                  (Rows{{c.stored}}));
+        // The other records keep their dates.
+        Rows others;
+        for (const Rows::value_type& record : Rows{{"1", "1950-03-04", "1950-03-04 10:00:00"},
+                                                   {"2", "2050-03-04", "2050-03-04 10:00:00"}}) {
+            if (record[0] != std::to_string(c.row)) {
+                others.push_back(record);
+            }
+        }
+        EXPECT_EQ(g.Stored("SELECT id, day, at FROM d WHERE id <> " + std::to_string(c.row) +
+                           " ORDER BY id"),
+                  others);
+    }
+}
+
 }  // namespace
