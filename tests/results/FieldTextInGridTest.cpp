@@ -146,4 +146,74 @@ TEST(FieldTextInGridTest, TwoDigitYearsKeepTheCenturyOfTheDateEdited) {
     }
 }
 
+// Delete in a field that may not be empty, after other fields of the record were typed: the
+// clear is refused with the database's reason and only the clear is taken back; the record stays
+// pending with everything else typed into it, and leaving the row writes that.
+TEST(FieldTextInGridTest, AFailedClearKeepsTheRecordsOtherChanges) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<ROWCOL, const char*>> typed;  // column and text, row 1
+        ROWCOL cleared;                                     // the column Delete clears
+        bool refused;
+        Rows afterDelete;   // the table right after Delete
+        Rows afterLeaving;  // the table after the row is left
+    };
+    const Rows before = {{"1", "a", "20"}, {"2", "b", "30"}};
+    const Case cases[] = {
+        {"one other field typed",
+         {{2, "typed"}},
+         3,
+         true,
+         before,
+         {{"1", "typed", "20"}, {"2", "b", "30"}}},
+        {"two other fields typed",
+         {{2, "typed"}, {4, "x"}},
+         3,
+         true,
+         before,
+         {{"1", "typed", "20"}, {"2", "b", "30"}}},
+        {"nothing else typed", {}, 3, true, before, before},
+        {"a clear that may be written writes the record with it",
+         {{3, "25"}},
+         2,
+         false,
+         {{"1", {}, "25"}, {"2", "b", "30"}},
+         {{"1", {}, "25"}, {"2", "b", "30"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedPrompts prompts;
+        EditableSqliteGrid g({"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, n INTEGER NOT "
+                              "NULL, note TEXT)",
+                              "INSERT INTO t VALUES (1, 'a', 20, NULL), (2, 'b', 30, NULL)"},
+                             "SELECT id, name, n, note FROM t ORDER BY id");
+        g.Open();
+        for (const auto& [column, text] : c.typed) {
+            g.Type(1, column, text);
+        }
+        ASSERT_TRUE(g.grid.PlaceCurrentCell(1, c.cleared));
+        g.Key(VK_DELETE);
+        EXPECT_EQ(g.Stored("SELECT id, name, n FROM t ORDER BY id"), c.afterDelete);
+        const std::string warning = g.grid.TakeWarningText();
+        EXPECT_EQ(warning.find("NOT NULL constraint failed") != std::string::npos, c.refused)
+            << warning;
+        EXPECT_EQ(g.CurrentRow(), 1u);
+        EXPECT_EQ(g.CurrentColumn(), c.cleared);
+        if (c.refused) {
+            EXPECT_EQ(g.Mode(), c.typed.empty() ? 0 : 1);
+            EXPECT_EQ(g.grid.CellText(1, c.cleared), "20") << "the clear is taken back";
+            for (const auto& [column, text] : c.typed) {
+                EXPECT_EQ(g.grid.CellText(1, column), text) << "still typed";
+            }
+        }
+        g.Key(VK_DOWN);
+        EXPECT_EQ(g.Mode(), 0);
+        EXPECT_EQ(g.CurrentRow(), 2u);
+        EXPECT_EQ(g.Stored("SELECT id, name, n FROM t ORDER BY id"), c.afterLeaving);
+        if (c.typed.size() > 1) {
+            EXPECT_EQ(g.Stored("SELECT note FROM t WHERE id = 1"), (Rows{{"x"}}));
+        }
+    }
+}
+
 }  // namespace
