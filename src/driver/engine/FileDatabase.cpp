@@ -181,6 +181,11 @@ void FileDatabase::ReadTables(std::vector<std::string>& querySql) {
         }
         const MdbTablePtr table(mdb_read_table(entry));
         if (!table || !mdb_read_columns(table.get())) {
+            if (strcasecmp(entry->object_name, SavedQueryReader::kTableName) == 0) {
+                // It only holds the saved queries' definitions: they are left out, the tables
+                // still open.
+                continue;
+            }
             throw DriverError("08001", "Cannot open the Access file " + m_file.Path() +
                                            ": the file is damaged: the definition of table " +
                                            entry->object_name + " cannot be read.");

@@ -54,7 +54,7 @@ int CatalogIndexOf(const AccessFile& file, const char* name) {
 }  // namespace
 
 SavedQueryReader::SavedQueryReader(const AccessFile& file) {
-    const int catalogIndex = CatalogIndexOf(file, "MSysQueries");
+    const int catalogIndex = CatalogIndexOf(file, kTableName);
     if (catalogIndex < 0) {
         return;
     }
@@ -72,7 +72,7 @@ SavedQueryReader::SavedQueryReader(const AccessFile& file) {
     }
     for (std::size_t k = 0; k < kColumnNames.size(); ++k) {
         if (position[k] < 0) {
-            file.ThrowDamaged(std::string("MSysQueries lacks its column ") + kColumnNames[k]);
+            file.ThrowDamaged(std::string(kTableName) + " lacks its column " + kColumnNames[k]);
         }
     }
     DefinitionValueSink value;

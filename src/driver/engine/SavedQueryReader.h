@@ -14,6 +14,8 @@ namespace quillmar::driver {
 // order, found by the query's MSysObjects Id.
 class SavedQueryReader {
   public:
+    static constexpr const char* kTableName = "MSysQueries";
+
     // A file without MSysQueries has no saved queries. Throws DriverError when the table is
     // damaged.
     explicit SavedQueryReader(const AccessFile& file);
