@@ -7,17 +7,22 @@
 
 #include "driver/engine/AccessDatabase.h"
 #include "driver/engine/AccessFile.h"
+#include "driver/engine/DatabaseSchema.h"
 #include "driver/engine/SavedQueryReader.h"
 #include "driver/engine/SelectQueryBuilder.h"
+#include "driver/engine/SqliteHandles.h"
+#include "driver/functions/AccessFunctions.h"
 #include "driver/sql/AccessSqlTranslator.h"
 #include "tests/driver/engine/EngineTestFiles.h"
 
 using quillmar::driver::AccessDatabase;
 using quillmar::driver::AccessFile;
 using quillmar::driver::AccessType;
+using quillmar::driver::DatabaseSchema;
 using quillmar::driver::QueryDefinitionRow;
 using quillmar::driver::SavedQueryReader;
 using quillmar::driver::SelectQueryBuilder;
+using quillmar::driver::SqlitePtr;
 using quillmar::driver::TableInfo;
 using quillmar::driver::TranslateAccessSql;
 
@@ -298,6 +303,40 @@ TEST(SavedQueryFilesTest, AFileWithoutSavedQueriesListsNone) {
             EXPECT_FALSE(table.isQuery) << table.name;
         }
     }
+}
+
+TEST(DatabaseSchemaTest, QueriesThatDoNotTranslateOrReferToThemselvesAreLeftOut) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    const SqlitePtr db(raw);
+    quillmar::driver::RegisterAccessFunctions(raw);
+    Query(raw, "CREATE TABLE T(x INTEGER)");
+    Query(raw, "INSERT INTO T VALUES (1), (2)");
+    std::vector<TableInfo> tables = {
+        {"T", false, false, {{"x", {AccessType::Long}}}, {}},
+        {"Loop A", true, false, {}, {}},
+        {"Loop B", true, false, {}, {}},
+        {"Itself", true, false, {}, {}},
+        {"Unknown Column", true, false, {}, {}},
+        {"Over A Query", true, false, {}, {}},
+        {"Good", true, false, {}, {}},
+    };
+    const DatabaseSchema schema(
+        tables,
+        {"", "SELECT * FROM [Loop B]", "SELECT * FROM [Loop A]", "SELECT * FROM Itself",
+         "SELECT nosuch FROM T", "SELECT * FROM Good WHERE x > 1", "SELECT x FROM T"},
+        raw);
+    std::vector<std::string> names;
+    for (const TableInfo& table : schema.Available()) {
+        names.push_back(table.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"T", "Over A Query", "Good"}));
+    for (const char* absent : {"loop a", "LOOP B", "itself", "unknown column"}) {
+        EXPECT_EQ(schema.Find(absent), nullptr) << absent;
+    }
+    ASSERT_NE(schema.Find("over a query"), nullptr);
+    EXPECT_EQ(schema.Find("over a query")->columns.size(), 1u);
+    EXPECT_EQ(Query(raw, "SELECT * FROM \"Over A Query\""), (std::vector<Row>{{"2"}}));
 }
 
 }  // namespace
