@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,8 +14,10 @@
 
 #include "db/CDatabase.h"
 #include "db/CTableCatalog.h"
+#include "db/OdbcConfigurationLock.h"
 #include "db/RegisterDataSource.h"
 #include "db/UserDataSourceFile.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/ScopedUserConfiguration.h"
 #include "tests/support/ScriptedPromptService.h"
@@ -253,6 +260,61 @@ TEST(DataSourceTest, ASecondRegistrationAMomentLaterOpensTheSecondFile) {
             ASSERT_TRUE(database.OpenEx("DSN=dbTest;UID=admin;PWD="));
             EXPECT_EQ(Holds(TablesOf(database), "Orders"), path == first);
         }
+    }
+}
+
+// One side of two Connects at the same moment, run in a process of its own by the test below:
+// again and again it registers its file and opens the data source as Connect does, and checks
+// that the session is on its own file. It shares the configuration of the process that started
+// it (ODBCINI and ODBCSYSINI), and runs only when started so.
+TEST(DataSourceRaceSide, ConnectsToItsOwnFileAgainAndAgain) {
+    const char* file = std::getenv("QUILLMAR_RACE_FILE");
+    const char* table = std::getenv("QUILLMAR_RACE_TABLE");
+    if (file == nullptr || table == nullptr) {
+        GTEST_SKIP() << "one side of ConnectsAtTheSameMomentOpenEachTheirOwnFile";
+    }
+    ScopedPrompts prompts;
+    for (int round = 0; round < 60; ++round) {
+        OdbcConfigurationLock lock;
+        ASSERT_TRUE(RegisterDataSource("dbTest", file)) << round;
+        CDatabase database;
+        ASSERT_TRUE(database.OpenEx("DSN=dbTest;UID=admin;PWD=")) << round;
+        ASSERT_TRUE(Holds(TablesOf(database), table))
+            << "round " << round << " opened another file";
+    }
+}
+
+TEST(DataSourceTest, ConnectsAtTheSameMomentOpenEachTheirOwnFile) {
+    IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+    struct Side {
+        std::string file;
+        const char* table;
+        pid_t pid = -1;
+    } sides[] = {{odbc.CopyAccessFile("testV1997.mdb"), "Table4"},
+                 {odbc.CopyAccessFile("indexTestV2003.mdb"), "Table3"}};
+    ASSERT_FALSE(Holds(std::vector<std::string>{"Table1", "Table2", "Table3"}, "Table4"));
+    HangGuard guard("two Connects at the same moment", std::chrono::seconds(120));
+    for (Side& side : sides) {
+        std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=DataSourceRaceSide.*";
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        std::vector<std::string> environment = {"QUILLMAR_RACE_FILE=" + side.file,
+                                                std::string("QUILLMAR_RACE_TABLE=") + side.table};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            environment.emplace_back(*variable);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : environment) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&side.pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    }
+    for (Side& side : sides) {
+        int status = 0;
+        ASSERT_EQ(waitpid(side.pid, &status, 0), side.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << side.file << " saw another file, or failed (status " << status << ")";
     }
 }
 
