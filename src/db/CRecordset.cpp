@@ -14,6 +14,7 @@
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
 #include "db/CLongBinary.h"
+#include "db/LongOdbcCall.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
 #include "platform/COleDateTime.h"
@@ -306,10 +307,13 @@ void CRecordset::Execute() {
     sql.push_back(0);
     // The MDB Tools driver describes a prepared statement's result only after running it, so a
     // statement that returns no rows is known only once it has run.
-    SQLRETURN rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    while (rc == SQL_STILL_EXECUTING) {
-        rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    }
+    const SQLRETURN rc = RunLong(statement, [&] {
+        SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        while (executed == SQL_STILL_EXECUTING) {
+            executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        }
+        return executed;
+    });
     CheckStatement(rc);
     SQLSMALLINT columns = 0;
     CheckStatement(SQLNumResultCols(statement, &columns));
@@ -564,11 +568,14 @@ bool CRecordset::FetchDriverRow(long index) {
     const SQLHSTMT statement = GetHstmt();
     SQLRETURN rc;
     if (m_cursor == Cursor::scrollable) {
-        rc = index == m_lDriverRow + 1
-                 ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
-                 : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
+        const bool next = index == m_lDriverRow + 1;
+        rc = RunLong(statement, [&] {
+            return next ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
+                        : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE,
+                                         static_cast<SQLLEN>(index) + 1);
+        });
     } else {
-        rc = SQLFetch(statement);
+        rc = RunLong(statement, [&] { return SQLFetch(statement); });
     }
     if (rc == SQL_NO_DATA) {
         m_lDriverRow = index;
@@ -605,8 +612,10 @@ bool CRecordset::ReachDriverRow(long index) {
 }
 
 bool CRecordset::ProbeDriverRow(long index) {
-    const SQLRETURN rc =
-        SQLFetchScroll(GetHstmt(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
+    const SQLHSTMT statement = GetHstmt();
+    const SQLRETURN rc = RunLong(statement, [&] {
+        return SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
+    });
     if (rc == SQL_NO_DATA) {
         // The driver's cursor stands after its last row, whose number is not known yet.
         m_lDriverRow = kDriverRowUnknown;
