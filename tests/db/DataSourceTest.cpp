@@ -143,13 +143,14 @@ TEST(DataSourceTest, APathTheConfigurationCannotHoldExactlyIsRefusedWithItsReaso
     const std::string plain = odbc.PathOf("tr.mdb");
     std::filesystem::copy_file(odbc.CopyAccessFile("testV1997.mdb"), plain,
                                std::filesystem::copy_options::overwrite_existing);
-    // A path of about 1000 bytes whose first 990 name the plain file's folder, with a folder that
-    // would become a section of its own and one that would add an attribute.
+    // A path of about 1000 bytes, with a folder that would become a section of its own and one
+    // that would add an attribute once the configuration split the line. Appended piece by piece:
+    // GCC 12 at -O3 misreads a literal before a string as an overlapping copy (-Wrestrict).
     std::string deep = odbc.Folder();
     while (deep.size() < 740) {
-        deep += "/" + std::string(std::min<std::size_t>(200, 740 - deep.size()), 'd');
+        deep.append(1, '/').append(std::min<std::size_t>(200, 740 - deep.size()), 'd');
     }
-    deep += "/[evil/PWD=x/" + std::string(240, 'e') + "/";
+    deep.append("/[evil/PWD=x/").append(240, 'e').append(1, '/');
     struct Case {
         std::string path;
         const char* reason;
