@@ -568,14 +568,11 @@ bool CRecordset::FetchDriverRow(long index) {
     const SQLHSTMT statement = GetHstmt();
     SQLRETURN rc;
     if (m_cursor == Cursor::scrollable) {
-        const bool next = index == m_lDriverRow + 1;
-        rc = RunLong(statement, [&] {
-            return next ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
-                        : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE,
-                                         static_cast<SQLLEN>(index) + 1);
-        });
+        rc = index == m_lDriverRow + 1
+                 ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
+                 : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
     } else {
-        rc = RunLong(statement, [&] { return SQLFetch(statement); });
+        rc = SQLFetch(statement);
     }
     if (rc == SQL_NO_DATA) {
         m_lDriverRow = index;
@@ -612,10 +609,8 @@ bool CRecordset::ReachDriverRow(long index) {
 }
 
 bool CRecordset::ProbeDriverRow(long index) {
-    const SQLHSTMT statement = GetHstmt();
-    const SQLRETURN rc = RunLong(statement, [&] {
-        return SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
-    });
+    const SQLRETURN rc =
+        SQLFetchScroll(GetHstmt(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
     if (rc == SQL_NO_DATA) {
         // The driver's cursor stands after its last row, whose number is not known yet.
         m_lDriverRow = kDriverRowUnknown;

@@ -3,8 +3,9 @@
 #include <chrono>
 #include <functional>
 
-// Runs the database calls that can take long (running a statement, fetching, connecting, listing
-// tables) so that none of them freezes the window: the call runs on a worker thread of its own
+// Runs the database calls that can take long (running a statement, connecting, listing tables;
+// a fetch is left on the calling thread, where a handover per row would cost more than the row)
+// so that none of them freezes the window: the call runs on a worker thread of its own
 // while the program's thread keeps the window alive. Once the call has taken kMoment, the wait
 // cursor shows until it ends, and Esc pressed in one of the program's windows asks for the call
 // to be cancelled (the caller's `cancel`, SQLCancel, run once on the program's thread). Meanwhile
@@ -13,7 +14,7 @@
 // another is waited for, or without a QApplication, runs on the calling thread.
 //
 // One worker serves every call, one at a time; it hands over without sleeping while calls follow
-// each other closely, so that a fetch loop costs little more than the fetches.
+// each other closely, and a call that ends within a fraction of a millisecond costs little more.
 class LongCall {
   public:
     static constexpr std::chrono::milliseconds kMoment{250};
