@@ -330,11 +330,11 @@ bool RichEditWidget::ReadsBackAsGiven(const std::string& text) {
     const std::size_t size = text.size();
     for (std::size_t i = 0; i < size; ++i) {
         char c = text[i];
+        // A CR LF is a line break and a lone CR a character of its line: both read back.
         if (c == '\r') {
-            if (i + 1 == size || text[i + 1] != '\n') {
-                return false;
+            if (i + 1 < size && text[i + 1] == '\n') {
+                ++i;
             }
-            ++i;
         } else if (c == '\n' || (c == '\xe2' && text.compare(i, 3, "\xe2\x80\xa9") == 0)) {
             return false;
         }

@@ -426,9 +426,9 @@ TEST_F(RichEditCtrlTest, AReplacedTextSaysWhetherItReadsBackAsGiven) {
         {"", true},
         {"a\r\nb\r\n", true},
         {std::string("a\0b\r\n\xe9", 7), true},
-        {"a\rb", false},
+        {"a\rb", true},
         {"a\nb", false},
-        {"a\r\n\r", false},
+        {"a\r\n\r", true},
         {"a\xe2\x80\xa8"
          "b",
          true},

@@ -334,13 +334,14 @@ TEST_F(EditorColoringTest, TheExchangeKeepsTheTextInStepWithoutReplacingIt) {
 }
 
 TEST_F(EditorColoringTest, AnOpenedTextWithOtherLineBreaksIsColouredAsTheEditorShowsIt) {
-    // Lone CRs become line breaks in the editor: the colours must stand where the editor's own
-    // text puts them, and the text taken next is the editor's.
-    WriteBytes(Path("cr.sql"), "select 'a\rb' /* c\rd */ from\r\n-- e\rf\r\n");
+    // Lone LFs become line breaks in the editor and lone CRs stay characters of their lines: the
+    // colours must stand where the editor's own text puts them, and the text taken next is the
+    // editor's.
+    WriteBytes(Path("cr.sql"), "select 'a\nb' /* c\nd */ from\r\n-- e\rf\n");
     Open(Path("cr.sql"));
     std::string opened = Colours(Editor());
     std::string shown = Editor().GetWindowText();
-    EXPECT_EQ(shown, "select 'a\r\nb' /* c\r\nd */ from\r\n-- e\r\nf\r\n");
+    EXPECT_EQ(shown, "select 'a\r\nb' /* c\r\nd */ from\r\n-- e\rf\r\n");
     Load(shown);
     EXPECT_EQ(opened, Colours(Editor()));
     Save(Path("out.sql"));
