@@ -266,9 +266,11 @@ TEST_F(EditorColoringTest, OpenThenSaveGivesTheSameBytes) {
         {"CR LF lines", "select a\r\nfrom b\r\n", "select a\r\nfrom b\r\n"},
         {"no final line end", "select a\r\nfrom b", "select a\r\nfrom b\r\n"},
         {"LF lines", "select a\nfrom b\n", "select a\r\nfrom b\r\n"},
-        // The reader keeps lone CRs in the file's one line and ends it with CR LF; the editor
-        // takes every CR for a line break.
-        {"CR lines", "select a\rfrom b\r", "select a\r\nfrom b\r\n\r\n"},
+        // A CR that ends no line stays a byte of its line; only a final line end is added.
+        {"lone CRs", "select a\rfrom b\r", "select a\rfrom b\r\r\n"},
+        {"a lone CR among CR LF lines", "select 'a\rb'\r\nfrom c\r\n",
+         "select 'a\rb'\r\nfrom c\r\n"},
+        {"CR before CR LF", "select a\r\r\n", "select a\r\r\n"},
         {"a Ctrl+Z ends the text",
          "select a\r\n\x1a"
          "from b\r\n",
@@ -310,6 +312,40 @@ TEST_F(EditorColoringTest, OpenUsesItsFilterAndColoursTheWholeText) {
     Editor().GetSel(start, end);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 0);
+}
+
+TEST_F(EditorColoringTest, TheExchangeKeepsTheTextInStepWithoutReplacingIt) {
+    // Typing, then Save twice: the typed text is written each time, and the exchange does not
+    // replace the editor's text, whose undo history therefore stays.
+    QTest::keyClicks(Widget(), "select x");
+    Save(Path("one.sql"));
+    Save(Path("two.sql"));
+    EXPECT_EQ(ReadBytes(Path("one.sql")), "select x");
+    EXPECT_EQ(ReadBytes(Path("two.sql")), "select x");
+    EXPECT_EQ(dialog->Text(), "select x");
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    EXPECT_EQ(Editor().GetWindowText(), "");
+    // The undo is a change like any other: the next exchange takes it.
+    dialog->SendCommand(ID_FILE_OPEN);
+    EXPECT_EQ(dialog->Text(), "");
+    QTest::keyClicks(Widget(), "from y");
+    Save(Path("three.sql"));
+    EXPECT_EQ(ReadBytes(Path("three.sql")), "from y");
+}
+
+TEST_F(EditorColoringTest, AnOpenedTextWithOtherLineBreaksIsColouredAsTheEditorShowsIt) {
+    // Lone LFs become line breaks in the editor and lone CRs stay characters of their lines: the
+    // colours must stand where the editor's own text puts them, and the text taken next is the
+    // editor's.
+    WriteBytes(Path("cr.sql"), "select 'a\nb' /* c\nd */ from\r\n-- e\rf\n");
+    Open(Path("cr.sql"));
+    std::string opened = Colours(Editor());
+    std::string shown = Editor().GetWindowText();
+    EXPECT_EQ(shown, "select 'a\r\nb' /* c\r\nd */ from\r\n-- e\rf\r\n");
+    Load(shown);
+    EXPECT_EQ(opened, Colours(Editor()));
+    Save(Path("out.sql"));
+    EXPECT_EQ(ReadBytes(Path("out.sql")), shown);
 }
 
 TEST_F(EditorColoringTest, CancellingOpenOrSaveChangesNothing) {

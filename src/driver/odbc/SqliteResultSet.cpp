@@ -1,0 +1,163 @@
+#include "driver/odbc/SqliteResultSet.h"
+
+#include <string>
+#include <string_view>
+
+#include "driver/odbc/SqlTypeMapping.h"
+
+namespace quillmar::driver {
+
+namespace {
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statement,
+                                 QueryGuard& guard)
+    : m_database(database), m_guard(guard), m_columns(std::move(statement.columns)) {
+    sqlite3_stmt* prepared = nullptr;
+    m_guard.Start();
+    const int code = sqlite3_prepare_v2(m_database, statement.sql.c_str(),
+                                        static_cast<int>(statement.sql.size()), &prepared, nullptr);
+    m_statement.reset(prepared);
+    if (code != SQLITE_OK) {
+        throw ErrorOf(m_database, code, m_guard);
+    }
+    if (m_statement == nullptr) {
+        throw DriverError("42000", "The statement is empty");
+    }
+    // The translator names every result column; a statement SQLite reads otherwise is a fault
+    // that would misplace every value, so it is refused rather than fetched.
+    if (static_cast<std::size_t>(sqlite3_column_count(m_statement.get())) != m_columns.size()) {
+        throw DriverError("HY000", "The translated statement has " +
+                                       std::to_string(sqlite3_column_count(m_statement.get())) +
+                                       " columns where " + std::to_string(m_columns.size()) +
+                                       " were expected");
+    }
+    m_firstRowPending = Step();
+    ResolveUnknownTypes();
+}
+
+bool SqliteResultSet::Step() {
+    if (m_done) {
+        return false;
+    }
+    m_guard.Start();
+    const int code = sqlite3_step(m_statement.get());
+    if (code == SQLITE_ROW) {
+        return true;
+    }
+    m_done = true;
+    if (code == SQLITE_DONE) {
+        return false;
+    }
+    throw ErrorOf(m_database, code, m_guard);
+}
+
+void SqliteResultSet::ResolveUnknownTypes() {
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        ColumnType& type = m_columns[i].type;
+        if (type.type != AccessType::Unknown) {
+            continue;
+        }
+        const int storage = m_firstRowPending
+                                ? sqlite3_column_type(m_statement.get(), static_cast<int>(i))
+                                : SQLITE_NULL;
+        switch (storage) {
+            case SQLITE_INTEGER:
+                type.type = AccessType::Long;
+                break;
+            case SQLITE_FLOAT:
+                type.type = AccessType::Double;
+                break;
+            case SQLITE_BLOB:
+                type.type = AccessType::Binary;
+                break;
+            default:
+                type.type = AccessType::Text;
+                type.size = SqlTypeMapping::kUnknownTextSize;
+                break;
+        }
+    }
+}
+
+bool SqliteResultSet::Next() {
+    if (m_firstRowPending) {
+        m_firstRowPending = false;
+        m_hasRow = true;
+        return true;
+    }
+    m_hasRow = false;
+    m_hasRow = Step();
+    return m_hasRow;
+}
+
+CellValue SqliteResultSet::Value(std::size_t column) const {
+    CellValue value;
+    if (!m_hasRow || column >= m_columns.size()) {
+        return value;
+    }
+    sqlite3_stmt* statement = m_statement.get();
+    const int index = static_cast<int>(column);
+    switch (sqlite3_column_type(statement, index)) {
+        case SQLITE_INTEGER:
+            value.storage = CellValue::Storage::Integer;
+            value.integer = sqlite3_column_int64(statement, index);
+            break;
+        case SQLITE_FLOAT:
+            value.storage = CellValue::Storage::Real;
+            value.real = sqlite3_column_double(statement, index);
+            break;
+        case SQLITE_TEXT: {
+            value.storage = CellValue::Storage::Text;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+            value.bytes =
+                std::string_view(text != nullptr ? text : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            value.storage = CellValue::Storage::Blob;
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, index));
+            value.bytes =
+                std::string_view(blob != nullptr ? blob : "",
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            break;
+        }
+        default:
+            break;
+    }
+    return value;
+}
+
+DriverError SqliteResultSet::ErrorOf(sqlite3* database, int code, const QueryGuard& guard) {
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_INTERRUPT) {
+        return guard.StoppedError();
+    }
+    const std::string message = sqlite3_errmsg(database);
+    if (primary == SQLITE_NOMEM) {
+        return DriverError("HY001", "Out of memory: " + message);
+    }
+    if (Contains(message, "Division by zero") || Contains(message, "division by zero")) {
+        return DriverError("22012", message);
+    }
+    if (Contains(message, "Data type mismatch") || Contains(message, "type mismatch")) {
+        return DriverError("22018", message);
+    }
+    if (Contains(message, "no such table")) {
+        return DriverError("42S02", message);
+    }
+    if (Contains(message, "no such column")) {
+        return DriverError("42S22", message);
+    }
+    if (Contains(message, "syntax error") || message.rfind("near \"", 0) == 0) {
+        return DriverError("42000", message);
+    }
+    return DriverError("HY000", message);
+}
+
+}  // namespace quillmar::driver

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tests/driver/odbc/OdbcTestSupport.h"
+
+namespace {
+
+class FetchTest : public ::testing::Test {
+  protected:
+    FetchTest()
+        : m_connection(OdbcTestSupport::ConnectString(OdbcTestSupport::Shared().Nwind())),
+          m_statement(SQL_HANDLE_STMT, m_connection.Get()) {}
+
+    TestConnection m_connection;
+    OdbcHandle m_statement;
+};
+
+TEST_F(FetchTest, DescribesResultColumnsAsAccessDoes) {
+    Execute(m_statement,
+            "SELECT OrderID, CustomerID, OrderDate, Freight, ShipVia AS Via FROM Orders");
+    SQLSMALLINT count = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(m_statement.Get(), &count)));
+    ASSERT_EQ(count, 5);
+    struct Expected {
+        const char* name;
+        SQLSMALLINT type;
+        SQLULEN size;
+        SQLSMALLINT digits;
+        const char* baseColumn;
+    } expected[] = {
+        {"OrderID", SQL_INTEGER, 10, 0, "OrderID"},
+        {"CustomerID", SQL_WVARCHAR, 5, 0, "CustomerID"},
+        {"OrderDate", SQL_TYPE_TIMESTAMP, 19, 0, "OrderDate"},
+        {"Freight", SQL_NUMERIC, 19, 4, "Freight"},
+        {"Via", SQL_INTEGER, 10, 0, "ShipVia"},
+    };
+    for (SQLUSMALLINT c = 1; c <= 5; ++c) {
+        const Expected& e = expected[c - 1];
+        SCOPED_TRACE(e.name);
+        SQLCHAR name[64] = {};
+        SQLSMALLINT nameLength = 0, type = 0, digits = -1, nullable = -1;
+        SQLULEN size = 0;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(m_statement.Get(), c, name, sizeof name,
+                                                 &nameLength, &type, &size, &digits, &nullable)));
+        EXPECT_STREQ(reinterpret_cast<char*>(name), e.name);
+        EXPECT_EQ(type, e.type);
+        EXPECT_EQ(size, e.size);
+        EXPECT_EQ(digits, e.digits);
+        auto text = [&](SQLUSMALLINT field) {
+            SQLCHAR value[128] = {};
+            SQLSMALLINT length = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement.Get(), c, field, value,
+                                                      sizeof value, &length, nullptr)));
+            return std::string(reinterpret_cast<char*>(value));
+        };
+        auto number = [&](SQLUSMALLINT field) {
+            SQLLEN value = -12345;
+            EXPECT_TRUE(SQL_SUCCEEDED(
+                SQLColAttribute(m_statement.Get(), c, field, nullptr, 0, nullptr, &value)));
+            return value;
+        };
+        EXPECT_EQ(text(SQL_DESC_LABEL), e.name);
+        EXPECT_EQ(text(SQL_DESC_BASE_TABLE_NAME), "Orders");
+        EXPECT_EQ(text(SQL_DESC_BASE_COLUMN_NAME), e.baseColumn);
+        EXPECT_EQ(number(SQL_DESC_CONCISE_TYPE), e.type);
+        EXPECT_EQ(number(SQL_DESC_UPDATABLE), SQL_ATTR_READONLY);
+        EXPECT_EQ(number(SQL_DESC_SCALE), e.digits);
+        EXPECT_GT(number(SQL_DESC_DISPLAY_SIZE), 0);
+        EXPECT_GT(number(SQL_DESC_OCTET_LENGTH), 0);
+        EXPECT_EQ(number(SQL_DESC_SEARCHABLE), SQL_PRED_SEARCHABLE);
+    }
+    SQLLEN rows = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLRowCount(m_statement.Get(), &rows)));
+    EXPECT_EQ(rows, -1);
+
+    SQLHDESC rowDescriptor = nullptr;
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetStmtAttr(m_statement.Get(), SQL_ATTR_IMP_ROW_DESC, &rowDescriptor, 0, nullptr)));
+    SQLSMALLINT described = 0;
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLGetDescField(rowDescriptor, 0, SQL_DESC_COUNT, &described, 0, nullptr)));
+    EXPECT_EQ(described, 5);
+}
+
+TEST_F(FetchTest, BoundRowArraysGiveWhatSqlGetDataGives) {
+    const std::string query = "SELECT * FROM Orders";
+    Execute(m_statement, query);
+    const std::vector<TextRow> expected = FetchTexts(m_statement);
+    ASSERT_EQ(expected.size(), 830u);
+    SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+
+    constexpr std::size_t kRows = 256;
+    constexpr SQLLEN kWidth = 128;
+    const std::size_t columns = expected[0].size();
+    std::vector<std::vector<char>> values(columns, std::vector<char>(kRows * kWidth));
+    std::vector<std::vector<SQLLEN>> lengths(columns, std::vector<SQLLEN>(kRows));
+    std::vector<SQLUSMALLINT> status(kRows);
+    SQLULEN fetched = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                             reinterpret_cast<SQLPOINTER>(kRows), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE,
+                                             reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
+    for (std::size_t c = 0; c < columns; ++c) {
+        ASSERT_TRUE(
+            SQL_SUCCEEDED(SQLBindCol(m_statement.Get(), static_cast<SQLUSMALLINT>(c + 1),
+                                     SQL_C_CHAR, values[c].data(), kWidth, lengths[c].data())));
+    }
+    Execute(m_statement, query);
+    std::vector<TextRow> bound;
+    std::vector<SQLULEN> rowsets;
+    SQLRETURN rc;
+    while ((rc = SQLFetchScroll(m_statement.Get(), SQL_FETCH_NEXT, 0)) == SQL_SUCCESS ||
+           rc == SQL_SUCCESS_WITH_INFO) {
+        rowsets.push_back(fetched);
+        for (std::size_t r = 0; r < fetched; ++r) {
+            EXPECT_EQ(status[r], SQL_ROW_SUCCESS);
+            TextRow row;
+            for (std::size_t c = 0; c < columns; ++c) {
+                const SQLLEN length = lengths[c][r];
+                row.push_back(length == SQL_NULL_DATA
+                                  ? std::nullopt
+                                  : std::optional<std::string>(values[c].data() + r * kWidth));
+                if (length != SQL_NULL_DATA) {
+                    EXPECT_EQ(static_cast<std::size_t>(length), row.back()->size());
+                }
+            }
+            bound.push_back(std::move(row));
+        }
+        if (fetched < kRows) {
+            EXPECT_EQ(status[fetched], SQL_ROW_NOROW);
+        }
+    }
+    EXPECT_EQ(rc, SQL_NO_DATA);
+    EXPECT_EQ(rowsets, (std::vector<SQLULEN>{256, 256, 256, 62}));
+    EXPECT_EQ(bound, expected);
+    // As mdb-export prints the file's first order.
+    EXPECT_EQ(expected[0][0], "10330");
+    EXPECT_EQ(expected[0][7], "12.7500");
+    EXPECT_EQ(expected[0][8], "LILA-Supermercado");
+}
+
+TEST_F(FetchTest, RowWiseBindingWritesEachRowsStruct) {
+    struct Row {
+        SQLINTEGER id;
+        SQLLEN idLength;
+        SQL_TIMESTAMP_STRUCT date;
+        SQLLEN dateLength;
+        double freight;
+        SQLLEN freightLength;
+    };
+    Row rows[4] = {};
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                             reinterpret_cast<SQLPOINTER>(4), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE,
+                                             reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0)));
+    SQLBindCol(m_statement.Get(), 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idLength);
+    SQLBindCol(m_statement.Get(), 2, SQL_C_TYPE_TIMESTAMP, &rows[0].date, 0, &rows[0].dateLength);
+    SQLBindCol(m_statement.Get(), 3, SQL_C_DOUBLE, &rows[0].freight, 0, &rows[0].freightLength);
+    Execute(m_statement, "SELECT OrderID, OrderDate, Freight FROM Orders");
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(m_statement.Get())));
+    // The file's first rows, as mdb-export prints them: 10330,...,"11/16/94 00:00:00",...,12.7500
+    // and 10333,...,"11/18/94 00:00:00",...,0.5900.
+    EXPECT_EQ(rows[0].id, 10330);
+    EXPECT_EQ(rows[0].date.year, 1994);
+    EXPECT_EQ(rows[0].date.month, 11);
+    EXPECT_EQ(rows[0].date.day, 16);
+    EXPECT_DOUBLE_EQ(rows[0].freight, 12.75);
+    EXPECT_EQ(rows[3].id, 10333);
+    EXPECT_EQ(rows[3].date.day, 18);
+    EXPECT_DOUBLE_EQ(rows[3].freight, 0.59);
+}
+
+TEST_F(FetchTest, LongValuesComeInPiecesThatMakeTheWhole) {
+    struct Case {
+        const char* query;
+        SQLSMALLINT cType;
+        SQLLEN piece;
+    } cases[] = {
+        {"SELECT Notes FROM Employees WHERE EmployeeID = 1", SQL_C_CHAR, 7},
+        {"SELECT Notes FROM Employees WHERE EmployeeID = 1", SQL_C_WCHAR, 10},
+        {"SELECT Picture FROM Categories WHERE CategoryID = 1", SQL_C_BINARY, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " as " + std::to_string(c.cType));
+        const std::size_t terminator = c.cType == SQL_C_CHAR ? 1 : c.cType == SQL_C_WCHAR ? 2 : 0;
+        std::vector<char> whole(1 << 20);
+        SQLLEN wholeLength = 0;
+        SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+        Execute(m_statement, c.query);
+        ASSERT_EQ(SQLFetch(m_statement.Get()), SQL_SUCCESS);
+        ASSERT_EQ(SQLGetData(m_statement.Get(), 1, c.cType, whole.data(),
+                             static_cast<SQLLEN>(whole.size()), &wholeLength),
+                  SQL_SUCCESS);
+        ASSERT_GT(wholeLength, c.piece * 3);
+        const std::string expected(whole.data(), static_cast<std::size_t>(wholeLength));
+
+        SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+        Execute(m_statement, c.query);
+        ASSERT_EQ(SQLFetch(m_statement.Get()), SQL_SUCCESS);
+        std::string joined;
+        std::vector<char> piece(static_cast<std::size_t>(c.piece));
+        SQLLEN remaining = 0;
+        SQLRETURN rc = SQLGetData(m_statement.Get(), 1, c.cType, piece.data(), c.piece, &remaining);
+        EXPECT_EQ(remaining, wholeLength);
+        int calls = 0;
+        while (rc == SQL_SUCCESS_WITH_INFO) {
+            EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "01004");
+            joined.append(piece.data(), static_cast<std::size_t>(c.piece) - terminator);
+            ++calls;
+            rc = SQLGetData(m_statement.Get(), 1, c.cType, piece.data(), c.piece, &remaining);
+        }
+        ASSERT_EQ(rc, SQL_SUCCESS);
+        joined.append(piece.data(), static_cast<std::size_t>(remaining));
+        EXPECT_EQ(joined, expected);
+        EXPECT_GT(calls, 2);
+        EXPECT_EQ(SQLGetData(m_statement.Get(), 1, c.cType, piece.data(), c.piece, &remaining),
+                  SQL_NO_DATA);
+    }
+}
+
+TEST_F(FetchTest, ConversionsFollowOdbcsRules) {
+    // 10248: CustomerID "VINET", Freight 32.3800; Products 1: Discontinued No, Discount n/a.
+    struct Case {
+        const char* query;
+        SQLSMALLINT cType;
+        SQLLEN capacity;
+        SQLRETURN result;
+        const char* sqlState;
+    } cases[] = {
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 2, SQL_ERROR, "22003"},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 4, SQL_SUCCESS_WITH_INFO,
+         "01004"},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_SLONG, 0, SQL_SUCCESS_WITH_INFO,
+         "01S07"},
+        {"SELECT OrderID FROM Orders WHERE OrderID = 10248", SQL_C_UTINYINT, 0, SQL_ERROR, "22003"},
+        {"SELECT OrderID FROM Orders WHERE OrderID = 10248", SQL_C_SSHORT, 0, SQL_SUCCESS, ""},
+        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_SLONG, 0, SQL_ERROR, "22018"},
+        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 3,
+         SQL_SUCCESS_WITH_INFO, "01004"},
+        {"SELECT Picture FROM Categories WHERE CategoryID = 1", SQL_C_SLONG, 0, SQL_ERROR, "07006"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " as " + std::to_string(c.cType));
+        SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+        Execute(m_statement, c.query);
+        ASSERT_EQ(SQLFetch(m_statement.Get()), SQL_SUCCESS);
+        char buffer[64] = {};
+        SQLLEN length = 0;
+        EXPECT_EQ(SQLGetData(m_statement.Get(), 1, c.cType, buffer, c.capacity, &length), c.result);
+        EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, c.sqlState);
+    }
+
+    SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+    Execute(m_statement, "SELECT Freight, OrderDate, ShipRegion FROM Orders WHERE OrderID = 10248");
+    ASSERT_EQ(SQLFetch(m_statement.Get()), SQL_SUCCESS);
+    SQL_NUMERIC_STRUCT numeric{};
+    ASSERT_EQ(SQLGetData(m_statement.Get(), 1, SQL_C_NUMERIC, &numeric, sizeof numeric, nullptr),
+              SQL_SUCCESS);
+    EXPECT_EQ(numeric.scale, 4);
+    EXPECT_EQ(numeric.sign, 1);
+    EXPECT_EQ(numeric.val[0] | (numeric.val[1] << 8) | (numeric.val[2] << 16), 323800);
+    SQL_DATE_STRUCT date{};
+    ASSERT_EQ(SQLGetData(m_statement.Get(), 2, SQL_C_TYPE_DATE, &date, sizeof date, nullptr),
+              SQL_SUCCESS);
+    EXPECT_EQ(date.year, 1994);
+    char region[16] = {};
+    SQLLEN regionLength = 0;
+    ASSERT_EQ(SQLGetData(m_statement.Get(), 3, SQL_C_CHAR, region, sizeof region, &regionLength),
+              SQL_SUCCESS);
+    EXPECT_EQ(regionLength, SQL_NULL_DATA);
+}
+
+TEST_F(FetchTest, ForwardOnlyCursorRefusesOtherDirections) {
+    EXPECT_EQ(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE,
+                             reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "01S02");
+    Execute(m_statement, "SELECT OrderID FROM Orders");
+    SQLULEN type = 99;
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLGetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)));
+    EXPECT_EQ(type, static_cast<SQLULEN>(SQL_CURSOR_FORWARD_ONLY));
+    EXPECT_EQ(SQLFetchScroll(m_statement.Get(), SQL_FETCH_PRIOR, 0), SQL_ERROR);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY106");
+    EXPECT_EQ(SQLMoreResults(m_statement.Get()), SQL_NO_DATA);
+    EXPECT_EQ(SQLCloseCursor(m_statement.Get()), SQL_ERROR);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "24000");
+}
+
+TEST_F(FetchTest, ErrorsNameTheirCauseAtExecute) {
+    struct Case {
+        const char* sql;
+        const char* sqlState;
+        const char* named;
+    } cases[] = {
+        {"SELECT * FROM NoSuchTable", "42S02", "NoSuchTable"},
+        {"SELECT NoSuchColumn FROM Orders", "42S22", "NoSuchColumn"},
+        {"SELECT FROM WHERE", "42000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::string sql = c.sql;
+        EXPECT_EQ(SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS),
+                  SQL_ERROR);
+        const Diagnostic d = FirstDiagnostic(m_statement);
+        EXPECT_EQ(d.sqlState, c.sqlState);
+        EXPECT_NE(d.message.find(c.named), std::string::npos) << d.message;
+        EXPECT_EQ(d.message.rfind("[Quillmar][Access Driver]", 0), 0u) << d.message;
+    }
+    std::string prepared = "SELECT OrderID FROM Orders WHERE OrderID = 10248";
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLPrepare(m_statement.Get(), reinterpret_cast<SQLCHAR*>(prepared.data()), SQL_NTS)));
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(m_statement.Get())));
+        EXPECT_EQ(FetchTexts(m_statement), (std::vector<TextRow>{{"10248"}}));
+        SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+    }
+}
+
+TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
+    std::atomic<bool> finished{false};
+    SQLRETURN result = SQL_SUCCESS;
+    std::thread runner([&] {
+        std::string sql =
+            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS c";
+        result = SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+        finished = true;
+    });
+    while (!finished) {
+        SQLCancel(m_statement.Get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    runner.join();
+    EXPECT_EQ(result, SQL_ERROR);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
+    // The connection goes on working.
+    EXPECT_EQ(QueryTexts(m_connection, "SELECT Count(*) FROM Shippers"),
+              (std::vector<TextRow>{{"3"}}));
+}
+
+}  // namespace
