@@ -133,8 +133,9 @@ TEST(ColumnMoveTest, DraggingSelectedHeadersMovesTheirColumnsWithTheirFields) {
     }
 }
 
-// Escape while a header is dragged ends the drag where it began.
-TEST(ColumnMoveTest, EscapeDuringTheDragLeavesTheColumnsWhereTheyWere) {
+// Escape while a header is dragged ends the drag where it began; a click on a selected header
+// without a drag selects that column alone, as on any header.
+TEST(ColumnMoveTest, EscapeOrAClickWithoutADragLeavesTheColumnsWhereTheyWere) {
     ScopedPrompts prompts;
     EditableSqliteGrid g(
         {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)", "INSERT INTO t VALUES (1, 'a')"},
@@ -157,6 +158,14 @@ TEST(ColumnMoveTest, EscapeDuringTheDragLeavesTheColumnsWhereTheyWere) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, HeaderPoint(g.grid, 2, 90));
     EXPECT_EQ(g.grid.CellText(0, 1), "id");
     EXPECT_EQ(g.grid.CellText(1, 2), "a");
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, HeaderPoint(g.grid, 1, 10));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, HeaderPoint(g.grid, 2, 10));
+    ASSERT_TRUE(g.grid.IsCellSelected(1, 1));
+    QTest::mouseClick(view, Qt::LeftButton, {}, HeaderPoint(g.grid, 2, 50));
+    EXPECT_FALSE(g.grid.IsCellSelected(1, 1));
+    EXPECT_TRUE(g.grid.IsCellSelected(1, 2));
+    EXPECT_EQ(g.grid.CellText(0, 2), "name");
 }
 
 }  // namespace

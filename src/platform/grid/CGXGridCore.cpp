@@ -2415,6 +2415,8 @@ void CGXGridCore::MousePressed(ROWCOL row, ROWCOL column, UINT keys) {
                     m_moveFirst = std::max(range.left, FirstDataColumn());
                     m_moveLast = std::min(range.right, CurrentColumnCount());
                     m_moveTarget = kNoRowCol;
+                    m_movePressedColumn = column;
+                    m_moveDragged = FALSE;
                     return;
                 }
             }
@@ -2484,6 +2486,7 @@ void CGXGridCore::DragColumnsTo(int x) {
     if (!m_movingColumns) {
         return;
     }
+    m_moveDragged = TRUE;
     ROWCOL target = kNoRowCol;
     const std::vector<ROWCOL> columns = VisibleColumns();
     for (ROWCOL column : columns) {
@@ -2514,6 +2517,14 @@ void CGXGridCore::MouseReleased() {
     }
     m_movingColumns = FALSE;
     const ROWCOL target = std::exchange(m_moveTarget, kNoRowCol);
+    if (!m_moveDragged) {
+        // A click, not a drag: the clicked column alone is selected, as on any header.
+        if (SelectRange(CGXRange::Columns(m_movePressedColumn, m_movePressedColumn))) {
+            m_anchorColumn = m_movePressedColumn;
+            m_dragKind = CGXRange::Kind::Columns;
+        }
+        return;
+    }
     if (target == kNoRowCol) {
         RepaintGrid(kRedrawInvalidate, FALSE);
         return;

@@ -539,6 +539,9 @@ class CGXGridCore {
     ROWCOL m_moveFirst = 0;
     ROWCOL m_moveLast = 0;
     ROWCOL m_moveTarget = kNoRowCol;
+    // The header pressed, and whether the mouse moved since: a press and release alone is a click.
+    ROWCOL m_movePressedColumn = 0;
+    BOOL m_moveDragged = FALSE;
 
     std::vector<std::unique_ptr<CGXUndoGroup>> m_openGroups;
 
