@@ -16,6 +16,7 @@
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
 #include "db/CLongBinary.h"
+#include "db/LongOdbcCall.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
 #include "db/SingleTableSelect.h"
@@ -262,10 +263,13 @@ void CRecordset::Execute() {
     sql.push_back(0);
     // The MDB Tools driver describes a prepared statement's result only after running it, so a
     // statement that returns no rows is known only once it has run.
-    SQLRETURN rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    while (rc == SQL_STILL_EXECUTING) {
-        rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    }
+    const SQLRETURN rc = RunLong(statement, [&] {
+        SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        while (executed == SQL_STILL_EXECUTING) {
+            executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        }
+        return executed;
+    });
     CheckStatement(rc);
     SQLSMALLINT columns = 0;
     CheckStatement(SQLNumResultCols(statement, &columns));
@@ -328,6 +332,8 @@ void CRecordset::AllocRowset() {
     }
     for (BoundField& field : m_fields) {
         SetNullValue(field);
+        const SQLSMALLINT type = m_fieldInfo[static_cast<std::size_t>(field.number - 1)].m_nSQLType;
+        field.timeOnly = type == SQL_TIME || type == SQL_TYPE_TIME;
     }
     std::size_t largestPiece = 1;
     m_bValuesFitSlots = true;
