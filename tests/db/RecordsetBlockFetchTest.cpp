@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <string>
@@ -25,7 +26,7 @@ struct FieldState {
     bool heldAsText = false;
     bool wasCut = false;
     bool arrivesAsSingle = false;
-    std::string bytes;
+    std::vector<char> bytes;
 
     bool operator==(const FieldState&) const = default;
 };
@@ -35,7 +36,7 @@ std::ostream& operator<<(std::ostream& out, const FieldState& state) {
         << (state.heldAsText ? " as text" : "") << (state.wasCut ? " cut" : "")
         << (state.arrivesAsSingle ? " single" : "") << " " << state.bytes.size() << " bytes";
     if (state.bytes.size() <= 64) {
-        out << " '" << state.bytes << "'";
+        out << " '" << std::string(state.bytes.begin(), state.bytes.end()) << "'";
     }
     return out;
 }
@@ -47,16 +48,19 @@ FieldState StateOf(const BoundField& field) {
         return state;
     }
     const auto raw = [&](std::size_t size) {
-        state.bytes.assign(static_cast<const char*>(field.value), size);
+        const auto* begin = static_cast<const char*>(field.value);
+        state.bytes.assign(begin, begin + size);
     };
     if (field.heldAsText) {
-        state.bytes = field.text;
+        state.bytes.assign(field.text.begin(), field.text.end());
         return state;
     }
     switch (field.kind) {
-        case kFieldText:
-            state.bytes = *static_cast<const CString*>(field.value);
+        case kFieldText: {
+            const auto& text = *static_cast<const CString*>(field.value);
+            state.bytes.assign(text.begin(), text.end());
             break;
+        }
         case kFieldBinary: {
             const auto& bytes = *static_cast<const CByteArray*>(field.value);
             state.bytes.assign(bytes.begin(), bytes.end());
@@ -160,6 +164,18 @@ std::string Repeat(const std::string& piece, std::size_t count) {
     return text;
 }
 
+std::string Concat(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text.append(part);
+    }
+    return text;
+}
+
+std::string Quoted(const std::string& text) {
+    return Concat({"'", text, "'"});
+}
+
 std::string Hex(const std::string& bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string literal = "x'";
@@ -198,21 +214,40 @@ std::string EveryKindTable() {
         for (int i = 0; i < (longOne ? 9000 : id % 70); ++i) {
             blob += static_cast<char>(random());
         }
-        const std::string small = id % 29 == 1   ? "'not a number'"
-                                  : id % 31 == 1 ? "4294967297"
-                                  : id % 37 == 1 ? "'" + Repeat("9", 40) + "'"
+        const std::string small = id % 29 == 1   ? Quoted("not a number")
+                                  : id % 31 == 1 ? std::string("4294967297")
+                                  : id % 37 == 1 ? Quoted(Repeat("9", 40))
                                                  : std::to_string(id * 37 - 9000);
+        const std::string stamp = Quoted(
+            Concat({"2003-05-0", std::to_string(id % 9 + 1), " 12:30:4", std::to_string(id % 10)}));
         script.push_back(
-            "INSERT INTO k VALUES (" + std::to_string(id) + ", " + null(5, std::to_string(id % 2)) +
-            ", " + null(6, std::to_string(id % 256)) + ", " + null(7, small) + ", " +
-            null(8, std::to_string(id * 1000003 - 300000000)) + ", " +
-            null(9, std::to_string(id) + ".125") + ", " + null(10, std::to_string(id) + ".1e-3") +
-            ", " +
-            null(11, "'2003-05-0" + std::to_string(id % 9 + 1) + " 12:30:4" +
-                         std::to_string(id % 10) + "'") +
-            ", " + null(12, "'" + Repeat(id % 2 == 0 ? "ü" : "a", longOne ? 30 : id % 11) + "'") +
-            ", " + null(13, "'" + memo + "'") + ", " + null(14, Hex(bin)) + ", " +
-            null(15, Hex(blob)) + ", " + null(16, std::to_string(id) + ".25") + ")");
+            Concat({"INSERT INTO k VALUES (",
+                    std::to_string(id),
+                    ", ",
+                    null(5, std::to_string(id % 2)),
+                    ", ",
+                    null(6, std::to_string(id % 256)),
+                    ", ",
+                    null(7, small),
+                    ", ",
+                    null(8, std::to_string(id * 1000003 - 300000000)),
+                    ", ",
+                    null(9, Concat({std::to_string(id), ".125"})),
+                    ", ",
+                    null(10, Concat({std::to_string(id), ".1e-3"})),
+                    ", ",
+                    null(11, stamp),
+                    ", ",
+                    null(12, Quoted(Repeat(id % 2 == 0 ? "ü" : "a", longOne ? 30 : id % 11))),
+                    ", ",
+                    null(13, Quoted(memo)),
+                    ", ",
+                    null(14, Hex(bin)),
+                    ", ",
+                    null(15, Hex(blob)),
+                    ", ",
+                    null(16, Concat({std::to_string(id), ".25"})),
+                    ")"}));
     }
     SqlScript::Run(connect, script);
     return connect;
