@@ -194,7 +194,9 @@ std::string SqlGenerator::Clauses(const SqlSelect& select) {
     if (select.where) {
         sql += " WHERE " + Condition(*select.where);
     }
-    if (!select.groupBy.empty()) {
+    if (!select.distinctRowKeys.empty()) {
+        sql += " GROUP BY " + Join(select.distinctRowKeys, ", ");
+    } else if (!select.groupBy.empty()) {
         std::vector<std::string> keys;
         for (const auto& key : select.groupBy) {
             keys.push_back(Key(*key));

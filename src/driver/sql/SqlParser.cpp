@@ -208,7 +208,9 @@ SqlSelect SqlParser::ParseSelect() {
     ExpectKeyword("SELECT");
     if (AcceptKeyword("DISTINCT")) {
         select.distinct = true;
-    } else if (!AcceptKeyword("DISTINCTROW")) {
+    } else if (AcceptKeyword("DISTINCTROW")) {
+        select.distinctRow = true;
+    } else {
         AcceptKeyword("ALL");
     }
     if (AcceptKeyword("TOP")) {

@@ -215,7 +215,8 @@ const QueryCase kCases[] = {
      "SELECT DISTINCTROW Customers.CompanyName FROM Customers INNER JOIN Orders ON "
      "Customers.CustomerID = Orders.CustomerID WHERE Orders.Freight > 300",
      "SELECT CompanyName FROM Customers c WHERE EXISTS (SELECT * FROM Orders o WHERE "
-     "o.CustomerID = c.CustomerID AND o.Freight > 300)"},
+     "o.CustomerID = c.CustomerID AND o.Freight > 300)",
+     false, 15},
     {"TopN", "SELECT TOP 5 ProductName, UnitPrice FROM Products ORDER BY UnitPrice DESC",
      "SELECT ProductName, UnitPrice FROM Products ORDER BY UnitPrice DESC LIMIT 5", true, 5},
     {"TopPercent", "SELECT TOP 10 PERCENT OrderID, Freight FROM Orders ORDER BY Freight DESC",

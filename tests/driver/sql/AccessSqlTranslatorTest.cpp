@@ -126,6 +126,61 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Germany|2"},
                   {T::Text, T::Long}}));
 
+// DISTINCTROW keeps one row per record of the sources the select list shows: order 1's two
+// details make one row, while orders 1 and 3 stay two rows though their customers are equal text.
+INSTANTIATE_TEST_SUITE_P(
+    DistinctRow, TranslatedQuery,
+    testing::Values(
+        QueryCase{"SELECT DISTINCTROW o.CustomerID FROM Orders o INNER JOIN [Order Details] d ON "
+                  "o.OrderID = d.OrderID",
+                  {"CustomerID"},
+                  {"ALFKI", "BONAP", "alfki", "BLAUS"},
+                  {},
+                  false},
+        QueryCase{"SELECT DISTINCTROW Customers.CompanyName FROM Customers INNER JOIN Orders ON "
+                  "Customers.CustomerID = Orders.CustomerID WHERE Orders.Freight > 100 ORDER BY "
+                  "Orders.Freight DESC",
+                  {"CompanyName"},
+                  {"blauer See", "Bon app'"}},
+        // The shown fields may sit in an expression or a correlated subquery of the list.
+        QueryCase{"SELECT DISTINCTROW (SELECT Count(*) FROM Orders x WHERE x.CustomerID = "
+                  "c.CustomerID) & ' of ' & c.CustomerID AS N FROM Customers c, Orders o WHERE "
+                  "o.CustomerID = c.CustomerID",
+                  {"N"},
+                  {"2 of ALFKI", "1 of BLAUS", "2 of BONAP"},
+                  {},
+                  false},
+        QueryCase{"SELECT DISTINCTROW d.*, p.ProductName FROM [Order Details] d, Products p WHERE "
+                  "d.ProductID = p.ProductID AND d.ProductID = 11",
+                  {"OrderID", "ProductID", "UnitPrice", "Quantity", "Discount", "ProductName"},
+                  {"1|11|14.0|12|0.0|Queso Cabrales", "2|11|14.0|5|0.15|Queso Cabrales"},
+                  {},
+                  false},
+        // A saved query has no rowid: its rows are told apart by their values.
+        QueryCase{"SELECT DISTINCTROW b.OrderID FROM [Big Orders] b INNER JOIN Customers c ON "
+                  "c.Country = 'Germany' ORDER BY b.OrderID",
+                  {"OrderID"},
+                  {"2", "4", "5"}},
+        // One table, or every source shown: nothing to drop.
+        QueryCase{"SELECT DISTINCTROW CustomerID FROM Orders WHERE Freight > 100",
+                  {"CustomerID"},
+                  {"BONAP", "BLAUS", "BONAP"},
+                  {},
+                  false},
+        QueryCase{"SELECT DISTINCTROW o.OrderID, d.ProductID FROM Orders o INNER JOIN [Order "
+                  "Details] d ON o.OrderID = d.OrderID WHERE o.OrderID = 1",
+                  {"OrderID", "ProductID"},
+                  {"1|11", "1|42"},
+                  {},
+                  false},
+        // An aggregate query keeps its groups.
+        QueryCase{"SELECT DISTINCTROW c.Country, Count(*) AS N FROM Customers c INNER JOIN Orders "
+                  "o ON c.CustomerID = o.CustomerID GROUP BY c.Country",
+                  {"Country", "N"},
+                  {"France|2", "Germany|3"},
+                  {},
+                  false}));
+
 INSTANTIATE_TEST_SUITE_P(
     Conditions, TranslatedQuery,
     testing::Values(
