@@ -26,10 +26,11 @@ ColumnType NumberLiteralType(const std::string& digits) {
     }
     long long value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || value > 2147483647LL) {
+    if (error != std::errc() || end != digits.data() + digits.size() || value > 2147483647LL ||
+        value < -2147483648LL) {
         return Kind(AccessType::Double);
     }
-    return Kind(value <= 32767 ? AccessType::Integer : AccessType::Long);
+    return Kind(value >= -32768 && value <= 32767 ? AccessType::Integer : AccessType::Long);
 }
 
 // A column reference written by the query, not produced by `*`.
@@ -494,7 +495,7 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
         }
         case SqlExprKind::Binary: {
             const std::string& op = expr.text;
-            if (op == "AND" || op == "OR") {
+            if (IsLogicalOperator(op)) {
                 expr.type = Kind(AccessType::Boolean);
             } else if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" ||
                        op == ">=") {
