@@ -15,6 +15,7 @@
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
 #include "db/CLongBinary.h"
+#include "db/LongOdbcCall.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
 #include "db/SingleTableSelect.h"
@@ -260,10 +261,13 @@ void CRecordset::Execute() {
     sql.push_back(0);
     // The MDB Tools driver describes a prepared statement's result only after running it, so a
     // statement that returns no rows is known only once it has run.
-    SQLRETURN rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    while (rc == SQL_STILL_EXECUTING) {
-        rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    }
+    const SQLRETURN rc = RunLong(statement, [&] {
+        SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        while (executed == SQL_STILL_EXECUTING) {
+            executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        }
+        return executed;
+    });
     CheckStatement(rc);
     SQLSMALLINT columns = 0;
     CheckStatement(SQLNumResultCols(statement, &columns));

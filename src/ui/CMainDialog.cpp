@@ -7,6 +7,7 @@
 #include "db/AccessFileCheck.h"
 #include "db/CODBCFieldInfo.h"
 #include "db/ConnectionSettings.h"
+#include "db/OdbcConfigurationLock.h"
 #include "db/RegisterDataSource.h"
 #include "platform/CDataExchange.h"
 #include "platform/PromptService.h"
@@ -286,6 +287,8 @@ void CMainDialog::OnConnect() {
         AfxMessageBox(this, problem, "Open MDB file", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // Held until the session is open: another Connect cannot rewrite the data source meanwhile.
+    OdbcConfigurationLock configurationLock;
     if (!RegisterDataSource(ConnectionSettings::kDataSourceName, path)) {
         return;
     }

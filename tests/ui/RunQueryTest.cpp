@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCursor>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Globals.h"
+#include "db/OdbcHandle.h"
 #include "platform/CWinApp.h"
+#include "platform/LongCall.h"
 #include "platform/grid/GridKit.h"
 #include "res/resource.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/MdbExport.h"
 #include "tests/support/ScriptedPromptService.h"
@@ -257,6 +264,50 @@ TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndKeepsThePreviousHead
         EXPECT_EQ(Grid().ColumnWidth(1), 120);
         EXPECT_EQ(m_dialog->Editor().GetWindowText(), failing);
     }
+}
+
+TEST_F(RunQueryTest, ALockedDatabaseShowsTheWaitCursorAndKeepsTheWindowAlive) {
+    // The SQLite driver waits for a lock as long as its Timeout (milliseconds) says; it takes no
+    // notice of SQLCancel while it waits.
+    const std::string path = m_odbc.NewPath(".db");
+    const std::string connect = IsolatedOdbc::SqliteConnect(path) + ";Timeout=3000";
+    SqlScript::Run(connect, {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (1)"});
+    ConnectSqlite(connect);
+    // Another session holds the database locked, as another program would.
+    CDatabase locker;
+    ASSERT_TRUE(locker.OpenEx(connect.c_str()));
+    OdbcHandle lockStatement;
+    ASSERT_TRUE(SQL_SUCCEEDED(lockStatement.Allocate(SQL_HANDLE_STMT, locker.GetConnection())));
+    SQLCHAR begin[] = "BEGIN EXCLUSIVE";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(lockStatement.Get(), begin, SQL_NTS)));
+
+    int ticks = 0;
+    int ticksWithWaitCursor = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++ticks;
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (LongCall::InProgress() && cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
+            ++ticksWithWaitCursor;
+        }
+        // Taken by the wait: it neither types into the editor nor closes a window.
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+        QTest::keyClick(Editor(), Qt::Key_X);
+    });
+    watch.start(static_cast<int>(LongCall::kMoment.count()) * 2);
+    {
+        HangGuard guard("Run on a locked database", std::chrono::seconds(60));
+        Run("SELECT * FROM t");
+    }
+    watch.stop();
+    EXPECT_GE(ticksWithWaitCursor, 2) << "the window went on working during the call";
+    EXPECT_EQ(ticksWithWaitCursor, ticks);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_NE(m_prompts->messages[0].text.find("locked"), std::string::npos)
+        << m_prompts->messages[0].text;
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM t");
+    EXPECT_TRUE(m_dialog->GetSafeHwnd()->isVisible());
 }
 
 TEST_F(RunQueryTest, RunWithAnEmptyTextOrNoDatabaseChangesNothing) {
