@@ -292,8 +292,10 @@ const QueryCase kCases[] = {
      "SELECT count(*), sum(Freight) FROM \"Umsätze\"", false, 1},
 
     // Saved queries, by name.
+    // Access sorts an accented letter with its base letter: Pâté chinois before Pavlova.
     {"SavedQueryCurrentProductList", "SELECT * FROM [Current Product List]",
-     "SELECT ProductID, ProductName FROM Products WHERE Discontinued = 0 ORDER BY ProductName",
+     "SELECT ProductID, ProductName FROM Products WHERE Discontinued = 0 ORDER BY "
+     "replace(ProductName, 'â', 'a')",
      true, 69},
     {"SavedQueryTenMostExpensive", "SELECT * FROM [Ten Most Expensive Products]",
      "SELECT ProductName, UnitPrice FROM Products ORDER BY UnitPrice DESC LIMIT 10", true, 10},
