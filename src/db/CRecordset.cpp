@@ -324,6 +324,8 @@ void CRecordset::AllocRowset() {
     }
     for (BoundField& field : m_fields) {
         SetNullValue(field);
+        const SQLSMALLINT type = m_fieldInfo[static_cast<std::size_t>(field.number - 1)].m_nSQLType;
+        field.timeOnly = type == SQL_TIME || type == SQL_TYPE_TIME;
     }
     std::size_t largestPiece = 1;
     for (BoundField& field : m_fields) {

@@ -1,6 +1,8 @@
 #include "db/RegisterDataSource.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "db/OdbcConfigurationLock.h"
@@ -36,23 +38,9 @@ std::string StoredPathProblem(const std::string& path) {
     return std::string();
 }
 
-}  // namespace
-
-bool RegisterDataSource(const CString& name, const CString& path) {
-    CaptureWorkingDirectory();
-    if (!FileExists(path)) {
-        AfxMessageBox(nullptr,
-                      "Не найден файл базы.\nЗапустите программу установки\nи переустановите "
-                      "программу.",
-                      "Выполнение программы не возможно.", MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    const std::string problem = StoredPathProblem(path);
-    if (!problem.empty()) {
-        AfxMessageBox(nullptr, problem, kCaption, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-
+// Writes the entry and reads it back; why it failed, or the empty text.
+std::string WriteAndReadBack(const std::string& name, const std::string& path,
+                             const std::function<void()>& afterWrite) {
     // The entry is written by hand, as the installer would write it for a driver with a set-up
     // library (the Linux drivers have none), so that no other line of the file changes. The MDB
     // Tools driver reads the file from "Database"; "DBQ" is the Access driver's own name.
@@ -62,25 +50,51 @@ bool RegisterDataSource(const CString& name, const CString& path) {
     try {
         UserDataSourceFile::Write(configuration, name, attributes);
     } catch (const CFileException& error) {
-        AfxMessageBox(nullptr,
-                      "The data source " + name +
-                          " cannot be registered in the ODBC configuration " + configuration +
-                          ": " + std::strerror(error.OsError()) + ".",
-                      kCaption, MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        return "The data source " + name + " cannot be registered in the ODBC configuration " +
+               configuration + ": " + std::strerror(error.OsError()) + ".";
+    }
+    if (afterWrite) {
+        afterWrite();
     }
     // The driver gets the path from what it reads back: nothing is opened unless that is the
     // chosen path, byte for byte.
     for (const auto& [key, value] : attributes) {
         const std::string stored = UserDataSourceFile::Read(configuration, name, key);
         if (stored != value) {
-            AfxMessageBox(nullptr,
-                          "The data source " + name + " in the ODBC configuration " +
-                              configuration + " does not read back as written: " + key + " is \"" +
-                              stored + "\", not \"" + value + "\". Nothing was opened.",
-                          kCaption, MB_OK | MB_ICONEXCLAMATION);
-            return false;
+            return "The data source " + name + " in the ODBC configuration " + configuration +
+                   " does not read back as written: " + key + " is \"" + stored + "\", not \"" +
+                   value + "\". Nothing was opened.";
         }
     }
-    return true;
+    return std::string();
+}
+
+}  // namespace
+
+std::unique_ptr<OdbcConfigurationLock> RegisterDataSource(const CString& name, const CString& path,
+                                                          const std::function<void()>& afterWrite) {
+    CaptureWorkingDirectory();
+    if (!FileExists(path)) {
+        AfxMessageBox(nullptr,
+                      "Не найден файл базы.\nЗапустите программу установки\nи переустановите "
+                      "программу.",
+                      "Выполнение программы не возможно.", MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    const std::string problem = StoredPathProblem(path);
+    if (!problem.empty()) {
+        AfxMessageBox(nullptr, problem, kCaption, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+
+    // Taken only now, and let go before any message: a window's checks and messages never wait
+    // behind another window's Connect.
+    auto lock = std::make_unique<OdbcConfigurationLock>();
+    const std::string failure = WriteAndReadBack(name, path, afterWrite);
+    if (!failure.empty()) {
+        lock.reset();
+        AfxMessageBox(nullptr, failure, kCaption, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    return lock;
 }

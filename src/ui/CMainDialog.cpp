@@ -1,6 +1,7 @@
 #include "ui/CMainDialog.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/Globals.h"
@@ -288,8 +289,9 @@ void CMainDialog::OnConnect() {
         return;
     }
     // Held until the session is open: another Connect cannot rewrite the data source meanwhile.
-    OdbcConfigurationLock configurationLock;
-    if (!RegisterDataSource(ConnectionSettings::kDataSourceName, path)) {
+    const std::unique_ptr<OdbcConfigurationLock> configurationLock =
+        RegisterDataSource(ConnectionSettings::kDataSourceName, path);
+    if (!configurationLock) {
         return;
     }
     if (g_database.IsOpen()) {

@@ -1,14 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,8 +280,8 @@ TEST(DataSourceRaceSide, ConnectsToItsOwnFileAgainAndAgain) {
     }
     ScopedPrompts prompts;
     for (int round = 0; round < 60; ++round) {
-        OdbcConfigurationLock lock;
-        ASSERT_TRUE(RegisterDataSource("dbTest", file)) << round;
+        const std::unique_ptr<OdbcConfigurationLock> lock = RegisterDataSource("dbTest", file);
+        ASSERT_TRUE(lock) << round;
         CDatabase database;
         ASSERT_TRUE(database.OpenEx("DSN=dbTest;UID=admin;PWD=")) << round;
         ASSERT_TRUE(Holds(TablesOf(database), table))
@@ -317,6 +321,68 @@ TEST(DataSourceTest, ConnectsAtTheSameMomentOpenEachTheirOwnFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << side.file << " saw another file, or failed (status " << status << ")";
     }
+}
+
+// Whether some Connect holds the lock on the configuration's folder.
+bool ConfigurationIsLocked(const std::string& configuration) {
+    const std::string folder = std::filesystem::path(configuration).parent_path().string();
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        ADD_FAILURE() << folder << " cannot be opened";
+        return false;
+    }
+    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return locked;
+}
+
+// Another program rewrites the entry between the write and the read back: the read back differs
+// from the chosen path, nothing is handed to the driver, and the message shows with the lock
+// already let go.
+TEST(DataSourceTest, AnEntryChangedBeforeItIsReadBackOpensNothing) {
+    IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+    ScopedPrompts prompts;
+    const std::string configuration = odbc.UserIniPath();
+    const std::string chosen = odbc.CopyAccessFile("nwind.mdb");
+    const std::string other = odbc.CopyAccessFile("testV1997.mdb");
+    struct Case {
+        const char* name;
+        UserDataSourceFile::Attributes written;
+        const char* key;
+    } cases[] = {
+        {"both paths", {{"Driver", kAccessDriverName}, {"DBQ", other}, {"Database", other}}, "DBQ"},
+        {"the driver's path",
+         {{"Driver", kAccessDriverName}, {"DBQ", chosen}, {"Database", other}},
+         "Database"},
+        {"the driver", {{"Driver", "MDBTools"}, {"DBQ", chosen}, {"Database", chosen}}, "Driver"},
+        {"the entry dropped", {{"Description", "another"}}, "Driver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->messages.clear();
+        bool lockedWhileShowing = true;
+        prompts->whileShowing = [&] { lockedWhileShowing = ConfigurationIsLocked(configuration); };
+        const std::unique_ptr<OdbcConfigurationLock> lock =
+            RegisterDataSource("dbTest", chosen, [&] {
+                EXPECT_TRUE(ConfigurationIsLocked(configuration)) << "written without the lock";
+                UserDataSourceFile::Write(configuration, "dbTest", c.written);
+            });
+        prompts->whileShowing = nullptr;
+        EXPECT_FALSE(lock);
+        ASSERT_EQ(prompts->messages.size(), 1u);
+        const std::string& text = prompts->messages[0].text;
+        EXPECT_NE(text.find("does not read back as written: " + std::string(c.key) + " is"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Nothing was opened."), std::string::npos) << text;
+        EXPECT_EQ(prompts->messages[0].caption, "Open MDB file");
+        EXPECT_FALSE(lockedWhileShowing) << "the message waited with the lock held";
+        EXPECT_FALSE(ConfigurationIsLocked(configuration));
+    }
+    // A registration without interference goes through again.
+    prompts->messages.clear();
+    EXPECT_TRUE(RegisterDataSource("dbTest", chosen));
+    EXPECT_TRUE(prompts->messages.empty());
 }
 
 TEST(DataSourceTest, CatalogListsEveryEntryOfTheDriverAndEmptyCatalogsAreBothEnds) {
