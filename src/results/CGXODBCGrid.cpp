@@ -319,6 +319,9 @@ LONG CGXODBCGrid::GetKindDisplayWidth(const ColumnInfo& info, SQLULEN columnSize
 void CGXODBCGrid::ReloadFromRecordset() {
     CGXDbParam& param = DbParam();
     EndCurrentCellEdit();
+    // A new result starts with nothing selected: rows chosen in the last one must not stand for
+    // rows of this one (Delete would remove them).
+    ClearSelection(kRedrawNone);
     PlaceCurrentCell(0, 0, kRedrawInvalidate | kScrollIntoView);
     param.m_bRecordCountFinal = FALSE;
     param.m_nLastSeenRecord = -1;

@@ -89,6 +89,22 @@ class RunQueryTest : public ::testing::Test {
             Grid().GetRegisteredControl(kControlBrowseRowHeader));
         return header != nullptr ? header->MarkOfRow(row) : -1;
     }
+    // A click on a row header (row 0: the corner) with the modifiers.
+    void ClickHeader(ROWCOL row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        RECT header = Grid().CellRect(row, 0);
+        QPoint centre(header.left + header.Width() / 2, header.top + header.Height() / 2);
+        QTest::mouseClick(GridView(), Qt::LeftButton, modifiers, centre);
+    }
+    std::string SqliteWithTwoTables() {
+        const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+        SqlScript::Run(connect,
+                       {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)",
+                        "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three'), "
+                        "(4, 'four'), (5, 'five')",
+                        "CREATE TABLE u(id INTEGER PRIMARY KEY, name TEXT)",
+                        "INSERT INTO u VALUES (1, 'u1'), (2, 'u2'), (3, 'u3'), (4, 'u4')"});
+        return connect;
+    }
     std::vector<std::string> MessageTexts() {
         std::vector<std::string> texts;
         for (const auto& message : m_prompts->messages) {
@@ -424,6 +440,51 @@ TEST_F(RunQueryTest, WideLongNullAndRightToLeftResults) {
     QTest::keyClick(GridWidget(), Qt::Key_Down);
     GridWidget()->grab();
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+}
+
+// Rows selected in one result never stand selected in the next: Esc and a Run of another table,
+// a Run while the window is shown, and a selection of everything by the corner.
+TEST_F(RunQueryTest, ANewResultStartsWithNothingSelectedAndTheFirstCellCurrent) {
+    const std::string connect = SqliteWithTwoTables();
+    ConnectSqlite(connect);
+    Run("SELECT id, name FROM u");
+    ASSERT_EQ(Grid().CurrentRowCount(), 4u);
+    ClickHeader(1);
+    ClickHeader(3, Qt::ShiftModifier);
+    ASSERT_EQ(Grid().SelectionRanges().Count(), 1u);
+    ASSERT_TRUE(Grid().SelectionRanges()[0].IsRows());
+    QTest::keyClick(GridWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(Results().IsWindowVisible());
+
+    Run("SELECT id, name FROM t");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    EXPECT_TRUE(Grid().SelectionRanges().IsEmpty());
+    EXPECT_EQ(CurrentRow(), 1u);
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    ASSERT_TRUE(Grid().GetCurrentCell(row, column));
+    EXPECT_EQ(column, 1u);
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM t"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"5"}}));
+
+    // Everything selected by the corner, then Run again while the window is shown.
+    ClickHeader(0);
+    ASSERT_TRUE(Grid().SelectionRanges().AnyRowSelection());
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    Run("SELECT id, name FROM u");
+    EXPECT_TRUE(Grid().SelectionRanges().IsEmpty());
+    EXPECT_EQ(CurrentRow(), 1u);
+    ClickHeader(0);
+    QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_TRUE(Grid().SelectionRanges().IsEmpty()) << "the same text run again";
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM u"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"4"}}));
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    QTest::keyClick(GridWidget(), Qt::Key_Escape);
+    g_resultRecordset.Close();
+    g_database.Close();
 }
 
 }  // namespace
