@@ -356,7 +356,19 @@ TEST_F(RunQueryTest, DeleteOnRowsSelectedByTheirHeadersDeletesOnlyWhatCanBeChang
     Run("SELECT id, name FROM t");
     ASSERT_EQ(Grid().CurrentRowCount(), 5u);
     selectRows({2, 4});
+    // Delete asks first, No being the default; only Yes deletes.
+    m_prompts->QueueMessageAnswer(IDNO);
     QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    ASSERT_EQ(MessageTexts(),
+              (std::vector<std::string>{"Delete 2 record(s)? This cannot be undone."}));
+    EXPECT_EQ(m_prompts->messages[0].style, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM t"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"5"}}));
+    EXPECT_EQ(Grid().CurrentRowCount(), 5u);
+    m_prompts->messages.clear();
+    m_prompts->QueueMessageAnswer(IDYES);
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(MessageTexts().size(), 1u);
     EXPECT_EQ(SqlScript::Query(connect, "SELECT id FROM t ORDER BY id"),
               (std::vector<std::vector<std::optional<std::string>>>{{"1"}, {"3"}, {"5"}}));
     ASSERT_EQ(Grid().CurrentRowCount(), 3u);
@@ -364,7 +376,18 @@ TEST_F(RunQueryTest, DeleteOnRowsSelectedByTheirHeadersDeletesOnlyWhatCanBeChang
     EXPECT_EQ(Grid().CellText(2, 2), "three");
     EXPECT_EQ(Grid().CellText(3, 2), "five");
     EXPECT_TRUE(Results().IsWindowVisible());
-    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    // A run of rows counts each of its records.
+    m_prompts->messages.clear();
+    selectRows({1});
+    RECT third = Grid().CellRect(3, 0);
+    QTest::mouseClick(GridView(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(third.left + third.Width() / 2, third.top + third.Height() / 2));
+    m_prompts->QueueMessageAnswer(IDNO);
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{"Delete 3 record(s)? This cannot be undone."}));
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+    m_prompts->messages.clear();
     QTest::keyClick(GridWidget(), Qt::Key_Escape);
     g_resultRecordset.Close();
     g_database.Close();
