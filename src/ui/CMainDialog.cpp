@@ -9,6 +9,7 @@
 #include "db/ConnectionSettings.h"
 #include "db/RegisterDataSource.h"
 #include "platform/CDataExchange.h"
+#include "platform/CException.h"
 #include "platform/PromptService.h"
 #include "res/Resources.h"
 #include "res/resource.h"
@@ -31,6 +32,8 @@ const char* const kSaveFilter = "SQL File (Untitled.sql)|Untitled.sql|All Files 
 // The Access driver reads .accdb files as well as .mdb files.
 const char* const kDatabaseFilter =
     "DataBase File (*.mdb *.accdb)|*.mdb;*.accdb|All Files (*.*)|*.*||";
+
+const char* const kSaveChangesText = "Save changes to the SQL text?";
 
 const char* const kNotConnectedText = "   :::  No DataBase conected";
 const char* const kConnectedText = "   :::  DataBase conected";
@@ -100,8 +103,8 @@ const CommandMap<CMainDialog>& CMainDialog::Commands() {
     static const CommandMap<CMainDialog> commands = {
         {ID_FILE_OPEN, 0, &CMainDialog::OnFileOpen},
         {ID_FILE_SAVE, 0, &CMainDialog::OnFileSave},
-        {ID_FILE_CLOSE, 0, &CMainDialog::OnCloseOrExit},
-        {ID_FILE_EXIT, 0, &CMainDialog::OnCloseOrExit},
+        {ID_FILE_CLOSE, 0, &CMainDialog::OnFileClose},
+        {ID_FILE_EXIT, 0, &CMainDialog::OnFileExit},
         {ID_DATABASE_CONNECT, 0, &CMainDialog::OnConnect},
         {ID_DATABASE_DISCONNECT, 0, &CMainDialog::OnDisconnect},
         {ID_SQL_RUN, 0, &CMainDialog::OnRun},
@@ -155,8 +158,9 @@ BOOL CMainDialog::OnInitDialog() {
 
 void CMainDialog::OnOK() {}
 
+// The system close (Alt+F4, the close box) ends the program as Exit does.
 void CMainDialog::OnCancel() {
-    CDialog::OnCancel();
+    OnFileExit();
 }
 
 void CMainDialog::OnSize(UINT type, int cx, int cy) {
@@ -238,6 +242,9 @@ void CMainDialog::OnChangeEditor() {
 void CMainDialog::OnFileOpen() {
     UpdateData(TRUE);
     UpdateData(FALSE);
+    if (!SaveChangesFirst()) {
+        return;
+    }
     CString path = ChooseFile(kOpenFilter, "Read SQL file");
     if (path == "Cancel") {
         return;
@@ -246,20 +253,66 @@ void CMainDialog::OnFileOpen() {
     m_text = text;
     UpdateData(FALSE);
     RecolorAll();
+    m_editor.SetSel(0, 0);
+    m_savedText = m_editor.GetWindowText();
 }
 
 void CMainDialog::OnFileSave() {
-    UpdateData(TRUE);
-    CString path = ChooseFile(kSaveFilter, "Write SQL file");
-    if (path == "Cancel") {
-        return;
-    }
-    WriteTextFile(path, m_text);
+    SaveText();
 }
 
-// Close and Exit leave the window open, so that a stray Esc never throws away the text; the
-// system close ends the program.
-void CMainDialog::OnCloseOrExit() {}
+BOOL CMainDialog::SaveText() {
+    UpdateData(TRUE);
+    CString path = ChooseSaveFile(kSaveFilter, "Write SQL file");
+    if (path == "Cancel") {
+        return FALSE;
+    }
+    WriteTextFile(path, m_text);
+    m_savedText = m_text;
+    return TRUE;
+}
+
+BOOL CMainDialog::IsTextChanged() const {
+    return m_editor.GetWindowText() != m_savedText ? TRUE : FALSE;
+}
+
+BOOL CMainDialog::SaveChangesFirst() {
+    if (!IsTextChanged()) {
+        return TRUE;
+    }
+    switch (AfxMessageBox(this, kSaveChangesText, kProductText, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            try {
+                return SaveText();
+            } catch (const CException& error) {
+                // The text is not saved: whatever was to follow (an exit, another text) waits.
+                AfxMessageBox(this, error.GetErrorMessage(), kProductText,
+                              MB_OK | MB_ICONEXCLAMATION);
+                return FALSE;
+            }
+        case IDNO:
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+void CMainDialog::OnFileClose() {
+    UpdateData(TRUE);
+    if (!SaveChangesFirst()) {
+        return;
+    }
+    m_text.clear();
+    UpdateData(FALSE);
+    RecolorAll();
+    m_savedText = m_editor.GetWindowText();
+}
+
+void CMainDialog::OnFileExit() {
+    if (SaveChangesFirst()) {
+        CDialog::OnCancel();
+    }
+}
 
 void CMainDialog::OnConnect() {
     CString path = ChooseFile(kDatabaseFilter, "Open MDB file");

@@ -56,7 +56,9 @@ class CMainDialog : public CDialog {
 
     void OnFileOpen();
     void OnFileSave();
-    void OnCloseOrExit();
+    // Close empties the editor and Exit ends the program, each after SaveChangesFirst.
+    void OnFileClose();
+    void OnFileExit();
     void OnConnect();
     void OnDisconnect();
     void OnRun();
@@ -65,6 +67,16 @@ class CMainDialog : public CDialog {
     void OnAbout();
     void OnChangeEditor();
     LRESULT OnInsertName(WPARAM wParam, LPARAM lParam);
+
+    // Asks for a file in the save dialog and writes the editor's text to it: FALSE when the
+    // choice was cancelled. A failed write throws CFileException.
+    BOOL SaveText();
+    // Whether the editor's text differs from the text last opened, saved or closed.
+    BOOL IsTextChanged() const;
+    // Before the text is replaced or the program ends: when the text changed, asks "Save changes
+    // to the SQL text?"; Yes saves as Save does. TRUE when the caller may go on (saved, No, or
+    // nothing changed), FALSE on Cancel or when the save did not happen.
+    BOOL SaveChangesFirst();
 
     // Sets the caption: the product text followed by the state text.
     void SetStateCaption(const char* stateText);
@@ -77,6 +89,8 @@ class CMainDialog : public CDialog {
     CResultsDialog m_resultsWindow;
     CRichEditCtrl m_editor;
     CString m_text;
+    // The editor's text as last opened, saved or closed; empty at the start.
+    CString m_savedText;
     HICON m_hIcon;
     std::unique_ptr<CTableCatalog> m_pCatalog;
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFontInfo>
 #include <QPlainTextEdit>
@@ -291,7 +292,9 @@ TEST_F(EditorColoringTest, OpenThenSaveGivesTheSameBytes) {
 TEST_F(EditorColoringTest, OpenUsesItsFilterAndColoursTheWholeText) {
     Load("old text");
     WriteBytes(Path("script.sql"), "select a\n/* b\nc */ from 'd'\n");
+    prompts->QueueMessageAnswer(IDNO);
     Open(Path("script.sql"));
+    ASSERT_EQ(prompts->messages.size(), 1u) << "the question whether to save the typed text";
     ASSERT_EQ(prompts->fileChoices.size(), 1u);
     EXPECT_EQ(prompts->fileChoices[0].title, "Read SQL file");
     ASSERT_EQ(prompts->fileChoices[0].filters.size(), 2u);
@@ -315,10 +318,11 @@ TEST_F(EditorColoringTest, OpenUsesItsFilterAndColoursTheWholeText) {
 TEST_F(EditorColoringTest, CancellingOpenOrSaveChangesNothing) {
     Load("select 'x'");
     PutCaret(3);
+    prompts->QueueMessageAnswer(IDNO);
     dialog->SendCommand(ID_FILE_OPEN);
     dialog->SendCommand(ID_FILE_SAVE);
     EXPECT_EQ(prompts->fileChoices.size(), 2u);
-    EXPECT_TRUE(prompts->messages.empty());
+    EXPECT_EQ(prompts->messages.size(), 1u) << "the question before Open";
     EXPECT_EQ(Editor().GetWindowText(), "select 'x'");
     EXPECT_EQ(Colours(Editor()), "dddddd.SSS");
     QApplication::processEvents();
@@ -328,15 +332,16 @@ TEST_F(EditorColoringTest, CancellingOpenOrSaveChangesNothing) {
 
 TEST_F(EditorColoringTest, AFileThatCannotBeReadIsReportedAndTheEditorKeepsItsText) {
     Load("select 'x'");
+    prompts->QueueMessageAnswer(IDNO);
     Open(Path("missing.sql"));
-    ASSERT_EQ(prompts->messages.size(), 1u);
-    EXPECT_NE(prompts->messages[0].text.find(std::strerror(ENOENT)), std::string::npos)
-        << prompts->messages[0].text;
+    ASSERT_EQ(prompts->messages.size(), 2u) << "the question to save, then the failure";
+    EXPECT_NE(prompts->messages[1].text.find(std::strerror(ENOENT)), std::string::npos)
+        << prompts->messages[1].text;
     EXPECT_EQ(Editor().GetWindowText(), "select 'x'");
     EXPECT_EQ(Colours(Editor()), "dddddd.SSS");
 }
 
-TEST_F(EditorColoringTest, SaveWritesTheTypedTextOverAnExistingFileWithoutAsking) {
+TEST_F(EditorColoringTest, SaveWritesTheTypedTextThroughASaveDialog) {
     WriteBytes(Path("old.sql"), "old contents that are longer\r\n");
     QTest::keyClicks(Widget(), "select x");
     QTest::keyClick(Widget(), Qt::Key_Return);
@@ -345,12 +350,110 @@ TEST_F(EditorColoringTest, SaveWritesTheTypedTextOverAnExistingFileWithoutAsking
     EXPECT_EQ(ReadBytes(Path("old.sql")), "select x\r\nfrom y");
     EXPECT_TRUE(prompts->messages.empty());
     ASSERT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_TRUE(prompts->fileChoices[0].save) << "the dialog that asks before replacing a file";
     EXPECT_EQ(prompts->fileChoices[0].title, "Write SQL file");
     ASSERT_EQ(prompts->fileChoices[0].filters.size(), 2u);
     EXPECT_EQ(prompts->fileChoices[0].filters[0].description, "SQL File (Untitled.sql)");
     EXPECT_EQ(prompts->fileChoices[0].filters[0].pattern, "Untitled.sql");
     EXPECT_EQ(prompts->fileChoices[0].filters[1].description, "All Files (*.*)");
     EXPECT_EQ(prompts->fileChoices[0].filters[1].pattern, "*.*");
+}
+
+// Text typed since the last Open or Save is offered for saving before Exit (Esc), the close box,
+// Open and Close throw it away: Yes saves (through the save dialog), No goes on, Cancel stops.
+TEST_F(EditorColoringTest, UnsavedTextIsOfferedForSavingBeforeItIsLost) {
+    auto* window = static_cast<QDialog*>(dialog->GetSafeHwnd());
+    auto questions = [this] {
+        int count = 0;
+        for (const auto& message : prompts->messages) {
+            if (message.text == "Save changes to the SQL text?") {
+                EXPECT_EQ(message.style, MB_YESNOCANCEL | MB_ICONQUESTION);
+                ++count;
+            }
+        }
+        prompts->messages.clear();
+        return count;
+    };
+    QTest::keyClicks(Widget(), "select 1");
+    prompts->QueueMessageAnswer(IDCANCEL);
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_TRUE(window->isVisible()) << "Cancel keeps the program running";
+    prompts->QueueMessageAnswer(IDCANCEL);
+    window->close();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_TRUE(window->isVisible());
+
+    // Yes, but the save dialog is cancelled: nothing is lost, the program goes on.
+    prompts->QueueMessageAnswer(IDYES);
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_EQ(questions(), 1);
+    ASSERT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_TRUE(prompts->fileChoices[0].save);
+    EXPECT_TRUE(window->isVisible());
+
+    // Open: Cancel asks for no file; Yes saves, then opens.
+    WriteBytes(Path("other.sql"), "select 2\r\n");
+    prompts->QueueMessageAnswer(IDCANCEL);
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_EQ(Editor().GetWindowText(), "select 1");
+    prompts->QueueMessageAnswer(IDYES);
+    prompts->QueueFileChoice(Path("first.sql"));
+    prompts->QueueFileChoice(Path("other.sql"));
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(ReadBytes(Path("first.sql")), "select 1");
+    EXPECT_EQ(Editor().GetWindowText(), "select 2\r\n");
+
+    // The text as opened, and as saved, is no change: Open and Exit ask nothing.
+    prompts->QueueFileChoice(Path("first.sql"));
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(Editor().GetWindowText(), "select 1\r\n");
+    QTest::keyClick(Widget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Widget(), "-- more");
+    prompts->QueueFileChoice(Path("first.sql"));
+    QTest::keyClick(Widget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(Path("first.sql")), "select 1\r\n-- more");
+
+    // File > Close asks, then empties the editor; what is empty is no change either.
+    QTest::keyClicks(Widget(), " typed");
+    prompts->QueueMessageAnswer(IDNO);
+    dialog->SendCommand(ID_FILE_CLOSE);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(Editor().GetWindowText(), "");
+    EXPECT_EQ(ReadBytes(Path("first.sql")), "select 1\r\n-- more") << "No writes nothing";
+    dialog->SendCommand(ID_FILE_CLOSE);
+    EXPECT_EQ(questions(), 0);
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_FALSE(window->isVisible()) << "Exit ends the program";
+    EXPECT_EQ(window->result(), IDCANCEL);
+
+    // Yes on the close box saves the text and ends the program.
+    OpenWindow();
+    window = static_cast<QDialog*>(dialog->GetSafeHwnd());
+    QTest::keyClicks(Widget(), "select 3");
+    prompts->QueueMessageAnswer(IDYES);
+    prompts->QueueFileChoice(Path("third.sql"));
+    window->close();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(ReadBytes(Path("third.sql")), "select 3");
+    EXPECT_FALSE(window->isVisible());
+
+    // A save that fails keeps the program running, with its reason shown.
+    OpenWindow();
+    window = static_cast<QDialog*>(dialog->GetSafeHwnd());
+    QTest::keyClicks(Widget(), "select 4");
+    prompts->QueueMessageAnswer(IDYES);
+    prompts->QueueFileChoice(Path("no folder/x.sql"));
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    ASSERT_EQ(prompts->messages.size(), 2u);
+    EXPECT_NE(prompts->messages[1].text.find(std::strerror(ENOENT)), std::string::npos);
+    EXPECT_TRUE(window->isVisible());
+    prompts->messages.clear();
 }
 
 TEST_F(EditorColoringTest, SaveFailuresAreReported) {
