@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "db/CDBException.h"
@@ -53,6 +54,15 @@ LONG CharacterCount(const CString& text) {
 
 void ShowDatabaseError(const CException& error) {
     AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// What a statement without a result set did: "3 rows changed.", or that it ran when the driver
+// does not say how many rows it changed.
+CString RowsChangedText(SQLLEN rows) {
+    if (rows < 0) {
+        return "The statement ran.";
+    }
+    return std::to_string(rows) + (rows == 1 ? " row changed." : " rows changed.");
 }
 
 // Shows the wait cursor for its lifetime when asked to.
@@ -179,7 +189,13 @@ BOOL CGXODBCGrid::OpenBoundRecordset() {
         WaitCursor wait(*this, true);
         recordset->Open(CRecordset::AFX_DB_USE_DEFAULT_TYPE, nullptr, CRecordset::none);
     } catch (const CDBException& error) {
-        ShowDatabaseError(error);
+        if (error.m_nRetCode == CDBException::kNoResultSet) {
+            // A statement that changes rows worked: that is news, not a warning.
+            AfxMessageBox(nullptr, RowsChangedText(error.m_nRowsChanged), "Quillmar",
+                          MB_OK | MB_ICONINFORMATION);
+        } else {
+            ShowDatabaseError(error);
+        }
         return FALSE;
     } catch (...) {
         return FALSE;

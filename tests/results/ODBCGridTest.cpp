@@ -301,11 +301,12 @@ TEST_F(ODBCGridTest, AStatementThatFailsKeepsThePreviousColumnsWithNoRecords) {
     EXPECT_EQ(m_grid.CurrentRowCount(), 0u);
     EXPECT_EQ(CurrentRow(), kNoRowCol);
 
-    // A statement without a result set runs, the grid says it gave none, and the next query
-    // loads.
+    // A statement without a result set runs, the grid tells the rows it changed, as
+    // information, and the next query loads.
     Run("UPDATE t SET name = 'x'");
     ASSERT_EQ(m_prompts->messages.size(), 2u);
-    EXPECT_EQ(m_prompts->messages[1].text, "The statement ran but returned no result set.");
+    EXPECT_EQ(m_prompts->messages[1].text, "3 rows changed.");
+    EXPECT_EQ(m_prompts->messages[1].style & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(m_grid.CurrentRowCount(), 0u);
     Run("SELECT name FROM t");
     EXPECT_EQ(Headers(), (std::vector<std::string>{"name"}));
