@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 
 #include "db/CTableCatalog.h"
 #include "editor/CKeywordColorizer.h"
@@ -27,12 +28,12 @@ class CMainDialog : public CDialog {
 
     // Colours the line that holds the caret.
     virtual void RecolorCurrentLine();
-    // Colours the whole text with redrawing and change notification off, and puts the caret at
-    // the start.
+    // Colours the whole text with redrawing and change notification off, keeping the selection
+    // (or caret) and the view's scroll position.
     virtual void RecolorAll();
     // Puts the name chosen in the popup into the editor at the selection: a table name as it is,
-    // or in brackets when it is not a plain identifier (mode 1), a field name as ".`name`"
-    // (mode 2).
+    // or quoted when it is not a plain identifier or is a reserved word (mode 1), a field name as
+    // ".`name`" (mode 2).
     virtual void InsertChosenName(int mode);
     // Fills the popup's list with the names of the database's tables: 1 when it did, 0 when no
     // database is open or it has no table (which the user is told).
@@ -78,6 +79,17 @@ class CMainDialog : public CDialog {
     // nothing changed), FALSE on Cancel or when the save did not happen.
     BOOL SaveChangesFirst();
 
+    // Fills nothing: sets the popup's mode, selects its first name and shows it with the focus.
+    void ShowNamePopup(int mode);
+    // The table whose fields a full stop typed at `end` lists: the name before it when the
+    // database has a table or saved query of that name, or the table that the statement's FROM
+    // gives that alias; empty when there is none.
+    CString TableBeforeFullStop(long end);
+    // Whether the database has a table or saved query of the name, in any case.
+    BOOL IsKnownName(const CString& name);
+    // The driver's identifier quote character, or empty.
+    CString IdentifierQuote() const;
+
     // Sets the caption: the product text followed by the state text.
     void SetStateCaption(const char* stateText);
     // The editor's event mask, the keyword lists of the colour settings file, the colours and
@@ -93,6 +105,9 @@ class CMainDialog : public CDialog {
     CString m_savedText;
     HICON m_hIcon;
     std::unique_ptr<CTableCatalog> m_pCatalog;
+    // The names of the database's tables and saved queries, in upper case, as last read for
+    // Insert Field; read again after Connect, Disconnect and Run.
+    std::set<CString> m_knownNames;
 
   private:
     static const CommandMap<CMainDialog>& Commands();

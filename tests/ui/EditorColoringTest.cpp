@@ -210,17 +210,42 @@ TEST_F(EditorColoringTest, TheSelectionAndTheViewSurviveTheRecolouring) {
     EXPECT_EQ(Colours(Editor()).substr(lineStart, 6), "......");
 }
 
-TEST_F(EditorColoringTest, RecolouringAllLeavesTheCaretAtTheStart) {
-    Load("select a\r\nfrom b");
-    PutCaret(12);
+// Colouring the whole text (as Run does) keeps the caret, the selection and the view.
+TEST_F(EditorColoringTest, RecolouringAllKeepsTheCaretTheSelectionAndTheView) {
+    std::string text;
+    for (int line = 0; line < 300; ++line) {
+        text += "select a, b from t where c = 'x' /* note */ and d = " + std::to_string(line) +
+                " and a very long line goes on past the right edge of the editor's view\r\n";
+    }
+    Load(text);
+    QTest::keyClick(Widget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Widget(), Qt::Key_Up);
+    QTest::keyClick(Widget(), Qt::Key_Up);
     QTest::keyClick(Widget(), Qt::Key_End);
-    dialog->RecolorAll();
+    QTest::keyClick(Widget(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(Widget(), Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::processEvents();
     long start = -1;
     long end = -1;
     Editor().GetSel(start, end);
-    EXPECT_EQ(start, 0);
-    EXPECT_EQ(end, 0);
-    EXPECT_EQ(Widget()->textCursor().position(), 0);
+    ASSERT_LT(start, end);
+    const long caret = Editor().GetCaretPosition();
+    ASSERT_EQ(caret, start) << "a selection made backwards";
+    const int vertical = Widget()->verticalScrollBar()->value();
+    const int horizontal = Widget()->horizontalScrollBar()->value();
+    ASSERT_GT(vertical, 0);
+    ASSERT_GT(horizontal, 0);
+    dialog->SendCommand(ID_SQL_RUN);  // no database: it only says so
+    dialog->RecolorAll();
+    QApplication::processEvents();
+    long afterStart = -1;
+    long afterEnd = -1;
+    Editor().GetSel(afterStart, afterEnd);
+    EXPECT_EQ(afterStart, start);
+    EXPECT_EQ(afterEnd, end);
+    EXPECT_EQ(Widget()->textCursor().position(), caret);
+    EXPECT_EQ(Widget()->verticalScrollBar()->value(), vertical);
+    EXPECT_EQ(Widget()->horizontalScrollBar()->value(), horizontal);
     EXPECT_EQ(Editor().GetEventMask() & ENM_CHANGE, ENM_CHANGE);
 }
 

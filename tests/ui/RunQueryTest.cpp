@@ -255,35 +255,43 @@ TEST_F(RunQueryTest, EscapeOrEnterHidesTheWindowAndClosesTheResult) {
     EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndKeepsThePreviousHeaders) {
+TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndOpensNoResultsWindow) {
     ConnectNwind();
-    Run("SELECT * FROM Orders");
-    ASSERT_EQ(Headers(), kOrdersColumns);
     for (const char* failing :
          {"SELECT Nope FROM Orders", "SELECT * FROM Nope", "SELECT FROM WHERE", "SELECT *;;"}) {
         SCOPED_TRACE(failing);
+        Run("SELECT * FROM Orders");
+        ASSERT_TRUE(Results().IsWindowVisible());
         m_prompts->messages.clear();
         Run(failing);
         ASSERT_EQ(m_prompts->messages.size(), 1u);
         EXPECT_NE(m_prompts->messages[0].text.find("Couldn't parse SQL"), std::string::npos)
             << m_prompts->messages[0].text;
-        EXPECT_TRUE(Results().IsWindowVisible());
-        EXPECT_EQ(Headers(), kOrdersColumns);
-        EXPECT_EQ(Grid().CurrentRowCount(), 0u);
-        EXPECT_EQ(Grid().ColumnWidth(1), 120);
+        EXPECT_FALSE(Results().IsWindowVisible()) << "no window of empty rows";
+        EXPECT_FALSE(g_resultRecordset.IsOpen());
         EXPECT_EQ(m_dialog->Editor().GetWindowText(), failing);
     }
 }
 
-TEST_F(RunQueryTest, RunWithAnEmptyTextOrNoDatabaseChangesNothing) {
+// Run says why it runs nothing: no database, or a text of blanks, semicolons and comments alone.
+TEST_F(RunQueryTest, RunWithoutADatabaseOrWithNothingToRunSaysSo) {
     Run("SELECT * FROM Orders");
     EXPECT_FALSE(Results().IsWindowVisible()) << "no database";
     EXPECT_EQ(Results().m_strQuery, "");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Connect to a database first (Alt+C)."});
+    EXPECT_EQ(m_prompts->messages[0].style & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM Orders");
     ConnectNwind();
-    Run("");
-    EXPECT_FALSE(Results().IsWindowVisible()) << "no text";
-    EXPECT_TRUE(MessageTexts().empty());
+    for (const char* nothing :
+         {"", ";", " ;\r\n ; ", "   \r\n\t", "/* c */", "-- x\r\n;", "// only a note"}) {
+        SCOPED_TRACE(nothing);
+        m_prompts->messages.clear();
+        Run(nothing);
+        EXPECT_FALSE(Results().IsWindowVisible());
+        EXPECT_FALSE(g_resultRecordset.IsOpen()) << "nothing was sent";
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Nothing to run."});
+        EXPECT_EQ(m_dialog->Editor().GetWindowText(), nothing);
+    }
 }
 
 TEST_F(RunQueryTest, RunWhileShownRunsTheNewTextAtOnce) {
@@ -295,7 +303,7 @@ TEST_F(RunQueryTest, RunWhileShownRunsTheNewTextAtOnce) {
     Run(shippers);
     EXPECT_EQ(Headers(), (std::vector<std::string>{"ShipperID", "CompanyName", "Phone"}));
     EXPECT_EQ(Grid().CurrentRowCount(), 3u);
-    EXPECT_EQ(Results().m_strQuery, shippers) << "the editor's text, as it is";
+    EXPECT_EQ(Results().m_strQuery, shippers) << "the editor's text, as it is, holds no comment";
     EXPECT_EQ(m_dialog->Editor().GetWindowText(), shippers);
 
     // Run pressed again and again: each press runs the text once more from a closed result.
@@ -321,7 +329,8 @@ TEST_F(RunQueryTest, DisconnectOrClosingTheMainWindowWhileTheResultsAreShown) {
     QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
     Run("SELECT * FROM Employees");
     EXPECT_EQ(Headers(), kOrdersColumns) << "no database: nothing runs";
-    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Connect to a database first (Alt+C)."});
+    m_prompts->messages.clear();
 
     // The main window goes while the results are shown and the result is open: the grid's
     // window and the grid are released without touching each other (the sanitizers watch).
@@ -507,6 +516,76 @@ TEST_F(RunQueryTest, ANewResultStartsWithNothingSelectedAndTheFirstCellCurrent) 
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
     QTest::keyClick(GridWidget(), Qt::Key_Escape);
     g_resultRecordset.Close();
+    g_database.Close();
+}
+
+// What the editor shows as a comment is not sent; a selection runs alone; the editor's text stays.
+TEST_F(RunQueryTest, CommentsAreNotRunAndASelectionRunsAlone) {
+    ConnectNwind();
+    struct Case {
+        const char* text;
+        const char* sent;
+    } cases[] = {
+        {"/* c */ SELECT * FROM Shippers", "  SELECT * FROM Shippers"},
+        {"SELECT * FROM Shippers -- x", "SELECT * FROM Shippers  "},
+        {"SELECT * // all\r\nFROM Shippers;", "SELECT *  \r\nFROM Shippers;"},
+        {"SELECT * FROM/* a\r\nb */Shippers", "SELECT * FROM \r\nShippers"},
+        {"SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'",
+         "SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Run(c.text);
+        EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+        EXPECT_EQ(Results().m_strQuery, c.sent);
+        EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+        EXPECT_EQ(Headers(), (std::vector<std::string>{"ShipperID", "CompanyName", "Phone"}));
+        EXPECT_EQ(m_dialog->Editor().GetWindowText(), c.text);
+    }
+
+    // A selection made with Shift+arrows: only it runs, and it stays selected.
+    const std::string text = "SELECT * FROM Orders\r\nSELECT * FROM Shippers\r\n";
+    m_dialog->Editor().SetWindowText(text);
+    m_dialog->Editor().SetSel(21, 21);
+    Editor()->setFocus();
+    QTest::keyClick(Editor(), Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(Results().m_strQuery, "SELECT * FROM Shippers");
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+    long start = 0;
+    long end = 0;
+    m_dialog->Editor().GetSel(start, end);
+    EXPECT_EQ(start, 21);
+    EXPECT_EQ(end, 43);
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), text);
+    // Without a selection, the whole text (here two statements, which the driver refuses).
+    m_dialog->Editor().SetSel(0, 0);
+    QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(Results().m_strQuery, text);
+    EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
+// A statement that changes rows says how many, as information, and opens no results window.
+TEST_F(RunQueryTest, AStatementWithoutAResultSetTellsTheRowsItChanged) {
+    const std::string connect = SqliteWithTwoTables();
+    ConnectSqlite(connect);
+    Run("UPDATE t SET name = 'x' WHERE id <= 3");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 rows changed."});
+    EXPECT_EQ(m_prompts->messages[0].style & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_FALSE(Results().IsWindowVisible());
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM t WHERE name = 'x'"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"3"}}));
+    m_prompts->messages.clear();
+    Run("DELETE FROM u WHERE id = 4");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"1 row changed."});
+
+    // While a result is shown: the window goes, its result being gone.
+    m_prompts->messages.clear();
+    Run("SELECT id, name FROM t");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    Run("UPDATE u SET name = 'y' WHERE id > 10");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"0 rows changed."});
+    EXPECT_FALSE(Results().IsWindowVisible());
     g_database.Close();
 }
 
