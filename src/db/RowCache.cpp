@@ -57,6 +57,11 @@ void VariableBytes(const BoundField& field, const std::uint8_t*& data, std::size
     }
 }
 
+// A variable value's length is stored doubled, its lowest bit saying whether it was cut.
+std::size_t LengthAndCut(const BoundField& field, std::size_t length) {
+    return length << 1 | (field.wasCut ? 1u : 0u);
+}
+
 std::size_t VarintSize(std::size_t value) {
     std::size_t bytes = 1;
     while (value >= 0x80) {
@@ -142,7 +147,7 @@ std::size_t RowCache::EncodedSize(const std::vector<BoundField>& fields) {
             const std::uint8_t* data = nullptr;
             std::size_t length = 0;
             VariableBytes(field, data, length);
-            size += VarintSize(length) + length;
+            size += VarintSize(LengthAndCut(field, length)) + length;
         }
     }
     return size;
@@ -173,7 +178,7 @@ std::uint8_t* RowCache::Write(const std::vector<BoundField>& fields, std::uint8_
             const std::uint8_t* data = nullptr;
             std::size_t length = 0;
             VariableBytes(field, data, length);
-            out = WriteVarint(length, out);
+            out = WriteVarint(LengthAndCut(field, length), out);
             if (length != 0) {
                 std::memcpy(out, data, length);
             }
@@ -214,7 +219,7 @@ const std::uint8_t* RowCache::Skip(const std::uint8_t* row) const {
         } else {
             std::size_t length = 0;
             in = ReadVarint(in, length);
-            in += length;
+            in += length >> 1;
         }
     }
     return in;
@@ -259,6 +264,8 @@ void RowCache::Decode(const std::uint8_t* row, std::vector<BoundField>& fields) 
         } else {
             std::size_t length = 0;
             in = ReadVarint(in, length);
+            field.wasCut = (length & 1) != 0;
+            length >>= 1;
             StoreVariable(field, in, length);
             in += length;
         }

@@ -56,6 +56,15 @@ void ShowDatabaseError(const CException& error) {
     AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// A count with a comma between groups of three digits: "32,767".
+CString GroupedDigits(std::size_t count) {
+    CString digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
 // What a statement without a result set did: "3 rows changed.", or that it ran when the driver
 // does not say how many rows it changed.
 CString RowsChangedText(SQLLEN rows) {
@@ -585,6 +594,21 @@ BOOL CGXODBCGrid::LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
         style.SetValueType(kValueNumber);
     }
     return handled;
+}
+
+CString CGXODBCGrid::CellTipText(ROWCOL row, ROWCOL column) {
+    CString tip = CGXBrowserGrid::CellTipText(row, column);
+    CRecordset* recordset = OpenRecordset();
+    const ColumnInfo* info = ColumnInfoOf(column);
+    if (tip.empty() || recordset == nullptr || info == nullptr || row <= FixedHeaderRows() ||
+        !RecordExistsAtRow(row)) {
+        return tip;
+    }
+    const BoundField* field = recordset->GetBoundField(info->valueAddress);
+    if (field != nullptr && field->wasCut) {
+        tip += "\n(cut at " + GroupedDigits(field->maxLength) + " characters)";
+    }
+    return tip;
 }
 
 void CGXODBCGrid::GetFieldText(ROWCOL column, CString& text) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <memory>
 #include <string>
 #include <vector>
@@ -468,7 +473,8 @@ TEST_F(RunQueryTest, WideLongNullAndRightToLeftResults) {
     for (int i = 0; i < 32767; ++i) {
         cut += "é";
     }
-    EXPECT_EQ(Grid().CellText(2, 1), cut) << "a memo is cut at 32767 characters";
+    EXPECT_EQ(Grid().CellText(2, 1), cut + "\u2026")
+        << "a memo is cut at 32767 characters, and says so with an ellipsis";
     QTest::keyClick(GridWidget(), Qt::Key_Down);
     GridWidget()->grab();
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
@@ -586,6 +592,74 @@ TEST_F(RunQueryTest, AStatementWithoutAResultSetTellsTheRowsItChanged) {
     Run("UPDATE u SET name = 'y' WHERE id > 10");
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"0 rows changed."});
     EXPECT_FALSE(Results().IsWindowVisible());
+    g_database.Close();
+}
+
+// A cut cell or header shows its whole text in a tooltip; a value cut on reading says so there;
+// long binaries show, and copy, a placeholder; Ctrl+C quotes what a spreadsheet would split.
+TEST_F(RunQueryTest, TooltipsPlaceholdersAndCopiedQuoting) {
+    const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+    const std::string longName = "a_column_name_far_wider_than_one_hundred_and_twenty_pixels";
+    SqlScript::Run(connect,
+                   {"CREATE TABLE v(id INTEGER, " + longName + " TEXT, b LONGVARBINARY, memo TEXT)",
+                    "INSERT INTO v VALUES (1, 'short', x'151C2F00', printf('%.40000c', 'm'))",
+                    "INSERT INTO v VALUES (2, 'a text far too long for the column''s 120 pixels "
+                    "<b>not bold</b>', x'00FF', 'tab' || char(9) || 'and \"quote\"')",
+                    "INSERT INTO v VALUES (3, 'two' || char(10) || 'lines', NULL, 'x')"});
+    ConnectSqlite(connect);
+    Run("SELECT * FROM v");
+    ASSERT_EQ(Grid().CurrentRowCount(), 3u);
+    GridWidget()->grab();
+    auto tipAt = [this](ROWCOL row, ROWCOL column) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const RECT cell = Grid().CellRect(row, column);
+        const QPoint centre(cell.left + cell.Width() / 2, cell.top + cell.Height() / 2);
+        QHelpEvent help(QEvent::ToolTip, centre, GridView()->mapToGlobal(centre));
+        QApplication::sendEvent(GridView(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    auto plain = [](const std::string& text) {
+        return Qt::convertFromPlainText(QString::fromStdString(text));
+    };
+    EXPECT_EQ(tipAt(1, 2), "") << "a text that fits has no tooltip";
+    EXPECT_EQ(tipAt(1, 1), "");
+    EXPECT_EQ(tipAt(0, 2), plain(longName)) << "a cut header";
+    EXPECT_EQ(tipAt(2, 2),
+              plain("a text far too long for the column's 120 pixels <b>not bold</b>"));
+    EXPECT_EQ(tipAt(3, 2), plain("two\nlines")) << "a second line is not shown in the cell";
+    // 40,000 characters: the cell and its copy end in an ellipsis, and the tooltip says why.
+    const std::string memo = Grid().CellText(1, 4);
+    EXPECT_EQ(memo, std::string(32767, 'm') + "\u2026");
+    EXPECT_EQ(tipAt(1, 4), plain(std::string(1000, 'm') + "\u2026\n(cut at 32,767 characters)"));
+    EXPECT_EQ(tipAt(3, 4), "");
+
+    // Long binaries show and copy their kind and size; NULL stays empty.
+    EXPECT_EQ(Grid().CellText(1, 3), "(OLE object, 4 bytes)");
+    EXPECT_EQ(Grid().CellText(2, 3), "(binary data, 2 bytes)");
+    EXPECT_EQ(Grid().CellText(3, 3), "");
+    auto copied = [this] {
+        QApplication::clipboard()->setText("not copied");
+        QTest::keyClick(GridWidget(), Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text().toStdString();
+    };
+    auto clickCell = [this](ROWCOL row, ROWCOL column, Qt::KeyboardModifiers modifiers = {}) {
+        const RECT cell = Grid().CellRect(row, column);
+        QTest::mouseClick(GridView(), Qt::LeftButton, modifiers,
+                          QPoint(cell.left + cell.Width() / 2, cell.top + cell.Height() / 2));
+    };
+    clickCell(1, 3);
+    EXPECT_EQ(copied(), "(OLE object, 4 bytes)");
+
+    // Quoted as spreadsheets read it, values only for every kind of selection.
+    clickCell(2, 2);
+    clickCell(3, 4, Qt::ShiftModifier);
+    EXPECT_EQ(copied(),
+              "a text far too long for the column's 120 pixels <b>not bold</b>\t"
+              "(binary data, 2 bytes)\t\"tab\tand \"\"quote\"\"\"\n"
+              "\"two\nlines\"\t\tx");
+    ClickHeader(3);
+    EXPECT_EQ(copied(), "3\t\"two\nlines\"\t\tx") << "a whole row, no header line";
     g_database.Close();
 }
 
