@@ -185,7 +185,7 @@ TEST(SelectionTest, CopyingWholeColumnsReachesEveryRowFirstAndGoesToTheClipboard
     copy.control = true;
     ASSERT_TRUE(grid.GridKeyMessage(copy));
     EXPECT_EQ(grid.CurrentRowCount(), 1200u);
-    EXPECT_EQ(host.clipboard.substr(0, 10), "r1c1\nr2c1");
+    EXPECT_EQ(host.clipboard.substr(0, 9), "r1c1\nr2c1");
     EXPECT_EQ(host.clipboard.substr(host.clipboard.size() - 8), "\nr1200c1");
     grid.SetHost(nullptr);
 }
