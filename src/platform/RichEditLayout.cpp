@@ -42,8 +42,12 @@ QSizeF RichEditLayout::documentSize() const {
     return {std::max(size.width(), m_widest), size.height()};
 }
 
+void RichEditLayout::SetCellFont(const QFont& font) {
+    m_wantedCellFont = font;
+}
+
 void RichEditLayout::MeasureCells() const {
-    const QFont font = document()->defaultFont();
+    const QFont font = m_wantedCellFont.value_or(document()->defaultFont());
     if (m_cellWidth > 0 && font == m_cellFont) {
         return;
     }

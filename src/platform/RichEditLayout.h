@@ -4,6 +4,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <functional>
+#include <optional>
 
 // The layout of the editor's lines: what Qt's plain text layout does, but the width of the widest
 // line, which the horizontal scroll bar spans, only grows until the text is replaced or emptied.
@@ -34,6 +35,9 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     // document font's width, and the view lays out and paints only the part of it in view.
     static constexpr int kLongLine = 4096;
     static bool IsLong(const QTextBlock& block) { return block.length() - 1 > kLongLine; }
+    // The font whose cells long lines stand on (by default the document's): the font their
+    // characters are shown in.
+    void SetCellFont(const QFont& font);
     // The width of a character cell of a long line, and the height of a long line.
     qreal CellWidth() const;
     qreal LongLineHeight() const;
@@ -55,6 +59,7 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     void MeasureCells() const;
 
     MovedLinesView m_movedLinesView;
+    std::optional<QFont> m_wantedCellFont;
     mutable QFont m_cellFont;
     mutable qreal m_cellWidth = 0;
     mutable qreal m_longLineHeight = 0;

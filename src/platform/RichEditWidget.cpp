@@ -785,7 +785,14 @@ void RichEditWidget::FlushFormats() {
 bool RichEditWidget::PushLine(int line, const QTextBlock& constBlock) {
     QTextBlock block = constBlock;
     if (RichEditLayout::IsLong(block)) {
-        // A long line is painted with its formats from the runs: its layout holds none.
+        // A long line is painted with its formats from the runs: its layout holds none. Its
+        // cells are those of the font of its first character.
+        const int first = m_runs.FormatAt(line, 0);
+        static_cast<RichEditLayout*>(document()->documentLayout())
+            ->SetCellFont(IsPlain(first)
+                              ? m_documentFont
+                              : m_shown[static_cast<std::size_t>(first)].format.font().resolve(
+                                    m_documentFont));
         if (block.userState() == kHasOverlay) {
             block.layout()->setFormats({});
             block.setUserState(-1);
