@@ -164,12 +164,14 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         if (set.GetBoundField(column.value)->arrivesAsSingle) {
                             EXPECT_FLOAT_EQ(static_cast<float>(value),
                                             std::strtof(want->c_str(), nullptr));
-                            std::snprintf(text, sizeof text, "%g", value);
+                            // A single shows as a text that reads back as the same single.
+                            EXPECT_EQ(std::strtof(shown.c_str(), nullptr),
+                                      static_cast<float>(value));
                         } else {
                             EXPECT_DOUBLE_EQ(value, std::strtod(want->c_str(), nullptr));
                             std::snprintf(text, sizeof text, "%.13g", value);
+                            EXPECT_EQ(shown, text);
                         }
-                        EXPECT_EQ(shown, text);
                         break;
                     }
                     case kFieldTimestamp: {
@@ -210,7 +212,7 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
 }
 
 // The values that were shown wrongly: negative small integers, currency longer than its storage
-// size, GUIDs, a byte of 255 and singles.
+// size, GUIDs, a byte of 255 and singles (in as few digits as read back as the same single).
 TEST_F(DynamicRecordsetTest, EveryValueShowsAsTheDatabaseHoldsIt) {
     struct Case {
         const char* table;
@@ -228,7 +230,11 @@ TEST_F(DynamicRecordsetTest, EveryValueShowsAsTheDatabaseHoldsIt) {
         {"Table9", "row3", "255"},
         {"Table9", "row0", "0"},
         {"Table5", "row13", "43.32"},
-        {"Table5", "row16", "-8.54098e+09"},
+        {"Table5", "row11", "804983.4"},
+        {"Table5", "row12", "-834573.8"},
+        {"Table5", "row15", "7567346"},
+        {"Table5", "row10", "-0.00035134"},
+        {"Table5", "row16", "-8.540982e+09"},
         {"Table4", "row13", "43.32"},
     };
     CDatabase database;
