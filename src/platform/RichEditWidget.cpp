@@ -75,6 +75,12 @@ RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     });
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
+                if (m_caretXHold.has_value()) {
+                    // The change's undo step is made: an edit block open from here on stops the
+                    // cursor from measuring its place after the change.
+                    m_caretXHold->beginEditBlock();
+                    m_caretXHeld = true;
+                }
                 OnContentsChange(position, removed, added);
             });
 }
@@ -168,7 +174,65 @@ void RichEditWidget::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
+    if (TypeInLongLine(*event)) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool RichEditWidget::TypeInLongLine(const QKeyEvent& event) {
+    if (isReadOnly() || overwriteMode()) {
+        return false;
+    }
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || !RichEditLayout::IsLong(cursor.block())) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = event.text();
+    {
+        struct CaretXHold {
+            RichEditWidget& widget;
+            explicit CaretXHold(RichEditWidget& holder) : widget(holder) {
+                widget.m_caretXHold.emplace(widget.document());
+            }
+            ~CaretXHold() {
+                if (std::exchange(widget.m_caretXHeld, false)) {
+                    widget.m_caretXHold->endEditBlock();
+                }
+                widget.m_caretXHold.reset();
+            }
+        } hold(*this);
+        if (event.key() == Qt::Key_Backspace) {
+            if (modifiers != Qt::NoModifier || cursor.atBlockStart()) {
+                return false;
+            }
+            cursor.deletePreviousChar();
+        } else if (event.key() == Qt::Key_Delete) {
+            if (event.modifiers() != Qt::NoModifier && event.modifiers() != Qt::KeypadModifier) {
+                return false;
+            }
+            if (cursor.atBlockEnd()) {
+                return false;
+            }
+            cursor.deleteChar();
+        } else {
+            if (modifiers != Qt::NoModifier || text.isEmpty() ||
+                !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) {
+                return false;
+            }
+            cursor.insertText(text);
+        }
+    }
+    // The widget's cursor moved with the change, as with Qt's own handling; only a line out of
+    // view is scrolled to by Qt, which measures the caret's place.
+    const QRectF line = blockBoundingGeometry(textCursor().block()).translated(contentOffset());
+    if (line.top() < 0 || line.bottom() > viewport()->height()) {
+        ensureCursorVisible();
+    }
+    return true;
 }
 
 void RichEditWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
+#include <QTextCursor>
 
 #include "platform/FormatRuns.h"
 #include "platform/RichEditTypes.h"
@@ -88,6 +90,11 @@ class RichEditWidget : public QPlainTextEdit {
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Typing, Backspace and Delete inside a long line without a selection make the change Qt's
+    // handling makes (the same undo steps), without Qt measuring the caret's place: that shapes
+    // the whole line, and finds no place in a line Qt has not laid out. Answers false for a key
+    // left to Qt.
+    bool TypeInLongLine(const QKeyEvent& event);
     void changeEvent(QEvent* event) override;
     // The left button is handled here: Qt's own handling looks through every line of the text
     // for list markers, which plain text never has. A press inside the selection still goes to
@@ -197,6 +204,11 @@ class RichEditWidget : public QPlainTextEdit {
     // Where and how long ago the last double click was, for a third click to select the line.
     QPoint m_doubleClickPoint;
     QElapsedTimer m_doubleClicked;
+
+    // While TypeInLongLine changes the text: the cursor whose edit block is opened once the change
+    // is made, and whether it was.
+    std::optional<QTextCursor> m_caretXHold;
+    bool m_caretXHeld = false;
 
     std::uint64_t m_caretShownRevision = 0;
     int m_caretShown = -1;
