@@ -643,19 +643,15 @@ DWORD RichEditWidget::GetSelectionFormat(CHARFORMAT* format) const {
     if (start == end) {
         formats.push_back(FormatOfInsertion(line, start - lineStart));
     } else {
-        std::vector<FormatRuns::Run> runs;
         int lineCount = m_runs.LineCount();
         for (;;) {
-            m_runs.GetRuns(line, runs);
-            int runStart = lineStart;
-            for (const FormatRuns::Run& run : runs) {
-                int runEnd = lineStart + run.end;
-                if (runEnd > start && runStart < end &&
-                    std::find(formats.begin(), formats.end(), run.format) == formats.end()) {
-                    formats.push_back(run.format);
-                }
-                runStart = runEnd;
-            }
+            m_runs.ForEachRun(
+                line, start - lineStart, end - lineStart,
+                [&](int /*runStart*/, int /*runEnd*/, int runFormat) {
+                    if (std::find(formats.begin(), formats.end(), runFormat) == formats.end()) {
+                        formats.push_back(runFormat);
+                    }
+                });
             int length = m_runs.LineLength(line);
             if (end <= lineStart + length || line + 1 >= lineCount) {
                 break;
@@ -919,6 +915,7 @@ void RichEditWidget::OnContentsChange(int position, int removed, int added) {
         return;
     }
     ++m_revision;
+    m_lastChange = {position, removed, added, m_revision};
     m_lookupValid = false;
 
     QTextBlock firstBlock = doc->findBlock(position);
@@ -1228,20 +1225,14 @@ void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
         }
 
         QList<QTextLayout::FormatRange> formats;
-        m_runs.GetRuns(block.blockNumber(), m_runScratch);
-        int runStart = 0;
-        for (const FormatRuns::Run& run : m_runScratch) {
+        m_runs.ForEachRun(block.blockNumber(), from, to, [&](int runStart, int runEnd, int format) {
             const int start = std::max(runStart, from);
-            const int end = std::min(run.end, to);
-            runStart = run.end;
-            if (end > start && !IsPlain(run.format)) {
-                formats.append({start - from, end - start,
-                                m_shown[static_cast<std::size_t>(run.format)].format});
+            const int end = std::min(runEnd, to);
+            if (end > start && !IsPlain(format)) {
+                formats.append(
+                    {start - from, end - start, m_shown[static_cast<std::size_t>(format)].format});
             }
-            if (runStart >= to) {
-                break;
-            }
-        }
+        });
         QTextLayout slice(text, doc->defaultFont());
         slice.setTextOption(doc->defaultTextOption());
         slice.setFormats(formats);

@@ -53,6 +53,15 @@ class RichEditWidget : public QPlainTextEdit {
     static bool ReadsBackAsGiven(const std::string& text);
     // A number that changes with every change of the text, and never with a change of formats.
     std::uint64_t Revision() const { return m_revision; }
+    // The last change of the text: at `position`, `removed` characters gave way to `added`, making
+    // the revision `revision`.
+    struct Change {
+        int position = 0;
+        int removed = 0;
+        int added = 0;
+        std::uint64_t revision = 0;
+    };
+    const Change& LastChange() const { return m_lastChange; }
     // Characters in the text, a line break counting as one.
     int TextLength() const;
 
@@ -164,6 +173,7 @@ class RichEditWidget : public QPlainTextEdit {
     std::function<void()> m_changeListener;
     DWORD m_eventMask = 0;
     std::uint64_t m_revision = 1;
+    Change m_lastChange;
 
     FormatRuns m_runs;
     std::vector<RunFormat> m_formats;
