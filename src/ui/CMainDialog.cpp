@@ -217,7 +217,7 @@ void CMainDialog::SetUpColoring() {
 void CMainDialog::RecolorCurrentLine() {
     long start = m_editor.LineIndex(-1);
     long end = start + m_editor.LineLength(-1);
-    m_colorizer.ColorizeRange(start, end, m_editor);
+    m_lineRecolorer.RecolorLine(start, end, m_editor);
 }
 
 void CMainDialog::RecolorAll() {
@@ -231,6 +231,7 @@ void CMainDialog::RecolorAll() {
     int scrollY = 0;
     m_editor.GetScrollPos(scrollX, scrollY);
     QuietEditor quiet(m_editor);
+    m_lineRecolorer.Forget();
     // A text exchanged since the last change is the editor's: it need not be read again.
     if (m_textRevision == m_editor.GetTextRevision()) {
         m_colorizer.ColorizeWholeText(m_text, m_editor);
