@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "db/CRecordset.h"
 #include "db/LongOdbcCall.h"
@@ -171,6 +172,38 @@ void CDatabase::Close() {
     m_bTransactions = false;
     m_bScrollable = false;
     m_dwOptions = 0;
+}
+
+void CDatabase::Abandon(LongCall::Remains& remains) {
+    struct Handles {
+        std::vector<OdbcHandle> statements;
+        OdbcHandle connection;
+        OdbcHandle environment;
+        bool transactionPending = false;
+    };
+    auto handles = std::make_shared<Handles>();
+    const std::vector<CRecordset*> open = m_recordsets;
+    for (CRecordset* recordset : open) {
+        handles->statements.push_back(std::move(recordset->m_statement));
+        recordset->Close();
+    }
+    m_recordsets.clear();
+    handles->connection = std::move(m_connection);
+    handles->environment = std::move(m_environment);
+    handles->transactionPending = std::exchange(m_bTransactionPending, false);
+    m_secrets.clear();
+    m_bTransactions = false;
+    m_bScrollable = false;
+    m_dwOptions = 0;
+    remains.Free([handles] {
+        handles->statements.clear();
+        if (handles->transactionPending) {
+            SQLEndTran(SQL_HANDLE_DBC, handles->connection.Get(), SQL_ROLLBACK);
+        }
+        SQLDisconnect(handles->connection.Get());
+        handles->connection.Reset();
+        handles->environment.Reset();
+    });
 }
 
 BOOL CDatabase::BeginTrans() {
