@@ -229,7 +229,9 @@ BOOL CDatabase::BeginTrans() {
 
 void CDatabase::EndTransaction(SQLSMALLINT completion) {
     StandardErrorCapture driverOutput;
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_connection.Get(), completion);
+    const SQLHDBC connection = m_connection.Get();
+    const SQLRETURN rc = RunLongOnConnection(
+        connection, [&] { return SQLEndTran(SQL_HANDLE_DBC, connection, completion); });
     m_bTransactionPending = false;
     const SQLRETURN restore =
         SQLSetConnectAttr(m_connection.Get(), SQL_ATTR_AUTOCOMMIT,

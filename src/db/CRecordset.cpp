@@ -1479,7 +1479,8 @@ SQLLEN CRecordset::RunStatement(const std::string& sql, std::vector<StatementPar
     }
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
-    SQLRETURN rc = SQLExecDirect(statement.Get(), text.data(), SQL_NTS);
+    const SQLHSTMT handle = statement.Get();
+    SQLRETURN rc = RunLong(handle, [&] { return SQLExecDirect(handle, text.data(), SQL_NTS); });
     // A statement that changes nothing answers "no data".
     if (rc == SQL_NO_DATA && !readCount) {
         return 0;
