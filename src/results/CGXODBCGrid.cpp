@@ -11,7 +11,6 @@
 #include "db/CODBCFieldInfo.h"
 #include "db/OdbcCheck.h"
 #include "platform/CNotSupportedException.h"
-#include "platform/LongCall.h"
 #include "platform/PromptService.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
@@ -73,23 +72,6 @@ CString RowsChangedText(SQLLEN rows) {
         return "The statement ran.";
     }
     return std::to_string(rows) + (rows == 1 ? " row changed." : " rows changed.");
-}
-
-// Moves the recordset by `rows`; a long move (one that shows the wait cursor) runs its fetches
-// through LongCall as one call, so that the window stays alive and Esc asks the driver to cancel
-// the fetch.
-void MoveRelative(CRecordset& recordset, long rows, bool isLong) {
-    if (!isLong) {
-        recordset.Move(rows, SQL_FETCH_RELATIVE);
-        return;
-    }
-    const SQLHSTMT statement = recordset.GetHstmt();
-    LongCall::Run(
-        [&] {
-            recordset.Move(rows, SQL_FETCH_RELATIVE);
-            return 0;
-        },
-        [statement] { SQLCancel(statement); });
 }
 
 // Shows the wait cursor for its lifetime when asked to.
@@ -489,8 +471,7 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
         RowsAddedFrom(firstNewRow);
         return;
     }
-    const bool longMove = std::llabs(seen - target) > param->m_nWaitCursorThreshold;
-    WaitCursor wait(*this, longMove);
+    WaitCursor wait(*this, std::llabs(seen - target) > param->m_nWaitCursorThreshold);
     try {
         const std::int64_t current = recordset->GetCurrentRecordIndex();
         if (seen != current) {
@@ -499,7 +480,7 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
         // One move: the recordset fetches the rows on the way as its cursor needs (a static
         // cursor jumps), without a move of the grid's for each.
         if (seen < target && !recordset->IsEOF()) {
-            MoveRelative(*recordset, static_cast<long>(target - seen), longMove);
+            recordset->Move(static_cast<long>(target - seen), SQL_FETCH_RELATIVE);
         }
         seen =
             recordset->IsEOF() ? recordset->GetRecordCount() : recordset->GetCurrentRecordIndex();
@@ -564,9 +545,8 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     }
     if ((target > current && !recordset->IsEOF()) || (target < current && !recordset->IsBOF())) {
         try {
-            const bool longMove = std::llabs(target - current) > param->m_nWaitCursorThreshold;
-            WaitCursor wait(*this, longMove);
-            MoveRelative(*recordset, static_cast<long>(target - current), longMove);
+            WaitCursor wait(*this, std::llabs(target - current) > param->m_nWaitCursorThreshold);
+            recordset->Move(static_cast<long>(target - current), SQL_FETCH_RELATIVE);
         } catch (const CDBException&) {
         }
     }
