@@ -23,24 +23,6 @@ namespace {
 constexpr std::int64_t kAllRecords = 0x7FFFFFFF;
 constexpr std::size_t kNameBufferSize = 255;
 
-bool IsNumberKind(FieldKind kind) {
-    switch (kind) {
-        case kFieldBool:
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
-        case kFieldSingle:
-        case kFieldDouble:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsDateKind(FieldKind kind) {
-    return kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate;
-}
-
 // Characters, not bytes, of UTF-8 text.
 LONG CharacterCount(const CString& text) {
     LONG count = 0;
@@ -232,21 +214,13 @@ void CGXODBCGrid::BuildColumnDescriptors() {
         recordset->GetODBCFieldInfo(i, fieldInfo);
         info.fieldNumber = i + 1;
         info.columnName = fieldInfo.m_strName;
-        switch (fieldInfo.m_nSQLType) {
-            case SQL_LONGVARBINARY:
-                info.fieldKind = kFieldLongBinary;
-                break;
-            case SQL_VARBINARY:
-            case SQL_BINARY:
-                info.fieldKind = kFieldBinary;
-                break;
-            default:
-                // The kind the recordset bound the field with: also for dates and times that
-                // drivers describe with the ODBC 3 codes (SQL_TYPE_TIMESTAMP and its kin).
-                if (static_cast<std::size_t>(i) < bound.size()) {
-                    info.fieldKind = bound[static_cast<std::size_t>(i)].kind;
-                }
-                break;
+        // A binary column shows as binary; any other as the kind the recordset bound it with
+        // (dates and times among them, whichever codes the driver describes them with).
+        const FieldKind described = FieldKindOfSqlType(fieldInfo.m_nSQLType);
+        if (TraitsOf(described).look == FieldLook::Binary) {
+            info.fieldKind = described;
+        } else if (static_cast<std::size_t>(i) < bound.size()) {
+            info.fieldKind = bound[static_cast<std::size_t>(i)].kind;
         }
     }
     for (const BoundField& field : bound) {
@@ -260,30 +234,23 @@ void CGXODBCGrid::BuildColumnDescriptors() {
 void CGXODBCGrid::DescribeColumn(ROWCOL column, const ColumnInfo& info, CString& name, LONG& width,
                                  WORD& baseStyle, BOOL* skip) {
     CGXDbParam& param = DbParam();
-    switch (info.fieldKind) {
-        case kFieldBool:
+    switch (TraitsOf(info.fieldKind).look) {
+        case FieldLook::YesNo:
             baseStyle = param.m_wBooleanStyle;
             break;
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
-        case kFieldSingle:
-        case kFieldDouble:
+        case FieldLook::Number:
             baseStyle = param.m_wNumericStyle;
             break;
-        case kFieldDate:
-        case kFieldTimestamp:
-        case kFieldOleDate:
+        case FieldLook::Date:
             baseStyle = param.m_wDateStyle;
             break;
-        case kFieldBinary:
-        case kFieldLongBinary:
+        case FieldLook::Binary:
             baseStyle = param.m_wBinaryStyle;
             break;
-        case kFieldText:
+        case FieldLook::Text:
             baseStyle = param.m_wTextStyle;
             break;
-        default:
+        case FieldLook::None:
             throw CNotSupportedException();
     }
     CRecordset* recordset = OpenRecordset();
@@ -313,28 +280,13 @@ void CGXODBCGrid::DescribeColumn(ROWCOL column, const ColumnInfo& info, CString&
 }
 
 LONG CGXODBCGrid::GetKindDisplayWidth(const ColumnInfo& info, SQLULEN columnSize) {
-    switch (info.fieldKind) {
-        case kFieldBool:
-            return 4;
-        case kFieldByte:
-            return 3;
-        case kFieldInt:
-            return 6;
-        case kFieldLong:
-            return 11;
-        case kFieldSingle:
-        case kFieldDouble:
-            return 29;
-        case kFieldDate:
-        case kFieldTimestamp:
-        case kFieldOleDate:
-            return 24;
-        case kFieldText:
+    switch (const std::int32_t width = TraitsOf(info.fieldKind).displayWidth) {
+        case kWidthOfColumnSize:
             return static_cast<LONG>(std::min<SQLULEN>(columnSize, 0x7FFFFFFF));
-        case kFieldLongBinary:
+        case kWidthOfLongBinary:
             return GetDbParam() != nullptr && GetDbParam()->m_bLongBinaryAsText ? 0x7FFFFFFF : 0;
         default:
-            return 0;
+            return width;
     }
 }
 
@@ -407,7 +359,7 @@ void CGXODBCGrid::ReloadFromRecordset() {
             // when written).
             const FieldKind kind = param.m_pColumnInfo[static_cast<std::size_t>(i)].fieldKind;
             const LONG limit =
-                IsDateKind(kind) || kind == kFieldBool ? 0 : std::clamp<LONG>(width, 0, 0xFFFF);
+                TraitsOf(kind).typingLimited ? std::clamp<LONG>(width, 0, 0xFFFF) : 0;
             scratch->SetMaxLength(static_cast<WORD>(limit)).SetBaseStyle(baseStyle);
             ApplyStyleToRange(CGXRange::Columns(column, column), scratch.get(), kStyleOverride,
                               kCellStyle, nullptr, kRedrawInvalidate, kCommandDo);
@@ -591,7 +543,7 @@ BOOL CGXODBCGrid::LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
         handled = TRUE;
     }
     if (const ColumnInfo* info = ColumnInfoOf(column);
-        info != nullptr && IsNumberKind(info->fieldKind)) {
+        info != nullptr && TraitsOf(info->fieldKind).number) {
         style.SetValueType(kValueNumber);
     }
     return handled;
