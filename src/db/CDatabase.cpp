@@ -173,6 +173,16 @@ void CDatabase::Close() {
     m_dwOptions = 0;
 }
 
+CString CDatabase::GetIdentifierQuote() const {
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    if (!IsOpen() || !SQL_SUCCEEDED(SQLGetInfo(m_connection.Get(), SQL_IDENTIFIER_QUOTE_CHAR, quote,
+                                               sizeof quote, &length))) {
+        return CString();
+    }
+    return CString(reinterpret_cast<const char*>(quote));
+}
+
 BOOL CDatabase::BeginTrans() {
     if (!IsOpen() || !m_bTransactions || m_bTransactionPending) {
         return FALSE;

@@ -511,15 +511,8 @@ void CRecordset::DecideUpdatability() {
         }
         keyFields.push_back(static_cast<std::size_t>(field - bases.begin()));
     }
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT quoteLength = 0;
-    if (SQL_SUCCEEDED(
-            SQLGetInfo(connection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength))) {
-        m_quote = reinterpret_cast<const char*>(quote);
-        if (m_quote == " ") {
-            m_quote.clear();
-        }
-    }
+    const CString quote = m_pDatabase->GetIdentifierQuote();
+    m_quote = quote == " " ? std::string() : quote;
     m_writeTable = Quoted(shape->table);
     for (const std::string& base : bases) {
         m_baseColumns.push_back(base.empty() ? std::string() : Quoted(base));
@@ -1347,6 +1340,18 @@ BOOL CRecordset::IsFieldNullable(const void* value) const {
     return m_fieldInfo[static_cast<std::size_t>(field->number - 1)].m_nNullability != SQL_NO_NULLS
                ? TRUE
                : FALSE;
+}
+
+SQLLEN CRecordset::GetColumnDisplaySize(SQLUSMALLINT number) const {
+    // The MDB Tools driver writes to the text argument whatever the attribute: give it one.
+    SQLCHAR unused[64] = {};
+    SQLSMALLINT unusedLength = 0;
+    SQLLEN size = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(m_statement.Get(), number, SQL_DESC_DISPLAY_SIZE, unused,
+                                       sizeof unused, &unusedLength, &size))) {
+        return 0;
+    }
+    return std::max<SQLLEN>(size, 0);
 }
 
 void CRecordset::GetODBCFieldInfo(short index, CODBCFieldInfo& info) const {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "db/CFieldExchange.h"
+#include "db/CODBCFieldInfo.h"
 #include "db/RecordFieldExchange.h"
 
 CGXDynamicRecordset::CGXDynamicRecordset(CDatabase* database) : CRecordset(database) {}
@@ -110,44 +111,30 @@ void CGXDynamicRecordset::AllocateBuffer(DynamicColumn& column) {
     }
 }
 
-SQLLEN CGXDynamicRecordset::DisplaySize(SQLUSMALLINT number) {
-    // The MDB Tools driver writes to the text argument whatever the attribute: give it one.
-    SQLCHAR unused[64] = {};
-    SQLSMALLINT unusedLength = 0;
-    SQLLEN size = 0;
-    if (!SQL_SUCCEEDED(SQLColAttribute(GetHstmt(), number, SQL_DESC_DISPLAY_SIZE, unused,
-                                       sizeof unused, &unusedLength, &size))) {
-        return 0;
-    }
-    return std::max<SQLLEN>(size, 0);
-}
-
 void CGXDynamicRecordset::PreBindFields() {
-    SQLSMALLINT count = 0;
-    SQLNumResultCols(GetHstmt(), &count);
+    // The platform's open has described the result columns (each call checked) before this.
+    const short count = GetODBCFieldCount();
     if (count > 0) {
         m_pColumns = std::make_unique<DynamicColumn[]>(static_cast<std::size_t>(count));
         m_nColumns = count;
-        for (SQLSMALLINT i = 0; i < count; ++i) {
+        for (short i = 0; i < count; ++i) {
             DynamicColumn& column = m_pColumns[static_cast<std::size_t>(i)];
-            SQLCHAR name[255] = {};
-            SQLSMALLINT nameLength = 0;
-            const SQLRETURN rc = SQLDescribeCol(GetHstmt(), static_cast<SQLUSMALLINT>(i + 1), name,
-                                                sizeof name, &nameLength, &column.sqlType,
-                                                &column.precision, &column.scale, &column.nullable);
-            if (!Check(rc)) {
-                ThrowDBException(rc);
-            }
+            CODBCFieldInfo info;
+            GetODBCFieldInfo(i, info);
+            column.sqlType = info.m_nSQLType;
+            column.precision = info.m_nPrecision;
+            column.scale = info.m_nScale;
+            column.nullable = info.m_nNullability;
             // Appended piece by piece: GCC 12 at -O3 misreads a concatenation of a literal and a
             // string as an overlapping copy (-Wrestrict).
-            column.name.reserve(std::strlen(reinterpret_cast<const char*>(name)) + 2);
+            column.name.reserve(info.m_strName.size() + 2);
             column.name.push_back('[');
-            column.name.append(reinterpret_cast<const char*>(name));
+            column.name.append(info.m_strName);
             column.name.push_back(']');
             AllocateBuffer(column);
             if (column.kind == FieldKind::Text) {
                 column.textLength =
-                    TextLength(column, DisplaySize(static_cast<SQLUSMALLINT>(i + 1)));
+                    TextLength(column, GetColumnDisplaySize(static_cast<SQLUSMALLINT>(i + 1)));
             }
         }
         m_nFields = count;

@@ -69,8 +69,6 @@ class CGXDynamicRecordset : public CRecordset {
 
   private:
     static void AllocateBuffer(DynamicColumn& column);
-    // The column's display size as the driver reports it; 0 when it gives none.
-    SQLLEN DisplaySize(SQLUSMALLINT number);
 
     std::unique_ptr<DynamicColumn[]> m_pColumns;
     int m_nColumns = 0;

@@ -9,7 +9,6 @@
 #include "db/CDBException.h"
 #include "db/CDatabase.h"
 #include "db/CODBCFieldInfo.h"
-#include "db/OdbcCheck.h"
 #include "platform/CNotSupportedException.h"
 #include "platform/PromptService.h"
 #include "platform/grid/CGXStylesMap.h"
@@ -21,7 +20,6 @@
 namespace {
 
 constexpr std::int64_t kAllRecords = 0x7FFFFFFF;
-constexpr std::size_t kNameBufferSize = 255;
 
 // Characters, not bytes, of UTF-8 text.
 LONG CharacterCount(const CString& text) {
@@ -257,23 +255,14 @@ void CGXODBCGrid::DescribeColumn(ROWCOL column, const ColumnInfo& info, CString&
     if (recordset == nullptr) {
         throw CNotSupportedException();
     }
-    SQLCHAR described[kNameBufferSize] = {};
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT sqlType = 0;
-    SQLULEN size = 0;
-    SQLSMALLINT scale = 0;
-    SQLSMALLINT nullable = 0;
-    const SQLRETURN rc = SQLDescribeCol(
-        recordset->GetHstmt(), static_cast<SQLUSMALLINT>(FieldIndexOfColumn(column) + 1), described,
-        sizeof described, &nameLength, &sqlType, &size, &scale, &nullable);
-    if (OdbcFailed(rc)) {
-        recordset->ThrowDBException(rc);
-    }
-    if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
+    CODBCFieldInfo described;
+    recordset->GetODBCFieldInfo(FieldIndexOfColumn(column), described);
+    SQLULEN size = described.m_nPrecision;
+    if (described.m_nSQLType == SQL_NUMERIC || described.m_nSQLType == SQL_DECIMAL) {
         size += 2;
     }
     width = GetKindDisplayWidth(info, size);
-    name = reinterpret_cast<const char*>(described);
+    name = described.m_strName;
     if (skip != nullptr) {
         *skip = FALSE;
     }
