@@ -16,6 +16,7 @@
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
 #include "db/CLongBinary.h"
+#include "db/CTransaction.h"
 #include "db/LongOdbcCall.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
@@ -1510,36 +1511,23 @@ void CRecordset::ChangeOneRecord(std::string statement, std::vector<StatementPar
              "The record cannot be told apart from the other records of the table; nothing was "
              "changed.");
     }
-    const bool began = CanTransact() && m_pDatabase->BeginTrans();
-    try {
-        if (!unique) {
-            const SQLLEN matching = RunStatement("SELECT COUNT(*) FROM " + m_writeTable + condition,
-                                                 conditionParameters, true);
-            if (matching > 1) {
-                Fail(CDBException::kRecordAmbiguous,
-                     "The record cannot be told apart from another record of the table; nothing "
-                     "was changed.");
-            }
+    CTransaction transaction(m_pDatabase);
+    if (!unique) {
+        const SQLLEN matching = RunStatement("SELECT COUNT(*) FROM " + m_writeTable + condition,
+                                             conditionParameters, true);
+        if (matching > 1) {
+            Fail(CDBException::kRecordAmbiguous,
+                 "The record cannot be told apart from another record of the table; nothing "
+                 "was changed.");
         }
-        parameters.insert(parameters.end(), conditionParameters.begin(), conditionParameters.end());
-        if (RunStatement(statement + condition, parameters, false) != 1) {
-            Fail(CDBException::kRecordChanged,
-                 "The record was changed or deleted by another user since it was read; nothing was "
-                 "changed.");
-        }
-        if (began) {
-            m_pDatabase->CommitTrans();
-        }
-    } catch (...) {
-        if (began) {
-            try {
-                m_pDatabase->Rollback();
-            } catch (const CDBException&) {
-                // The write's own failure is the one to report.
-            }
-        }
-        throw;
     }
+    parameters.insert(parameters.end(), conditionParameters.begin(), conditionParameters.end());
+    if (RunStatement(statement + condition, parameters, false) != 1) {
+        Fail(CDBException::kRecordChanged,
+             "The record was changed or deleted by another user since it was read; nothing was "
+             "changed.");
+    }
+    transaction.Commit();
 }
 
 BOOL CRecordset::Update() {

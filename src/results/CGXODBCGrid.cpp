@@ -9,7 +9,9 @@
 #include "db/CDBException.h"
 #include "db/CDatabase.h"
 #include "db/CODBCFieldInfo.h"
+#include "db/CTransaction.h"
 #include "platform/CNotSupportedException.h"
+#include "platform/CommandDispatcher.h"
 #include "platform/PromptService.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
@@ -34,6 +36,12 @@ LONG CharacterCount(const CString& text) {
 
 void ShowDatabaseError(const CException& error) {
     AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Inside a handler of any exception: shows the failure in hand as the general handling of
+// commands does, once the grid has put its own state right.
+void ShowCurrentError() {
+    CommandDispatcher::Run([] { throw; });
 }
 
 // A count with a comma between groups of three digits: "32,767".
@@ -187,6 +195,8 @@ BOOL CGXODBCGrid::OpenBoundRecordset() {
         }
         return FALSE;
     } catch (...) {
+        // A failure that is no database error ends the open silently: the failed open closed
+        // the recordset, and the grid stays empty with nothing changed.
         return FALSE;
     }
     return TRUE;
@@ -769,16 +779,11 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
         RedrawLock lock(*param);
         EmptyUndoList();
         EmptyRedoList();
-        CDatabase* database = recordset->m_pDatabase;
-        const BOOL began = recordset->CanTransact() && database->BeginTrans();
         const std::vector<PositionMap::Position> mapBefore = param->m_rowToRecord.Entries();
-        auto undo = [&] {
-            // Every delete goes back, and the records are read again: the recordset still
-            // marks those it deleted.
+        // After a failed delete, whose transaction has rolled back every delete, the records are
+        // read again: the recordset still marks those it deleted.
+        auto showRecordsAgain = [&] {
             try {
-                if (began) {
-                    database->Rollback();
-                }
                 param->m_rowToRecord.Assign(mapBefore);
                 RequeryRecords(*recordset);
             } catch (const CDBException&) {
@@ -786,6 +791,7 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
             }
         };
         try {
+            CTransaction transaction(recordset->m_pDatabase);
             long current = recordset->GetCurrentRecordIndex();
             for (auto record = records.rbegin(); record != records.rend(); ++record) {
                 if (*record != current) {
@@ -817,9 +823,7 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
                 }
             }
             param->m_rowToRecord.Assign(std::move(map));
-            if (began) {
-                database->CommitTrans();
-            }
+            transaction.Commit();
             result = TRUE;
             ClearSelection();
             if (hadCurrent && currentRow >= firstRows.front()) {
@@ -832,13 +836,14 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
             RequeryRecords(*recordset);
         } catch (const CDBException& error) {
             if (!result) {
-                undo();
+                showRecordsAgain();
             }
             ShowDatabaseError(error);
         } catch (...) {
             if (!result) {
-                undo();
+                showRecordsAgain();
             }
+            ShowCurrentError();
         }
         if (hadCurrent && currentRow != kNoRowCol) {
             ReachRowsUpTo(currentRow, 0);
@@ -954,6 +959,7 @@ void CGXODBCGrid::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL c
             AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK);
         } catch (...) {
             takeBack();
+            ShowCurrentError();
         }
         param->m_bSaveEachChange = FALSE;
         param->m_bAllowNewRecords = allowedNew;
@@ -972,8 +978,8 @@ void CGXODBCGrid::BeginUndoGroup(const CString&) {
     }
     // The group counts once its transaction has begun: a BeginTrans that throws leaves the depth
     // at 0, so that the next group begins one again.
-    if (param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
-        recordset->m_pDatabase->BeginTrans();
+    if (param->m_nTransactionDepth == 0) {
+        param->m_pUndoGroupTransaction = std::make_unique<CTransaction>(recordset->m_pDatabase);
     }
     ++param->m_nTransactionDepth;
 }
@@ -984,18 +990,24 @@ void CGXODBCGrid::EndUndoGroup() {
     if (recordset == nullptr || param == nullptr || param->m_nTransactionDepth == 0) {
         return;
     }
-    if (--param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
-        recordset->m_pDatabase->CommitTrans();
+    if (--param->m_nTransactionDepth == 0) {
+        if (const std::unique_ptr<CTransaction> group = std::move(param->m_pUndoGroupTransaction)) {
+            group->Commit();
+        }
     }
 }
 
 void CGXODBCGrid::RollbackUndoGroup() {
+    std::unique_ptr<CTransaction> group;
     if (CGXDbParam* param = GetDbParam()) {
         param->m_nTransactionDepth = 0;
+        group = std::move(param->m_pUndoGroupTransaction);
     }
     CRecordset* recordset = OpenRecordset();
     if (recordset != nullptr && recordset->CanTransact()) {
-        recordset->m_pDatabase->Rollback();
+        if (group != nullptr) {
+            group->Rollback();
+        }
         RefetchRecords();
     }
 }
