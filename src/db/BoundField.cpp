@@ -31,8 +31,16 @@ void SetNullValue(BoundField& field) {
             block.m_dwDataLength = 0;
             break;
         }
-        default:
-            // The kinds with a pseudo-null, and those without a buffer.
+        // The kinds with a pseudo-null, written above, and those without a buffer.
+        case FieldKind::None:
+        case FieldKind::Bool:
+        case FieldKind::Byte:
+        case FieldKind::Int:
+        case FieldKind::Long:
+        case FieldKind::Single:
+        case FieldKind::Double:
+        case FieldKind::Date:
+        case FieldKind::Timestamp:
             break;
     }
 }
