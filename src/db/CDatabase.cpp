@@ -174,6 +174,16 @@ void CDatabase::Close() {
     m_dwOptions = 0;
 }
 
+CString CDatabase::GetIdentifierQuote() const {
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    if (!IsOpen() || !SQL_SUCCEEDED(SQLGetInfo(m_connection.Get(), SQL_IDENTIFIER_QUOTE_CHAR, quote,
+                                               sizeof quote, &length))) {
+        return CString();
+    }
+    return CString(reinterpret_cast<const char*>(quote));
+}
+
 void CDatabase::Abandon(LongCall::Remains& remains) {
     struct Handles {
         std::vector<OdbcHandle> statements;

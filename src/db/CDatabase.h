@@ -51,6 +51,9 @@ class CDatabase {
     BOOL Rollback();
 
     SQLHDBC GetConnection() const { return m_connection.Get(); }
+    // The character the driver quotes identifiers with, " " when it has none; empty when the
+    // session is not open or the driver does not answer (a quote is then left out, not guessed).
+    CString GetIdentifierQuote() const;
     DWORD GetOptions() const { return m_dwOptions; }
     // The driver offers scrollable cursors and the session does not ask for the client cache.
     bool CanScroll() const { return m_bScrollable; }

@@ -503,14 +503,7 @@ BOOL CMainDialog::IsKnownName(const CString& name) {
 }
 
 CString CMainDialog::IdentifierQuote() const {
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT length = 0;
-    if (!g_database.IsOpen() ||
-        !SQL_SUCCEEDED(SQLGetInfo(g_database.GetConnection(), SQL_IDENTIFIER_QUOTE_CHAR, quote,
-                                  sizeof quote, &length))) {
-        return CString();
-    }
-    return CString(reinterpret_cast<const char*>(quote));
+    return g_database.GetIdentifierQuote();
 }
 
 void CMainDialog::OnInsertField() {
