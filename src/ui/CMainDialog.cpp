@@ -297,12 +297,17 @@ void CMainDialog::MarkTextSaved() {
     // A text just exchanged is the editor's own: it is not read back from the control.
     m_savedText = m_textRevision == m_editor.GetTextRevision() ? m_text : m_editor.GetWindowText();
     m_savedRevision = m_editor.GetTextRevision();
+    m_savedLength = m_editor.GetTextLength();
 }
 
 BOOL CMainDialog::IsTextChanged() const {
-    // An unchanged revision means an unchanged text; a changed one may have been undone back.
+    // An unchanged revision means an unchanged text, a changed length a changed one; a text of
+    // the same length may have been undone back, and only then is it read.
     if (m_editor.GetTextRevision() == m_savedRevision) {
         return FALSE;
+    }
+    if (m_editor.GetTextLength() != m_savedLength) {
+        return TRUE;
     }
     return m_editor.GetWindowText() != m_savedText ? TRUE : FALSE;
 }
