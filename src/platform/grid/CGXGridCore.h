@@ -471,7 +471,13 @@ class CGXGridCore {
     }
 
   private:
-    struct StyleCache;
+    // The current cell's composed style, kept while EnableCurrentCellStyleCache is on.
+    struct StyleCache {
+        BOOL valid = FALSE;
+        ROWCOL row = kNoRowCol;
+        ROWCOL column = kNoRowCol;
+        CGXStyle style;
+    };
     class MoveGuard;
     CGXGridParam& EnsureParam() const;
     void Invalidate(const RECT& rect, UINT flags);
