@@ -140,28 +140,52 @@ RECT CGXGridCore::ViewRect() const {
     return RECT{0, 0, m_viewWidth, m_viewHeight};
 }
 
+const CGXLineSizes& CGXGridCore::LineSizes(Axis axis) const {
+    return axis == Axis::Rows ? Param().m_rowHeights : Param().m_columnWidths;
+}
+
+ROWCOL CGXGridCore::LineCount(Axis axis) {
+    return axis == Axis::Rows ? CurrentRowCount() : CurrentColumnCount();
+}
+
+void CGXGridCore::ReachLine(Axis axis, ROWCOL line) {
+    if (axis == Axis::Rows) {
+        ReachRowsUpTo(line, 0);
+    } else {
+        ReachRowsUpTo(0, line);
+    }
+}
+
+ROWCOL CGXGridCore::FirstScrollLine(Axis axis) const {
+    return axis == Axis::Rows ? FirstScrollRow() : FirstScrollColumn();
+}
+
+ROWCOL CGXGridCore::FirstShownLine(Axis axis) const {
+    return axis == Axis::Rows ? m_topRow : m_leftColumn;
+}
+
+int CGXGridCore::ViewExtent(Axis axis) const {
+    return axis == Axis::Rows ? m_viewHeight : m_viewWidth;
+}
+
+int CGXGridCore::FixedExtent(Axis axis) const {
+    return static_cast<int>(LineSizes(axis).Position(FirstScrollLine(axis)));
+}
+
 int CGXGridCore::FixedHeight() const {
-    return static_cast<int>(Param().m_rowHeights.Position(FirstScrollRow()));
+    return FixedExtent(Axis::Rows);
 }
 
 int CGXGridCore::FixedWidth() const {
-    return static_cast<int>(Param().m_columnWidths.Position(FirstScrollColumn()));
+    return FixedExtent(Axis::Columns);
 }
 
-std::int64_t CGXGridCore::RowTop(ROWCOL row) const {
-    const CGXLineSizes& sizes = Param().m_rowHeights;
-    if (row < FirstScrollRow()) {
-        return sizes.Position(row);
+std::int64_t CGXGridCore::LineStart(Axis axis, ROWCOL line) const {
+    const CGXLineSizes& sizes = LineSizes(axis);
+    if (line < FirstScrollLine(axis)) {
+        return sizes.Position(line);
     }
-    return FixedHeight() + sizes.Position(row) - sizes.Position(m_topRow);
-}
-
-std::int64_t CGXGridCore::ColumnLeft(ROWCOL column) const {
-    const CGXLineSizes& sizes = Param().m_columnWidths;
-    if (column < FirstScrollColumn()) {
-        return sizes.Position(column);
-    }
-    return FixedWidth() + sizes.Position(column) - sizes.Position(m_leftColumn);
+    return FixedExtent(axis) + sizes.Position(line) - sizes.Position(FirstShownLine(axis));
 }
 
 int CGXGridCore::ScrollRowsPerPage() const {
@@ -179,78 +203,60 @@ int CGXGridCore::ScrollRowsPerPage() const {
     return static_cast<int>(std::max<ROWCOL>(rows, 1));
 }
 
-std::vector<ROWCOL> CGXGridCore::VisibleRows() {
-    const CGXLineSizes& sizes = Param().m_rowHeights;
-    std::int64_t space = m_viewHeight - FixedHeight();
-    ROWCOL lastCandidate = m_topRow;
+std::vector<ROWCOL> CGXGridCore::VisibleLines(Axis axis) {
+    const CGXLineSizes& sizes = LineSizes(axis);
+    const ROWCOL firstShown = FirstShownLine(axis);
+    const int extent = ViewExtent(axis);
+    std::int64_t space = extent - FixedExtent(axis);
+    ROWCOL lastCandidate = firstShown;
     if (space > 0) {
-        lastCandidate = sizes.LineAt(sizes.Position(m_topRow) + space - 1);
+        lastCandidate = sizes.LineAt(sizes.Position(firstShown) + space - 1);
     }
-    ReachRowsUpTo(lastCandidate, 0);
-    ROWCOL count = CurrentRowCount();
-    std::vector<ROWCOL> rows;
-    for (ROWCOL row = 0; row < FirstScrollRow() && row <= count; ++row) {
-        if (RowTop(row) >= m_viewHeight) {
-            return rows;
+    ReachLine(axis, lastCandidate);
+    const ROWCOL count = LineCount(axis);
+    std::vector<ROWCOL> lines;
+    for (ROWCOL line = 0; line < FirstScrollLine(axis) && line <= count; ++line) {
+        if (LineStart(axis, line) >= extent) {
+            return lines;
         }
-        rows.push_back(row);
+        lines.push_back(line);
     }
-    for (ROWCOL row = m_topRow; row <= count && RowTop(row) < m_viewHeight; ++row) {
-        if (sizes.Size(row) > 0) {
-            rows.push_back(row);
+    for (ROWCOL line = firstShown; line <= count && LineStart(axis, line) < extent; ++line) {
+        if (sizes.Size(line) > 0) {
+            lines.push_back(line);
         }
     }
-    return rows;
+    return lines;
+}
+
+std::vector<ROWCOL> CGXGridCore::VisibleRows() {
+    return VisibleLines(Axis::Rows);
 }
 
 std::vector<ROWCOL> CGXGridCore::VisibleColumns() {
-    const CGXLineSizes& sizes = Param().m_columnWidths;
-    std::int64_t space = m_viewWidth - FixedWidth();
-    ROWCOL lastCandidate = m_leftColumn;
-    if (space > 0) {
-        lastCandidate = sizes.LineAt(sizes.Position(m_leftColumn) + space - 1);
-    }
-    ReachRowsUpTo(0, lastCandidate);
-    ROWCOL count = CurrentColumnCount();
-    std::vector<ROWCOL> columns;
-    for (ROWCOL column = 0; column < FirstScrollColumn() && column <= count; ++column) {
-        if (ColumnLeft(column) >= m_viewWidth) {
-            return columns;
+    return VisibleLines(Axis::Columns);
+}
+
+ROWCOL CGXGridCore::LastVisibleLine(Axis axis, BOOL wholly) {
+    std::vector<ROWCOL> lines = VisibleLines(axis);
+    const CGXLineSizes& sizes = LineSizes(axis);
+    while (!lines.empty()) {
+        ROWCOL line = lines.back();
+        if (!wholly || LineStart(axis, line) + sizes.Size(line) <= ViewExtent(axis) ||
+            lines.size() == 1) {
+            return line;
         }
-        columns.push_back(column);
+        lines.pop_back();
     }
-    for (ROWCOL column = m_leftColumn; column <= count && ColumnLeft(column) < m_viewWidth;
-         ++column) {
-        if (sizes.Size(column) > 0) {
-            columns.push_back(column);
-        }
-    }
-    return columns;
+    return 0;
 }
 
 ROWCOL CGXGridCore::LastVisibleRow(BOOL wholly) {
-    std::vector<ROWCOL> rows = VisibleRows();
-    while (!rows.empty()) {
-        ROWCOL row = rows.back();
-        if (!wholly || RowTop(row) + RowHeight(row) <= m_viewHeight || rows.size() == 1) {
-            return row;
-        }
-        rows.pop_back();
-    }
-    return 0;
+    return LastVisibleLine(Axis::Rows, wholly);
 }
 
 ROWCOL CGXGridCore::LastVisibleColumn(BOOL wholly) {
-    std::vector<ROWCOL> columns = VisibleColumns();
-    while (!columns.empty()) {
-        ROWCOL column = columns.back();
-        if (!wholly || ColumnLeft(column) + ColumnWidth(column) <= m_viewWidth ||
-            columns.size() == 1) {
-            return column;
-        }
-        columns.pop_back();
-    }
-    return 0;
+    return LastVisibleLine(Axis::Columns, wholly);
 }
 
 BOOL CGXGridCore::RowsFillView() {
@@ -258,42 +264,31 @@ BOOL CGXGridCore::RowsFillView() {
     return RowTop(last) + RowHeight(last) >= m_viewHeight;
 }
 
-ROWCOL CGXGridCore::LastTopRow() {
-    const CGXLineSizes& sizes = Param().m_rowHeights;
-    ROWCOL first = FirstScrollRow();
-    ROWCOL count = CurrentRowCount();
+ROWCOL CGXGridCore::LastFirstLine(Axis axis) {
+    const CGXLineSizes& sizes = LineSizes(axis);
+    ROWCOL first = FirstScrollLine(axis);
+    ROWCOL count = LineCount(axis);
     if (count < first) {
         return first;
     }
-    std::int64_t space = m_viewHeight - FixedHeight();
+    std::int64_t space = ViewExtent(axis) - FixedExtent(axis);
     std::int64_t end = sizes.Position(count + 1);
     if (end - sizes.Position(first) <= space) {
         return first;
     }
-    ROWCOL top = sizes.LineAt(std::max<std::int64_t>(end - space, 0));
-    if (end - sizes.Position(top) > space && top < count) {
-        ++top;
+    ROWCOL line = sizes.LineAt(std::max<std::int64_t>(end - space, 0));
+    if (end - sizes.Position(line) > space && line < count) {
+        ++line;
     }
-    return std::clamp(top, first, count);
+    return std::clamp(line, first, count);
+}
+
+ROWCOL CGXGridCore::LastTopRow() {
+    return LastFirstLine(Axis::Rows);
 }
 
 ROWCOL CGXGridCore::LastLeftColumn() {
-    const CGXLineSizes& sizes = Param().m_columnWidths;
-    ROWCOL first = FirstScrollColumn();
-    ROWCOL count = CurrentColumnCount();
-    if (count < first) {
-        return first;
-    }
-    std::int64_t space = m_viewWidth - FixedWidth();
-    std::int64_t end = sizes.Position(count + 1);
-    if (end - sizes.Position(first) <= space) {
-        return first;
-    }
-    ROWCOL left = sizes.LineAt(std::max<std::int64_t>(end - space, 0));
-    if (end - sizes.Position(left) > space && left < count) {
-        ++left;
-    }
-    return std::clamp(left, first, count);
+    return LastFirstLine(Axis::Columns);
 }
 
 void CGXGridCore::ScrollTo(ROWCOL topRow, ROWCOL leftColumn, UINT flags) {
@@ -336,34 +331,29 @@ void CGXGridCore::ScrollGrid(int direction, ROWCOL count, UINT flags) {
     ScrollTo(top, left, flags);
 }
 
+ROWCOL CGXGridCore::FirstLineShowing(Axis axis, ROWCOL line) const {
+    ROWCOL first = FirstShownLine(axis);
+    if (line < FirstScrollLine(axis) || line == kNoRowCol) {
+        return first;
+    }
+    const CGXLineSizes& sizes = LineSizes(axis);
+    std::int64_t space = ViewExtent(axis) - FixedExtent(axis);
+    if (line < first) {
+        return line;
+    }
+    if (sizes.Position(line + 1) - sizes.Position(first) > space) {
+        // The smallest first line that shows the line wholly.
+        first = sizes.LineAt(std::max<std::int64_t>(sizes.Position(line + 1) - space, 0));
+        if (sizes.Position(line + 1) - sizes.Position(first) > space && first < line) {
+            ++first;
+        }
+    }
+    return first;
+}
+
 void CGXGridCore::ScrollCellIntoView(ROWCOL row, ROWCOL column) {
-    const CGXLineSizes& rows = Param().m_rowHeights;
-    const CGXLineSizes& columns = Param().m_columnWidths;
-    ROWCOL top = m_topRow;
-    ROWCOL left = m_leftColumn;
-    if (row >= FirstScrollRow() && row != kNoRowCol) {
-        std::int64_t space = m_viewHeight - FixedHeight();
-        if (row < top) {
-            top = row;
-        } else if (rows.Position(row + 1) - rows.Position(top) > space) {
-            // The smallest top row that shows the row wholly.
-            top = rows.LineAt(std::max<std::int64_t>(rows.Position(row + 1) - space, 0));
-            if (rows.Position(row + 1) - rows.Position(top) > space && top < row) {
-                ++top;
-            }
-        }
-    }
-    if (column >= FirstScrollColumn() && column != kNoRowCol) {
-        std::int64_t space = m_viewWidth - FixedWidth();
-        if (column < left) {
-            left = column;
-        } else if (columns.Position(column + 1) - columns.Position(left) > space) {
-            left = columns.LineAt(std::max<std::int64_t>(columns.Position(column + 1) - space, 0));
-            if (columns.Position(column + 1) - columns.Position(left) > space && left < column) {
-                ++left;
-            }
-        }
-    }
+    ROWCOL top = FirstLineShowing(Axis::Rows, row);
+    ROWCOL left = FirstLineShowing(Axis::Columns, column);
     if (top != m_topRow || left != m_leftColumn) {
         ScrollTo(top, left, kRedrawInvalidate);
     }
@@ -387,68 +377,52 @@ RECT CGXGridCore::CellRect(ROWCOL row, ROWCOL column) {
                 static_cast<LONG>(top + RowHeight(row))};
 }
 
-RECT CGXGridCore::RangeRect(ROWCOL firstRow, ROWCOL lastRow, ROWCOL firstColumn,
-                            ROWCOL lastColumn) {
-    // The part of the view that lines first..last can cover; rows in the fixed part and the
+std::pair<LONG, LONG> CGXGridCore::LineSpan(Axis axis, ROWCOL first, ROWCOL last) const {
+    // The part of the view that lines first..last can cover; lines in the fixed part and the
     // scrolled part are both considered.
-    auto span = [](std::int64_t start, std::int64_t end, int limit) {
-        return std::pair<LONG, LONG>(static_cast<LONG>(std::clamp<std::int64_t>(start, 0, limit)),
-                                     static_cast<LONG>(std::clamp<std::int64_t>(end, 0, limit)));
-    };
-    auto rowSpan = [&](ROWCOL first, ROWCOL last) {
-        const CGXLineSizes& sizes = Param().m_rowHeights;
-        std::int64_t start = m_viewHeight;
-        std::int64_t end = 0;
-        ROWCOL scroll = FirstScrollRow();
-        if (first < scroll) {
-            start = sizes.Position(first);
-            end = sizes.Position(std::min(last, scroll - 1) + 1);
+    const CGXLineSizes& sizes = LineSizes(axis);
+    const int extent = ViewExtent(axis);
+    std::int64_t start = extent;
+    std::int64_t end = 0;
+    ROWCOL scroll = FirstScrollLine(axis);
+    if (first < scroll) {
+        start = sizes.Position(first);
+        end = sizes.Position(std::min(last, scroll - 1) + 1);
+    }
+    if (last >= scroll) {
+        ROWCOL from = std::max(first, FirstShownLine(axis));
+        if (from <= last) {
+            start = std::min(start, LineStart(axis, from));
+            end = last >= kUpToTheEnd - 1 ? extent : std::max(end, LineStart(axis, last + 1));
         }
-        if (last >= scroll) {
-            ROWCOL from = std::max(first, m_topRow);
-            if (from <= last) {
-                start = std::min(start, RowTop(from));
-                end = last >= kUpToTheEnd - 1 ? m_viewHeight : std::max(end, RowTop(last + 1));
-            }
-        }
-        return span(start, end, m_viewHeight);
-    };
-    auto columnSpan = [&](ROWCOL first, ROWCOL last) {
-        const CGXLineSizes& sizes = Param().m_columnWidths;
-        std::int64_t start = m_viewWidth;
-        std::int64_t end = 0;
-        ROWCOL scroll = FirstScrollColumn();
-        if (first < scroll) {
-            start = sizes.Position(first);
-            end = sizes.Position(std::min(last, scroll - 1) + 1);
-        }
-        if (last >= scroll) {
-            ROWCOL from = std::max(first, m_leftColumn);
-            if (from <= last) {
-                start = std::min(start, ColumnLeft(from));
-                end = last >= kUpToTheEnd - 1 ? m_viewWidth : std::max(end, ColumnLeft(last + 1));
-            }
-        }
-        return span(start, end, m_viewWidth);
-    };
-    auto [top, bottom] = rowSpan(firstRow, lastRow);
-    auto [left, right] = columnSpan(firstColumn, lastColumn);
+    }
+    return {static_cast<LONG>(std::clamp<std::int64_t>(start, 0, extent)),
+            static_cast<LONG>(std::clamp<std::int64_t>(end, 0, extent))};
+}
+
+RECT CGXGridCore::RangeRect(ROWCOL firstRow, ROWCOL lastRow, ROWCOL firstColumn,
+                            ROWCOL lastColumn) const {
+    auto [top, bottom] = LineSpan(Axis::Rows, firstRow, lastRow);
+    auto [left, right] = LineSpan(Axis::Columns, firstColumn, lastColumn);
     if (top >= bottom || left >= right) {
         return RECT{};
     }
     return RECT{left, top, right, bottom};
 }
 
+ROWCOL CGXGridCore::LineAtOffset(Axis axis, int offset) const {
+    const CGXLineSizes& sizes = LineSizes(axis);
+    const int fixed = FixedExtent(axis);
+    return offset < fixed ? sizes.LineAt(offset)
+                          : sizes.LineAt(sizes.Position(FirstShownLine(axis)) + (offset - fixed));
+}
+
 BOOL CGXGridCore::CellAtPoint(int x, int y, ROWCOL& row, ROWCOL& column) {
     if (x < 0 || y < 0 || x >= m_viewWidth || y >= m_viewHeight) {
         return FALSE;
     }
-    const CGXLineSizes& rows = Param().m_rowHeights;
-    const CGXLineSizes& columns = Param().m_columnWidths;
-    row = y < FixedHeight() ? rows.LineAt(y)
-                            : rows.LineAt(rows.Position(m_topRow) + (y - FixedHeight()));
-    column = x < FixedWidth() ? columns.LineAt(x)
-                              : columns.LineAt(columns.Position(m_leftColumn) + (x - FixedWidth()));
+    row = LineAtOffset(Axis::Rows, y);
+    column = LineAtOffset(Axis::Columns, x);
     return row <= CurrentRowCount() && column <= CurrentColumnCount();
 }
 

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "platform/grid/CGXArchive.h"
-#include "platform/grid/LineRemap.h"
 
 CGXLineSizes::CGXLineSizes(int defaultSize) : m_defaultSize(std::max(defaultSize, 1)) {
     Rebuild();
@@ -148,47 +147,32 @@ std::map<ROWCOL, int> ToMap(const Lines& lines) {
 
 }  // namespace
 
-void CGXLineSizes::InsertLines(ROWCOL line, ROWCOL count) {
+void CGXLineSizes::Remap(const LineMapping& mapping) {
     std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, InsertMapping(line, count));
+    RemapLines(sizes, mapping);
     m_lines.clear();
     for (const auto& [index, size] : sizes) {
         m_lines.push_back(Line{index, size});
     }
     Rebuild();
+}
+
+void CGXLineSizes::InsertLines(ROWCOL line, ROWCOL count) {
+    Remap(InsertMapping(line, count));
 }
 
 void CGXLineSizes::RemoveLines(ROWCOL first, ROWCOL last) {
-    if (first > last) {
-        return;
+    if (first <= last) {
+        Remap(RemoveMapping(first, last));
     }
-    std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, RemoveMapping(first, last));
-    m_lines.clear();
-    for (const auto& [index, size] : sizes) {
-        m_lines.push_back(Line{index, size});
-    }
-    Rebuild();
 }
 
 void CGXLineSizes::MoveLines(ROWCOL first, ROWCOL last, ROWCOL destination) {
-    std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, MoveMapping(first, last, destination));
-    m_lines.clear();
-    for (const auto& [index, size] : sizes) {
-        m_lines.push_back(Line{index, size});
-    }
-    Rebuild();
+    Remap(MoveMapping(first, last, destination));
 }
 
 void CGXLineSizes::ReorderLines(ROWCOL first, const std::vector<ROWCOL>& order) {
-    std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, ReorderMapping(first, order));
-    m_lines.clear();
-    for (const auto& [index, size] : sizes) {
-        m_lines.push_back(Line{index, size});
-    }
-    Rebuild();
+    Remap(ReorderMapping(first, order));
 }
 
 void CGXLineSizes::Serialize(CGXArchive& archive) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/grid/GridTypes.h"
+#include "platform/grid/LineRemap.h"
 
 class CGXArchive;
 
@@ -50,6 +51,8 @@ class CGXLineSizes {
         int size;
     };
     void Rebuild();
+    // The set sizes go to the lines the mapping gives; those of removed lines are dropped.
+    void Remap(const LineMapping& mapping);
 
     int m_defaultSize;
     // Sorted by index.
