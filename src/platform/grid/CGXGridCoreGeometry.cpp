@@ -1,6 +1,7 @@
 #include "platform/grid/CGXGridCore.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "platform/grid/CGXGridHost.h"
@@ -72,9 +73,7 @@ void CGXGridCore::AssignLineSizes(BOOL columns, ROWCOL first, ROWCOL last, int s
                                                std::move(old)));
     }
     if (sizesFromFirst != nullptr) {
-        for (ROWCOL line = first; line <= last; ++line) {
-            sizes.SetSize(line, sizesFromFirst[line - first]);
-        }
+        sizes.SetSizes(first, std::span<const int>(sizesFromFirst, last - first + 1));
     } else {
         sizes.SetSizes(first, last, size);
     }

@@ -19,40 +19,50 @@ void CGXGridCore::PaintGrid(CGXPainter& painter, const RECT& area) {
     if (!m_bInitialized) {
         throw CNotSupportedException();
     }
-    std::vector<ROWCOL> rows = VisibleRows();
-    std::vector<ROWCOL> columns = VisibleColumns();
-    auto overlaps = [&](const RECT& rect) {
-        return rect.left < area.right && area.left < rect.right && rect.top < area.bottom &&
-               area.top < rect.bottom;
+    const std::vector<ROWCOL> rows = VisibleRows();
+    const std::vector<ROWCOL> columns = VisibleColumns();
+    // The cells in view reach down and right to the ends of the last row and column.
+    const LONG bottom =
+        rows.empty() ? 0 : static_cast<LONG>(RowTop(rows.back())) + RowHeight(rows.back());
+    const LONG right =
+        rows.empty() || columns.empty()
+            ? 0
+            : static_cast<LONG>(ColumnLeft(columns.back())) + ColumnWidth(columns.back());
+    // Only the lines that cross the area are painted, and only their styles composed.
+    auto linesCrossing = [&](Axis axis, const std::vector<ROWCOL>& lines, LONG from, LONG to) {
+        std::vector<ROWCOL> crossing;
+        for (ROWCOL line : lines) {
+            const std::int64_t start = LineStart(axis, line);
+            if (start < to && from < start + LineSizes(axis).Size(line)) {
+                crossing.push_back(line);
+            }
+        }
+        return crossing;
     };
+    const std::vector<ROWCOL> dirtyRows = linesCrossing(Axis::Rows, rows, area.top, area.bottom);
+    const std::vector<ROWCOL> dirtyColumns =
+        linesCrossing(Axis::Columns, columns, area.left, area.right);
     // The row and column styles are composed once for the whole paint.
     std::map<ROWCOL, CGXStyle> columnStyles;
     std::map<ROWCOL, CGXStyle> rowStyles;
-    for (ROWCOL column : columns) {
+    for (ROWCOL column : dirtyColumns) {
         if (column > FixedHeaderColumns()) {
             ComposeCellStyle(0, column, columnStyles[column], kStyleCopy, kRowColumnStyle);
         }
     }
-    for (ROWCOL row : rows) {
+    for (ROWCOL row : dirtyRows) {
         if (row > FixedHeaderRows()) {
             ComposeCellStyle(row, 0, rowStyles[row], kStyleCopy, kRowColumnStyle);
         }
     }
     CGXStyle tableStyle;
     ComposeCellStyle(0, 0, tableStyle, kStyleCopy, kRowColumnStyle);
-    LONG bottom = 0;
-    LONG right = 0;
-    for (ROWCOL row : rows) {
-        LONG top = static_cast<LONG>(RowTop(row));
-        LONG rowBottom = top + RowHeight(row);
-        bottom = std::max(bottom, rowBottom);
-        for (ROWCOL column : columns) {
-            LONG left = static_cast<LONG>(ColumnLeft(column));
-            RECT rect{left, top, left + ColumnWidth(column), rowBottom};
-            right = std::max(right, rect.right);
-            if (!overlaps(rect)) {
-                continue;
-            }
+    for (ROWCOL row : dirtyRows) {
+        const LONG top = static_cast<LONG>(RowTop(row));
+        const LONG rowBottom = top + RowHeight(row);
+        for (ROWCOL column : dirtyColumns) {
+            const LONG left = static_cast<LONG>(ColumnLeft(column));
+            const RECT rect{left, top, left + ColumnWidth(column), rowBottom};
             CGXStyle style;
             BOOL current = m_bCacheCurrentStyle && IsCurrentCell(row, column);
             if (current) {

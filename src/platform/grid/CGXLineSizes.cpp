@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/grid/CGXArchive.h"
 
@@ -71,6 +72,35 @@ void CGXLineSizes::SetSizes(ROWCOL first, ROWCOL last, int size) {
                   [](const Line& a, const Line& b) { return a.index < b.index; });
     }
     m_lines = std::move(kept);
+    Rebuild();
+}
+
+void CGXLineSizes::SetSizes(ROWCOL first, std::span<const int> sizes) {
+    if (sizes.empty()) {
+        return;
+    }
+    const ROWCOL last = first + static_cast<ROWCOL>(sizes.size() - 1);
+    std::vector<Line> merged;
+    merged.reserve(m_lines.size() + sizes.size());
+    auto kept = m_lines.begin();
+    for (; kept != m_lines.end() && kept->index < first; ++kept) {
+        merged.push_back(*kept);
+    }
+    for (ROWCOL line = first;; ++line) {
+        const int size = std::max(sizes[line - first], 0);
+        if (size != m_defaultSize) {
+            merged.push_back(Line{line, size});
+        }
+        if (line == last) {
+            break;
+        }
+    }
+    for (; kept != m_lines.end(); ++kept) {
+        if (kept->index > last) {
+            merged.push_back(*kept);
+        }
+    }
+    m_lines = std::move(merged);
     Rebuild();
 }
 

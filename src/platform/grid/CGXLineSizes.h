@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/grid/GridTypes.h"
@@ -22,6 +23,8 @@ class CGXLineSizes {
     // Sets one line's size; the default size removes the line's entry.
     void SetSize(ROWCOL line, int size);
     void SetSizes(ROWCOL first, ROWCOL last, int size);
+    // Sets line first + i to sizes[i], rebuilding the positions once.
+    void SetSizes(ROWCOL first, std::span<const int> sizes);
     // Whether every line has the default size.
     BOOL AllDefault() const { return m_lines.empty(); }
     size_t CustomCount() const { return m_lines.size(); }
