@@ -873,8 +873,11 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
                 ForgetCurrentCell();
                 currentRow = std::min(firstRows.front(), CurrentRowCount());
             }
+            // The core's removal alone: the row map is in step already (above), and the browse
+            // layer's RemoveDataRows would take the rows out of it a second time.
             for (std::size_t i = firstRows.size(); i-- > 0;) {
-                CGXGridCore::RemoveDataRows(firstRows[i], lastRows[i], FALSE);
+                CGXGridCore::RemoveDataRows(  // NOLINT(bugprone-parent-virtual-call)
+                    firstRows[i], lastRows[i], FALSE);
             }
             RequeryRecords(*recordset);
         } catch (const CDBException& error) {
