@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr std::int64_t kAllRecords = 0x7FFFFFFF;
-
 // Characters, not bytes, of UTF-8 text.
 LONG CharacterCount(const CString& text) {
     LONG count = 0;
@@ -299,8 +297,7 @@ void CGXODBCGrid::ReloadFromRecordset() {
     // rows of this one (Delete would remove them).
     ClearSelection(kRedrawNone);
     PlaceCurrentCell(0, 0, kRedrawInvalidate | kScrollIntoView);
-    param.m_bRecordCountFinal = FALSE;
-    param.m_nLastSeenRecord = -1;
+    param.SetRecordCount(RecordCount::Unknown, -1);
     param.m_columnToField.Clear();
     param.m_rowToRecord.Clear();
     ScrollTo(FixedHeaderRows() + FrozenRows() + 1, FixedHeaderColumns() + FrozenColumns() + 1);
@@ -388,37 +385,35 @@ LONG CGXODBCGrid::KnownRecordCount() {
     if (param == nullptr || OpenRecordset() == nullptr) {
         return 0;
     }
-    return param->m_bRecordCountFinal ? param->m_nLastSeenRecord + 1 : kUnknownCount;
+    return param->IsRecordCountFinal() ? param->LastSeenRecord() + 1 : kUnknownCount;
 }
 
 void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
     CGXDbParam* param = GetDbParam();
     CRecordset* recordset = OpenRecordset();
-    if (param == nullptr || param->m_bRecordCountFinal || recordset == nullptr) {
+    if (param == nullptr || param->IsRecordCountFinal() || recordset == nullptr) {
         CGXBrowserGrid::ReachRowsUpTo(row, column);
         return;
     }
-    std::int64_t target = row >= kAllRecords ? kAllRecords : RecordIndexOfRow(row);
-    if (KnownRecordCount() != kUnknownCount || target <= param->m_nLastSeenRecord) {
+    // A row at or past the unknown count's value (kUpToTheEnd among them) asks for every record.
+    constexpr std::int64_t kEveryRecord = kUnknownCount;
+    std::int64_t target = row >= kEveryRecord ? kEveryRecord : RecordIndexOfRow(row);
+    if (KnownRecordCount() != kUnknownCount || target <= param->LastSeenRecord()) {
         return;
     }
-    param->m_nRecordCount = 0;
     const std::int64_t block = param->m_nFetchBlockSize;
-    if (target != kAllRecords && block > 1 && target >= 0) {
+    if (target != kEveryRecord && block > 1 && target >= 0) {
         // Whole blocks that go past the target, so that its own record is among those known.
-        target = std::min(block * (target / block + 1), kAllRecords);
+        target = std::min(block * (target / block + 1), kEveryRecord);
     }
     if (recordset->IsBOF() && recordset->IsEOF()) {
-        param->m_nLastSeenRecord = -1;
-        param->m_bRecordCountFinal = TRUE;
+        param->SetRecordCount(RecordCount::Final, -1);
         return;
     }
-    std::int64_t seen = param->m_nLastSeenRecord;
+    std::int64_t seen = param->LastSeenRecord();
     const ROWCOL firstNewRow = FixedHeaderRows() + static_cast<ROWCOL>(seen + 1);
     if (recordset->IsWholeSetSeen()) {
-        param->m_bRecordCountFinal = TRUE;
-        param->m_nRecordCount = recordset->GetRecordCount();
-        param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
+        param->SetRecordCount(RecordCount::Final, recordset->GetRecordCount() - 1);
         RowsAddedFrom(firstNewRow);
         return;
     }
@@ -435,13 +430,13 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
         }
         seen =
             recordset->IsEOF() ? recordset->GetRecordCount() : recordset->GetCurrentRecordIndex();
-        param->m_nLastSeenRecord = static_cast<LONG>(seen - 1);
-        param->m_bRecordCountFinal = recordset->IsEOF();
+        param->SetRecordCount(recordset->IsEOF() ? RecordCount::Final : RecordCount::Partial,
+                              static_cast<LONG>(seen - 1));
     } catch (const CDBException& error) {
         // The records read so far stay; the result ends where the fetch failed, and the user is
         // told why (once, as the count is final now).
-        param->m_nLastSeenRecord = static_cast<LONG>(recordset->GetRecordCount() - 1);
-        param->m_bRecordCountFinal = TRUE;
+        param->SetRecordCount(RecordCount::Final,
+                              static_cast<LONG>(recordset->GetRecordCount() - 1));
         SetWarningText(error.GetErrorMessage());
     }
     RowsAddedFrom(firstNewRow);
@@ -460,8 +455,7 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     try {
         if (recordset->IsEOF()) {
             if (recordset->IsBOF()) {
-                param->m_nLastSeenRecord = -1;
-                param->m_bRecordCountFinal = TRUE;
+                param->SetRecordCount(RecordCount::Final, -1);
                 return FALSE;
             }
             recordset->Move(-1, SQL_FETCH_PRIOR);
@@ -474,13 +468,11 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     }
     const std::int64_t target = RecordIndexOfRow(row);
     std::int64_t current = recordset->GetCurrentRecordIndex();
-    if (recordset->IsWholeSetSeen() && !param->m_bRecordCountFinal) {
-        param->m_bRecordCountFinal = TRUE;
-        param->m_nRecordCount = recordset->GetRecordCount();
-        param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
+    if (recordset->IsWholeSetSeen() && !param->IsRecordCountFinal()) {
+        param->SetRecordCount(RecordCount::Final, recordset->GetRecordCount() - 1);
     }
     try {
-        if (current > param->m_nLastSeenRecord) {
+        if (current > param->LastSeenRecord()) {
             recordset->Move(1, SQL_FETCH_FIRST);
             current = 0;
         }
@@ -502,13 +494,11 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
         }
     }
     if (recordset->IsEOF()) {
-        param->m_bRecordCountFinal = TRUE;
         // The end was met beyond the records reached so far (the rows went after a requery
         // began counting again): the count is the records the recordset has seen.
-        if (recordset->IsWholeSetSeen()) {
-            param->m_nRecordCount = recordset->GetRecordCount();
-            param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
-        }
+        param->SetRecordCount(RecordCount::Final, recordset->IsWholeSetSeen()
+                                                      ? recordset->GetRecordCount() - 1
+                                                      : param->LastSeenRecord());
         return FALSE;
     }
     return TRUE;
@@ -536,7 +526,7 @@ BOOL CGXODBCGrid::LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
             CString text;
             GetFieldText(column, text);
             style.SetValue(text);
-        } else if (param->m_bRecordCountFinal && row > DisplayedRowCount()) {
+        } else if (param->IsRecordCountFinal() && row > DisplayedRowCount()) {
             style.SetEnabled(FALSE);
         }
         handled = TRUE;
@@ -596,8 +586,7 @@ void CGXODBCGrid::RefetchRecords() {
         return;
     }
     SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE);
-    param->m_bRecordCountFinal = FALSE;
-    param->m_nLastSeenRecord = -1;
+    param->SetRecordCount(RecordCount::Unknown, -1);
     if ((recordset->GetOptions() & CRecordset::executeDirect) == 0) {
         WaitCursor wait(*this, true);
         recordset->Requery();
@@ -712,8 +701,7 @@ BOOL CGXODBCGrid::WriteRecordFields(ROWCOL row, CString* errorText) {
 
 void CGXODBCGrid::RequeryRecords(CRecordset& recordset) {
     CGXDbParam& param = DbParam();
-    param.m_bRecordCountFinal = FALSE;
-    param.m_nLastSeenRecord = -1;
+    param.SetRecordCount(RecordCount::Unknown, -1);
     if ((recordset.GetOptions() & CRecordset::executeDirect) == 0) {
         WaitCursor wait(*this, true);
         recordset.Requery();
@@ -728,9 +716,8 @@ BOOL CGXODBCGrid::AfterNewRecordSaved() {
         return FALSE;
     }
     DropDrawingCache();
-    const LONG lastSeen = param->m_nLastSeenRecord;
-    param->m_nLastSeenRecord = -1;
-    param->m_bRecordCountFinal = FALSE;
+    const LONG lastSeen = param->LastSeenRecord();
+    param->SetRecordCount(RecordCount::Unknown, -1);
     recordset->Requery();
     // One record more than before: the new one is among the rows reached again.
     ReachRowsUpTo(FixedHeaderRows() + static_cast<ROWCOL>(lastSeen + 2), 0);
@@ -830,8 +817,11 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
                 ForgetCurrentCell();
                 currentRow = std::min(firstRows.front(), CurrentRowCount());
             }
+            // The core's removal alone: the row map is in step already (above), and the browse
+            // layer's RemoveDataRows would take the rows out of it a second time.
             for (std::size_t i = firstRows.size(); i-- > 0;) {
-                CGXGridCore::RemoveDataRows(firstRows[i], lastRows[i], FALSE);
+                CGXGridCore::RemoveDataRows(  // NOLINT(bugprone-parent-virtual-call)
+                    firstRows[i], lastRows[i], FALSE);
             }
             RequeryRecords(*recordset);
         } catch (const CDBException& error) {

@@ -125,7 +125,7 @@ TEST_F(ODBCGridTest, RecordsAreKnownBlockByBlockAsTheCurrentCellMovesDown) {
             if (m_grid.CurrentRowCount() != counts.back()) {
                 counts.push_back(m_grid.CurrentRowCount());
                 EXPECT_GT(CurrentRow(), 450u) << "fetched long before the view needed it";
-                EXPECT_EQ(param.m_bRecordCountFinal, counts.back() == 1200u);
+                EXPECT_EQ(param.IsRecordCountFinal(), counts.back() == 1200u);
             }
         }
         EXPECT_EQ(counts, (std::vector<ROWCOL>{500, 1000, 1200}));
@@ -150,7 +150,7 @@ TEST_F(ODBCGridTest, ResultsOfEverySizeAroundABlockCountToTheirEnd) {
         Load(SqliteTable(m_odbc, c.rows), "SELECT id, name FROM t");
         EXPECT_EQ(Headers(), (std::vector<std::string>{"id", "name"}));
         EXPECT_EQ(m_grid.CurrentRowCount(), c.shownAfterOpen);
-        EXPECT_EQ(m_grid.GetDbParam()->m_bRecordCountFinal, c.finalAfterOpen);
+        EXPECT_EQ(m_grid.GetDbParam()->IsRecordCountFinal(), c.finalAfterOpen);
         if (c.rows == 0) {
             EXPECT_EQ(CurrentRow(), kNoRowCol) << "no record, no current cell";
             EXPECT_EQ(m_grid.KnownRecordCount(), 0);
@@ -278,7 +278,7 @@ TEST_F(ODBCGridTest, AFetchThatFailsEndsTheResultThereAndSaysWhyOnce) {
     EXPECT_EQ(m_grid.TakeWarningText(), "");
     ASSERT_TRUE(m_grid.PlaceCurrentCell(1, 1));
     m_grid.StepCurrentCell(kMoveLastCell, 1, TRUE);
-    EXPECT_TRUE(m_grid.GetDbParam()->m_bRecordCountFinal);
+    EXPECT_TRUE(m_grid.GetDbParam()->IsRecordCountFinal());
     EXPECT_EQ(m_grid.KnownRecordCount(), 699) << "the rows read before the failure";
     EXPECT_EQ(CurrentRow(), 699u);
     EXPECT_EQ(m_grid.CellText(699, 2), "699");
