@@ -15,7 +15,7 @@ bool Contains(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statement,
+SqliteResultSet::SqliteResultSet(AccessDatabase& database, TranslatedStatement statement,
                                  QueryGuard& guard, StatementCache& cache)
     : m_database(database),
       m_guard(guard),
@@ -26,11 +26,11 @@ SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statemen
     m_guard.Start();
     if (!m_statement) {
         sqlite3_stmt* prepared = nullptr;
-        const int code = sqlite3_prepare_v2(m_database, m_sql.c_str(),
+        const int code = sqlite3_prepare_v2(m_database.Sql(), m_sql.c_str(),
                                             static_cast<int>(m_sql.size()), &prepared, nullptr);
         m_statement.reset(prepared);
         if (code != SQLITE_OK) {
-            throw ErrorOf(m_database, code, m_guard);
+            throw ErrorOf(m_database.Sql(), code, m_guard);
         }
     }
     if (m_statement == nullptr) {
@@ -57,6 +57,7 @@ bool SqliteResultSet::Step() {
         return false;
     }
     m_guard.Start();
+    const AccessDatabase::StepScope step(m_database);
     const int code = sqlite3_step(m_statement.get());
     if (code == SQLITE_ROW) {
         return true;
@@ -65,7 +66,7 @@ bool SqliteResultSet::Step() {
     if (code == SQLITE_DONE) {
         return false;
     }
-    throw ErrorOf(m_database, code, m_guard);
+    throw ErrorOf(m_database.Sql(), code, m_guard);
 }
 
 void SqliteResultSet::ResolveUnknownTypes() {
