@@ -16,13 +16,13 @@ namespace quillmar::driver {
 // SQL is free there, and goes back to it at the end.
 class SqliteResultSet : public ResultSet {
   public:
-    SqliteResultSet(AccessDatabase& database, TranslatedStatement statement, QueryGuard& guard,
+    SqliteResultSet(AccessDatabase& database, SharedTranslation translation, QueryGuard& guard,
                     StatementCache& cache);
     ~SqliteResultSet() override;
     SqliteResultSet(const SqliteResultSet&) = delete;
     SqliteResultSet& operator=(const SqliteResultSet&) = delete;
 
-    const std::vector<ResultColumn>& Columns() const override { return m_columns; }
+    const std::vector<ResultColumn>& Columns() const override { return *m_columns; }
     bool Next() override;
     CellValue Value(std::size_t column) const override;
 
@@ -36,9 +36,11 @@ class SqliteResultSet : public ResultSet {
     AccessDatabase& m_database;
     QueryGuard& m_guard;
     StatementCache& m_cache;
-    std::string m_sql;
+    SharedTranslation m_translation;
     StatementPtr m_statement;
-    std::vector<ResultColumn> m_columns;
+    // The translation's columns, or their copy with the kinds it could not tell resolved.
+    const std::vector<ResultColumn>* m_columns;
+    std::vector<ResultColumn> m_resolvedColumns;
     bool m_firstRowPending = false;
     bool m_hasRow = false;
     bool m_done = false;

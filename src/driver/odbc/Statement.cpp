@@ -108,7 +108,7 @@ void Statement::Execute() {
     QueryGuard& guard = m_connection.Guard();
     StatementCache& cache = m_connection.Cache();
     SetResult(Running(
-        [&] { return std::make_unique<SqliteResultSet>(database, *m_prepared, guard, cache); }));
+        [&] { return std::make_unique<SqliteResultSet>(database, m_prepared, guard, cache); }));
 }
 
 void Statement::ExecuteDirect(const std::string& accessSql) {
