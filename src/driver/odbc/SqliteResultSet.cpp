@@ -122,31 +122,30 @@ CellValue SqliteResultSet::Value(std::size_t column) const {
     if (!m_hasRow || column >= m_columns->size()) {
         return value;
     }
-    sqlite3_stmt* statement = m_statement.get();
-    const int index = static_cast<int>(column);
-    switch (sqlite3_column_type(statement, index)) {
+    // The row's value itself, read with the value interfaces: one call into the statement rather
+    // than one for its type and another for its content (the connection has no mutex to take).
+    sqlite3_value* held = sqlite3_column_value(m_statement.get(), static_cast<int>(column));
+    switch (sqlite3_value_type(held)) {
         case SQLITE_INTEGER:
             value.storage = CellValue::Storage::Integer;
-            value.integer = sqlite3_column_int64(statement, index);
+            value.integer = sqlite3_value_int64(held);
             break;
         case SQLITE_FLOAT:
             value.storage = CellValue::Storage::Real;
-            value.real = sqlite3_column_double(statement, index);
+            value.real = sqlite3_value_double(held);
             break;
         case SQLITE_TEXT: {
             value.storage = CellValue::Storage::Text;
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-            value.bytes =
-                std::string_view(text != nullptr ? text : "",
-                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(held));
+            value.bytes = std::string_view(text != nullptr ? text : "",
+                                           static_cast<std::size_t>(sqlite3_value_bytes(held)));
             break;
         }
         case SQLITE_BLOB: {
             value.storage = CellValue::Storage::Blob;
-            const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, index));
-            value.bytes =
-                std::string_view(blob != nullptr ? blob : "",
-                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            const auto* blob = static_cast<const char*>(sqlite3_value_blob(held));
+            value.bytes = std::string_view(blob != nullptr ? blob : "",
+                                           static_cast<std::size_t>(sqlite3_value_bytes(held)));
             break;
         }
         default:
