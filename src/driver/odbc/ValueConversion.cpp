@@ -502,7 +502,9 @@ SQLRETURN WriteGuid(const CellValue& value, const ConversionTarget& target) {
 }
 
 // Character and binary targets: the bytes from where earlier pieces ended, cut to the buffer.
-SQLRETURN WritePieces(std::string_view all, std::size_t terminator, bool wholeOrNothing,
+// What does not fit is cut (01004) when `mayCut()` allows it, else refused (22003).
+template <typename MayCut>
+SQLRETURN WritePieces(std::string_view all, std::size_t terminator, MayCut&& mayCut,
                       const ConversionTarget& target, PieceState* pieces,
                       Diagnostics& diagnostics) {
     std::size_t start = 0;
@@ -513,22 +515,22 @@ SQLRETURN WritePieces(std::string_view all, std::size_t terminator, bool wholeOr
         start = pieces->offset;
     }
     const std::size_t remaining = all.size() - start;
-    const std::size_t room = target.buffer != nullptr && target.capacity > 0 &&
-                                     static_cast<std::size_t>(target.capacity) >= terminator
-                                 ? static_cast<std::size_t>(target.capacity) - terminator
-                                 : 0;
+    const bool writable = target.buffer != nullptr && target.capacity > 0 &&
+                          static_cast<std::size_t>(target.capacity) >= terminator;
+    const std::size_t room = writable ? static_cast<std::size_t>(target.capacity) - terminator : 0;
     std::size_t fits = std::min(remaining, room);
     if (terminator == 2) {
         fits &= ~std::size_t{1};
     }
-    if (fits < remaining && wholeOrNothing) {
+    if (fits < remaining && !mayCut()) {
         OutOfRange("the value needs " + std::to_string(remaining) + " bytes");
     }
-    if (target.buffer != nullptr && target.capacity > 0 &&
-        static_cast<std::size_t>(target.capacity) >= terminator) {
+    if (writable) {
         auto* out = static_cast<char*>(target.buffer);
         std::memcpy(out, all.data() + start, fits);
-        std::memset(out + fits, 0, terminator);
+        for (std::size_t i = 0; i < terminator; ++i) {
+            out[fits + i] = '\0';
+        }
     }
     SetLength(target, static_cast<SQLLEN>(remaining));
     if (pieces != nullptr) {
@@ -567,6 +569,24 @@ bool OnlyFractionCut(std::string_view text, SQLLEN capacity, std::size_t unit) {
     const std::size_t point = text.find('.');
     const std::size_t wholeDigits = point == std::string_view::npos ? text.size() : point;
     return capacity > 0 && (wholeDigits + 1) * unit <= static_cast<std::size_t>(capacity);
+}
+
+// A value's text to SQL_C_CHAR (UTF-8) or SQL_C_WCHAR (UTF-16). A number's text that does not
+// fit is refused, unless only its fraction is cut or it comes in pieces already.
+SQLRETURN WriteText(std::string_view text, bool isNumber, const ConversionTarget& target,
+                    PieceState* pieces, Diagnostics& diagnostics) {
+    const std::size_t unit = target.cType == SQL_C_WCHAR ? 2 : 1;
+    const bool started = pieces != nullptr && pieces->started;
+    const auto mayCut = [&] {
+        return !isNumber || started || target.buffer == nullptr ||
+               OnlyFractionCut(text, target.capacity, unit);
+    };
+    if (target.cType == SQL_C_WCHAR) {
+        std::array<char16_t, 256> narrow;
+        std::u16string wide;
+        return WritePieces(Utf16Bytes(text, narrow, wide), 2, mayCut, target, pieces, diagnostics);
+    }
+    return WritePieces(text, 1, mayCut, target, pieces, diagnostics);
 }
 
 }  // namespace
@@ -654,36 +674,23 @@ SQLRETURN ValueConversion::Convert(const CellValue& value, const ColumnType& typ
     switch (target.cType) {
         case SQL_C_CHAR:
         case SQL_C_WCHAR: {
-            const bool numberSource =
-                IsNumericKind(type.type) && value.storage != CellValue::Storage::Text;
-            // Numbers and held texts are written with no allocation; blobs become hex digits.
-            NumberText buffer;
-            std::string hex;
-            std::string_view text;
             if (value.storage == CellValue::Storage::Blob) {
-                hex = HexText(value.bytes);
-                text = hex;
-            } else {
-                text = TextOf(value, type, buffer);
+                return WriteText(HexText(value.bytes), false, target, pieces, diagnostics);
             }
-            const std::size_t unit = target.cType == SQL_C_WCHAR ? 2 : 1;
-            const bool refuse = numberSource && (pieces == nullptr || !pieces->started) &&
-                                !OnlyFractionCut(text, target.capacity, unit) &&
-                                target.buffer != nullptr;
-            if (target.cType == SQL_C_WCHAR) {
-                std::array<char16_t, 256> narrow;
-                std::u16string wide;
-                return WritePieces(Utf16Bytes(text, narrow, wide), 2, refuse, target, pieces,
-                                   diagnostics);
-            }
-            return WritePieces(text, 1, refuse, target, pieces, diagnostics);
+            // Numbers are written into a buffer on the stack, held texts as they are.
+            NumberText buffer;
+            const bool isNumber =
+                IsNumericKind(type.type) && value.storage != CellValue::Storage::Text;
+            return WriteText(TextOf(value, type, buffer), isNumber, target, pieces, diagnostics);
         }
-        case SQL_C_BINARY:
+        case SQL_C_BINARY: {
+            const auto always = [] { return true; };
             if (value.storage == CellValue::Storage::Blob ||
                 value.storage == CellValue::Storage::Text) {
-                return WritePieces(value.bytes, 0, false, target, pieces, diagnostics);
+                return WritePieces(value.bytes, 0, always, target, pieces, diagnostics);
             }
-            return WritePieces(Text(value, type), 0, false, target, pieces, diagnostics);
+            return WritePieces(Text(value, type), 0, always, target, pieces, diagnostics);
+        }
         case SQL_C_STINYINT:
         case SQL_C_TINYINT:
             return WriteInteger<signed char>(NumberOf(value, type), target, diagnostics);
