@@ -371,8 +371,14 @@ int main(int argc, char** argv) {
             CheckRead("driver_browse_vs_libmdb_loop", std::min(shown, read));
         }
 
-        // 2. The first row of the cross join against the first row of the table.
+        // 2. The first row of the cross join against the first row of the table: each side runs
+        // its statement, fetches the first row and reads every value of it as text. Each runs once
+        // before the rounds, so that both start with the connection's statement cache and its
+        // readers of the table as warm as each other (the browse above has run the table's
+        // statement already, never the cross join's).
         {
+            FetchRows(driver, kCrossJoin, true);
+            FetchRows(driver, kOrderDetails, true);
             std::size_t read = 0;
             CompareInRounds(
                 "cross_join_first_row_vs_table_first_row", 1.2, rounds, "cross join",
