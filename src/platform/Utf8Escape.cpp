@@ -74,20 +74,3 @@ std::string Utf8Escape::Encode(const QString& text) {
     }
     return bytes;
 }
-
-int Utf8Escape::DecodedLength(const char* bytes, std::size_t count) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    int units = 0;
-    std::size_t i = 0;
-    while (i < count) {
-        std::size_t length = Utf8Sequence::Length(data + i, count - i);
-        if (length == 0) {
-            ++units;
-            ++i;
-        } else {
-            units += length == 4 ? 2 : 1;
-            i += length;
-        }
-    }
-    return units;
-}

@@ -16,6 +16,4 @@ class Utf8Escape {
 
     static QString Decode(const std::string& bytes);
     static std::string Encode(const QString& text);
-    // Number of UTF-16 code units that Decode makes of the bytes [0, count).
-    static int DecodedLength(const char* bytes, std::size_t count);
 };
