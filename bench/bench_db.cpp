@@ -109,27 +109,21 @@ std::size_t ValueBytes(const CGXDynamicRecordset& set) {
         if (field.isNull) {
             continue;
         }
-        switch (field.kind) {
-            case kFieldByte:
-                bytes += 1;
-                break;
-            case kFieldDouble:
-                bytes += 8;
-                break;
-            case kFieldTimestamp:
-                bytes += sizeof(TIMESTAMP_STRUCT);
-                break;
-            case kFieldText:
+        switch (TraitsOf(field.kind).read) {
+            case FieldRead::Text:
                 bytes += static_cast<const CString*>(field.value)->size();
                 break;
-            case kFieldBinary:
+            case FieldRead::Binary:
                 bytes += static_cast<const CByteArray*>(field.value)->size();
                 break;
-            case kFieldLongBinary:
+            case FieldRead::LongBinary:
                 bytes += static_cast<const CLongBinary*>(field.value)->m_dwDataLength;
                 break;
-            default:
-                bytes += 4;
+            case FieldRead::None:
+            case FieldRead::Integer:
+            case FieldRead::Fixed:
+                bytes += TraitsOf(field.kind).storedBytes;
+                break;
         }
     }
     return bytes;

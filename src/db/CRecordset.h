@@ -123,6 +123,9 @@ class CRecordset {
     short GetODBCFieldCount() const { return static_cast<short>(m_fieldInfo.size()); }
     // Throws CDBException for an index outside the result columns.
     void GetODBCFieldInfo(short index, CODBCFieldInfo& info) const;
+    // The display size the driver gives result column `number` (from 1); 0 when it gives none:
+    // the size is a hint, which a driver need not know, so its failure stops nothing.
+    SQLLEN GetColumnDisplaySize(SQLUSMALLINT number) const;
     DWORD GetOptions() const { return m_dwOptions; }
     // The bound field table: the value address, number (from 1) and kind of each bound field.
     const std::vector<BoundField>& GetBoundFields() const { return m_fields; }
@@ -173,6 +176,7 @@ class CRecordset {
 
   private:
     friend class CFieldExchange;
+    friend class CDatabase;
     enum class Cursor { forwardOnly, scrollable, cached };
 
     void AddBoundField(const char* name, void* value, FieldKind kind, std::size_t maxLength);

@@ -23,7 +23,7 @@ struct DynamicColumn {
     SQLSMALLINT scale = 0;
     SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
     void* value = nullptr;  // into `storage`; null when the column has no buffer
-    FieldKind kind = kFieldNone;
+    FieldKind kind = FieldKind::None;
     // For a text column, the characters its values usually hold: room for the whole text form of
     // the column's type, at most kMaxTextLength. It sizes the first read of a value; a longer
     // value (SQLite keeps texts longer than their column, a number's text can be longer than its
@@ -68,8 +68,6 @@ class CGXDynamicRecordset : public CRecordset {
 
   private:
     static void AllocateBuffer(DynamicColumn& column);
-    // The column's display size as the driver reports it; 0 when it gives none.
-    SQLLEN DisplaySize(SQLUSMALLINT number);
 
     std::unique_ptr<DynamicColumn[]> m_pColumns;
     int m_nColumns = 0;

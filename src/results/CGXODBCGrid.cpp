@@ -9,8 +9,9 @@
 #include "db/CDBException.h"
 #include "db/CDatabase.h"
 #include "db/CODBCFieldInfo.h"
-#include "db/OdbcCheck.h"
+#include "db/CTransaction.h"
 #include "platform/CNotSupportedException.h"
+#include "platform/CommandDispatcher.h"
 #include "platform/PromptService.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
@@ -21,25 +22,6 @@
 namespace {
 
 constexpr std::int64_t kAllRecords = 0x7FFFFFFF;
-constexpr std::size_t kNameBufferSize = 255;
-
-bool IsNumberKind(FieldKind kind) {
-    switch (kind) {
-        case kFieldBool:
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
-        case kFieldSingle:
-        case kFieldDouble:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsDateKind(FieldKind kind) {
-    return kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate;
-}
 
 // Characters, not bytes, of UTF-8 text.
 LONG CharacterCount(const CString& text) {
@@ -54,6 +36,12 @@ LONG CharacterCount(const CString& text) {
 
 void ShowDatabaseError(const CException& error) {
     AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Inside a handler of any exception: shows the failure in hand as the general handling of
+// commands does, once the grid has put its own state right.
+void ShowCurrentError() {
+    CommandDispatcher::Run([] { throw; });
 }
 
 // A count with a comma between groups of three digits: "32,767".
@@ -207,6 +195,8 @@ BOOL CGXODBCGrid::OpenBoundRecordset() {
         }
         return FALSE;
     } catch (...) {
+        // A failure that is no database error ends the open silently: the failed open closed
+        // the recordset, and the grid stays empty with nothing changed.
         return FALSE;
     }
     return TRUE;
@@ -232,21 +222,13 @@ void CGXODBCGrid::BuildColumnDescriptors() {
         recordset->GetODBCFieldInfo(i, fieldInfo);
         info.fieldNumber = i + 1;
         info.columnName = fieldInfo.m_strName;
-        switch (fieldInfo.m_nSQLType) {
-            case SQL_LONGVARBINARY:
-                info.fieldKind = kFieldLongBinary;
-                break;
-            case SQL_VARBINARY:
-            case SQL_BINARY:
-                info.fieldKind = kFieldBinary;
-                break;
-            default:
-                // The kind the recordset bound the field with: also for dates and times that
-                // drivers describe with the ODBC 3 codes (SQL_TYPE_TIMESTAMP and its kin).
-                if (static_cast<std::size_t>(i) < bound.size()) {
-                    info.fieldKind = bound[static_cast<std::size_t>(i)].kind;
-                }
-                break;
+        // A binary column shows as binary; any other as the kind the recordset bound it with
+        // (dates and times among them, whichever codes the driver describes them with).
+        const FieldKind described = FieldKindOfSqlType(fieldInfo.m_nSQLType);
+        if (TraitsOf(described).look == FieldLook::Binary) {
+            info.fieldKind = described;
+        } else if (static_cast<std::size_t>(i) < bound.size()) {
+            info.fieldKind = bound[static_cast<std::size_t>(i)].kind;
         }
     }
     for (const BoundField& field : bound) {
@@ -260,81 +242,50 @@ void CGXODBCGrid::BuildColumnDescriptors() {
 void CGXODBCGrid::DescribeColumn(ROWCOL column, const ColumnInfo& info, CString& name, LONG& width,
                                  WORD& baseStyle, BOOL* skip) {
     CGXDbParam& param = DbParam();
-    switch (info.fieldKind) {
-        case kFieldBool:
+    switch (TraitsOf(info.fieldKind).look) {
+        case FieldLook::YesNo:
             baseStyle = param.m_wBooleanStyle;
             break;
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
-        case kFieldSingle:
-        case kFieldDouble:
+        case FieldLook::Number:
             baseStyle = param.m_wNumericStyle;
             break;
-        case kFieldDate:
-        case kFieldTimestamp:
-        case kFieldOleDate:
+        case FieldLook::Date:
             baseStyle = param.m_wDateStyle;
             break;
-        case kFieldBinary:
-        case kFieldLongBinary:
+        case FieldLook::Binary:
             baseStyle = param.m_wBinaryStyle;
             break;
-        case kFieldText:
+        case FieldLook::Text:
             baseStyle = param.m_wTextStyle;
             break;
-        default:
+        case FieldLook::None:
             throw CNotSupportedException();
     }
     CRecordset* recordset = OpenRecordset();
     if (recordset == nullptr) {
         throw CNotSupportedException();
     }
-    SQLCHAR described[kNameBufferSize] = {};
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT sqlType = 0;
-    SQLULEN size = 0;
-    SQLSMALLINT scale = 0;
-    SQLSMALLINT nullable = 0;
-    const SQLRETURN rc = SQLDescribeCol(
-        recordset->GetHstmt(), static_cast<SQLUSMALLINT>(FieldIndexOfColumn(column) + 1), described,
-        sizeof described, &nameLength, &sqlType, &size, &scale, &nullable);
-    if (OdbcFailed(rc)) {
-        recordset->ThrowDBException(rc);
-    }
-    if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
+    CODBCFieldInfo described;
+    recordset->GetODBCFieldInfo(FieldIndexOfColumn(column), described);
+    SQLULEN size = described.m_nPrecision;
+    if (described.m_nSQLType == SQL_NUMERIC || described.m_nSQLType == SQL_DECIMAL) {
         size += 2;
     }
     width = GetKindDisplayWidth(info, size);
-    name = reinterpret_cast<const char*>(described);
+    name = described.m_strName;
     if (skip != nullptr) {
         *skip = FALSE;
     }
 }
 
 LONG CGXODBCGrid::GetKindDisplayWidth(const ColumnInfo& info, SQLULEN columnSize) {
-    switch (info.fieldKind) {
-        case kFieldBool:
-            return 4;
-        case kFieldByte:
-            return 3;
-        case kFieldInt:
-            return 6;
-        case kFieldLong:
-            return 11;
-        case kFieldSingle:
-        case kFieldDouble:
-            return 29;
-        case kFieldDate:
-        case kFieldTimestamp:
-        case kFieldOleDate:
-            return 24;
-        case kFieldText:
+    switch (const std::int32_t width = TraitsOf(info.fieldKind).displayWidth) {
+        case kWidthOfColumnSize:
             return static_cast<LONG>(std::min<SQLULEN>(columnSize, 0x7FFFFFFF));
-        case kFieldLongBinary:
+        case kWidthOfLongBinary:
             return GetDbParam() != nullptr && GetDbParam()->m_bLongBinaryAsText ? 0x7FFFFFFF : 0;
         default:
-            return 0;
+            return width;
     }
 }
 
@@ -407,7 +358,7 @@ void CGXODBCGrid::ReloadFromRecordset() {
             // when written).
             const FieldKind kind = param.m_pColumnInfo[static_cast<std::size_t>(i)].fieldKind;
             const LONG limit =
-                IsDateKind(kind) || kind == kFieldBool ? 0 : std::clamp<LONG>(width, 0, 0xFFFF);
+                TraitsOf(kind).typingLimited ? std::clamp<LONG>(width, 0, 0xFFFF) : 0;
             scratch->SetMaxLength(static_cast<WORD>(limit)).SetBaseStyle(baseStyle);
             ApplyStyleToRange(CGXRange::Columns(column, column), scratch.get(), kStyleOverride,
                               kCellStyle, nullptr, kRedrawInvalidate, kCommandDo);
@@ -591,7 +542,7 @@ BOOL CGXODBCGrid::LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
         handled = TRUE;
     }
     if (const ColumnInfo* info = ColumnInfoOf(column);
-        info != nullptr && IsNumberKind(info->fieldKind)) {
+        info != nullptr && TraitsOf(info->fieldKind).number) {
         style.SetValueType(kValueNumber);
     }
     return handled;
@@ -828,16 +779,11 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
         RedrawLock lock(*param);
         EmptyUndoList();
         EmptyRedoList();
-        CDatabase* database = recordset->m_pDatabase;
-        const BOOL began = recordset->CanTransact() && database->BeginTrans();
         const std::vector<PositionMap::Position> mapBefore = param->m_rowToRecord.Entries();
-        auto undo = [&] {
-            // Every delete goes back, and the records are read again: the recordset still
-            // marks those it deleted.
+        // After a failed delete, whose transaction has rolled back every delete, the records are
+        // read again: the recordset still marks those it deleted.
+        auto showRecordsAgain = [&] {
             try {
-                if (began) {
-                    database->Rollback();
-                }
                 param->m_rowToRecord.Assign(mapBefore);
                 RequeryRecords(*recordset);
             } catch (const CDBException&) {
@@ -845,6 +791,7 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
             }
         };
         try {
+            CTransaction transaction(recordset->m_pDatabase);
             long current = recordset->GetCurrentRecordIndex();
             for (auto record = records.rbegin(); record != records.rend(); ++record) {
                 if (*record != current) {
@@ -876,9 +823,7 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
                 }
             }
             param->m_rowToRecord.Assign(std::move(map));
-            if (began) {
-                database->CommitTrans();
-            }
+            transaction.Commit();
             result = TRUE;
             ClearSelection();
             if (hadCurrent && currentRow >= firstRows.front()) {
@@ -891,13 +836,14 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
             RequeryRecords(*recordset);
         } catch (const CDBException& error) {
             if (!result) {
-                undo();
+                showRecordsAgain();
             }
             ShowDatabaseError(error);
         } catch (...) {
             if (!result) {
-                undo();
+                showRecordsAgain();
             }
+            ShowCurrentError();
         }
         if (hadCurrent && currentRow != kNoRowCol) {
             ReachRowsUpTo(currentRow, 0);
@@ -1013,6 +959,7 @@ void CGXODBCGrid::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL c
             AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK);
         } catch (...) {
             takeBack();
+            ShowCurrentError();
         }
         param->m_bSaveEachChange = FALSE;
         param->m_bAllowNewRecords = allowedNew;
@@ -1031,8 +978,8 @@ void CGXODBCGrid::BeginUndoGroup(const CString&) {
     }
     // The group counts once its transaction has begun: a BeginTrans that throws leaves the depth
     // at 0, so that the next group begins one again.
-    if (param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
-        recordset->m_pDatabase->BeginTrans();
+    if (param->m_nTransactionDepth == 0) {
+        param->m_pUndoGroupTransaction = std::make_unique<CTransaction>(recordset->m_pDatabase);
     }
     ++param->m_nTransactionDepth;
 }
@@ -1043,18 +990,24 @@ void CGXODBCGrid::EndUndoGroup() {
     if (recordset == nullptr || param == nullptr || param->m_nTransactionDepth == 0) {
         return;
     }
-    if (--param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
-        recordset->m_pDatabase->CommitTrans();
+    if (--param->m_nTransactionDepth == 0) {
+        if (const std::unique_ptr<CTransaction> group = std::move(param->m_pUndoGroupTransaction)) {
+            group->Commit();
+        }
     }
 }
 
 void CGXODBCGrid::RollbackUndoGroup() {
+    std::unique_ptr<CTransaction> group;
     if (CGXDbParam* param = GetDbParam()) {
         param->m_nTransactionDepth = 0;
+        group = std::move(param->m_pUndoGroupTransaction);
     }
     CRecordset* recordset = OpenRecordset();
     if (recordset != nullptr && recordset->CanTransact()) {
-        recordset->m_pDatabase->Rollback();
+        if (group != nullptr) {
+            group->Rollback();
+        }
         RefetchRecords();
     }
 }

@@ -298,12 +298,17 @@ void CMainDialog::MarkTextSaved() {
     // A text just exchanged is the editor's own: it is not read back from the control.
     m_savedText = m_textRevision == m_editor.GetTextRevision() ? m_text : m_editor.GetWindowText();
     m_savedRevision = m_editor.GetTextRevision();
+    m_savedLength = m_editor.GetTextLength();
 }
 
 BOOL CMainDialog::IsTextChanged() const {
-    // An unchanged revision means an unchanged text; a changed one may have been undone back.
+    // An unchanged revision means an unchanged text, a changed length a changed one; a text of
+    // the same length may have been undone back, and only then is it read.
     if (m_editor.GetTextRevision() == m_savedRevision) {
         return FALSE;
+    }
+    if (m_editor.GetTextLength() != m_savedLength) {
+        return TRUE;
     }
     return m_editor.GetWindowText() != m_savedText ? TRUE : FALSE;
 }
@@ -454,6 +459,11 @@ void CMainDialog::OnRun() {
     m_knownNames.clear();
     m_resultsWindow.m_strQuery = statement;
     m_resultsWindow.RunQuery(statement);
+    // A call the database did not answer was given up with its session.
+    if (!g_database.IsOpen()) {
+        m_knownNames.clear();
+        SetStateCaption(kDisconnectedText);
+    }
     // A statement that failed or gave no result set has said so: no window of empty rows.
     if (!g_resultRecordset.IsOpen()) {
         m_resultsWindow.ShowWindow(SW_HIDE);
@@ -499,14 +509,7 @@ BOOL CMainDialog::IsKnownName(const CString& name) {
 }
 
 CString CMainDialog::IdentifierQuote() const {
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT length = 0;
-    if (!g_database.IsOpen() ||
-        !SQL_SUCCEEDED(SQLGetInfo(g_database.GetConnection(), SQL_IDENTIFIER_QUOTE_CHAR, quote,
-                                  sizeof quote, &length))) {
-        return CString();
-    }
-    return CString(reinterpret_cast<const char*>(quote));
+    return g_database.GetIdentifierQuote();
 }
 
 void CMainDialog::OnInsertField() {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "db/CDBException.h"
+#include "db/CTransaction.h"
 #include "tests/db/TestRecordsets.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/SqlScript.h"
@@ -101,12 +102,40 @@ TEST_F(DatabaseTest, TransactionsCommitAndRollBackRecordsetDeletes) {
     EXPECT_FALSE(database.CommitTrans()) << "no transaction is pending any more";
 }
 
+TEST_F(DatabaseTest, ATransactionGuardRollsBackUnlessCommitted) {
+    CDatabase database;
+    ASSERT_TRUE(database.OpenEx(IsolatedOdbc::SqliteConnect(m_sqlite).c_str()));
+    PairSet set(&database);
+    set.Open(CRecordset::snapshot, "SELECT id, k, name FROM t");
+    try {
+        CTransaction transaction(&database);
+        ASSERT_TRUE(transaction.IsActive());
+        set.Delete();
+        throw CDBException(CDBException::kRecordChanged, "a later step failed");
+    } catch (const CDBException&) {
+    }
+    EXPECT_EQ(Rows().size(), 3u) << "the scope left before Commit";
+    EXPECT_FALSE(database.CommitTrans()) << "and no transaction is pending";
+
+    set.Requery();
+    {
+        CTransaction transaction(&database);
+        CTransaction nested(&database);
+        EXPECT_FALSE(nested.IsActive()) << "one is pending already";
+        set.Delete();
+        transaction.Commit();
+    }
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_FALSE(CTransaction(nullptr).IsActive());
+}
+
 TEST_F(DatabaseTest, TheAccessDriverHasNoTransactions) {
     CDatabase database;
     ASSERT_TRUE(
         database.OpenEx(IsolatedOdbc::AccessConnect(m_odbc.CopyAccessFile("nwind.mdb")).c_str()));
     EXPECT_FALSE(database.CanTransact());
     EXPECT_FALSE(database.BeginTrans());
+    EXPECT_FALSE(CTransaction(&database).IsActive());
     EXPECT_FALSE(database.CanScroll());
 }
 

@@ -41,10 +41,11 @@ class DynamicRecordsetTest : public ::testing::Test {
         ASSERT_TRUE(m_access.OpenEx(IsolatedOdbc::AccessConnect(m_nwind).c_str()));
     }
 
-    std::vector<FieldKind> Kinds(const CGXDynamicRecordset& set) {
-        std::vector<FieldKind> kinds;
+    // The kinds' codes, in column order.
+    std::vector<std::int32_t> Kinds(const CGXDynamicRecordset& set) {
+        std::vector<std::int32_t> kinds;
         for (int i = 0; i < set.GetColumnCount(); ++i) {
-            kinds.push_back(set.GetColumns()[i].kind);
+            kinds.push_back(CodeOf(set.GetColumns()[i].kind));
         }
         return kinds;
     }
@@ -58,7 +59,7 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
     struct Case {
         const char* file;
         const char* sql;
-        std::vector<FieldKind> kinds;
+        std::vector<std::int32_t> kinds;
     };
     const Case cases[] = {
         // Dates come as SQL_TYPE_TIMESTAMP (93), memos as SQL_VARCHAR of size 0, OLE objects as
@@ -85,7 +86,7 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
             const BoundField& field = set.GetBoundFields()[static_cast<std::size_t>(i)];
             EXPECT_EQ(field.value, set.GetColumns()[i].value);
             EXPECT_EQ(field.number, i + 1);
-            EXPECT_EQ(field.kind, c.kinds[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(CodeOf(field.kind), c.kinds[static_cast<std::size_t>(i)]);
             EXPECT_EQ(field.name, set.GetColumns()[i].name);
         }
     }
@@ -154,10 +155,10 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                 }
                 EXPECT_FALSE(set.IsFieldNull(column.value));
                 switch (column.kind) {
-                    case kFieldBool:
+                    case FieldKind::Bool:
                         EXPECT_EQ(shown, *want == "1" ? "TRUE" : "FALSE");
                         break;
-                    case kFieldDouble: {
+                    case FieldKind::Double: {
                         // mdb-export prints more digits than the program shows.
                         const double value = *static_cast<double*>(column.value);
                         char text[32];
@@ -174,7 +175,7 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         }
                         break;
                     }
-                    case kFieldTimestamp: {
+                    case FieldKind::Timestamp: {
                         const auto& stamp = *static_cast<TIMESTAMP_STRUCT*>(column.value);
                         char text[64];
                         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
@@ -183,7 +184,7 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         EXPECT_EQ(text, *want);
                         break;
                     }
-                    case kFieldLongBinary: {
+                    case FieldKind::LongBinary: {
                         const auto& block = *static_cast<CLongBinary*>(column.value);
                         std::string hex;
                         char digits[3];
@@ -267,7 +268,7 @@ TEST_F(DynamicRecordsetTest, EveryValueShowsAsTheDatabaseHoldsIt) {
     std::vector<CString> discounts;
     for (; !details.IsEOF(); details.Move(1, SQL_FETCH_NEXT)) {
         const DynamicColumn& discount = details.GetColumns()[1];
-        ASSERT_EQ(discount.kind, kFieldDouble);
+        ASSERT_EQ(discount.kind, FieldKind::Double);
         FormatFieldValue(discounts.emplace_back(), &details, discount.value, discount.kind, TRUE);
     }
     EXPECT_EQ(discounts, (std::vector<CString>{"0", "0.15", "0.15"}));
@@ -286,7 +287,7 @@ TEST_F(DynamicRecordsetTest, CloseFreesTheColumnsAndTheNextOpenBindsAnew) {
 
     set.SetSqlText("SELECT * FROM [Order Details]");
     set.Open();
-    EXPECT_EQ(Kinds(set), (std::vector<FieldKind>{4, 4, 10, 3, 7}));
+    EXPECT_EQ(Kinds(set), (std::vector<std::int32_t>{4, 4, 10, 3, 7}));
     EXPECT_EQ(set.GetBoundFields().size(), 5u);
     EXPECT_EQ(*static_cast<LONG*>(set.GetColumns()[0].value), 10248);
 
@@ -310,7 +311,7 @@ TEST_F(DynamicRecordsetTest, SqliteDatesTimesAndLongTexts) {
     CGXDynamicRecordset set(&database);
     set.SetSqlText("SELECT d, t, s, memo FROM m");
     set.Open();
-    EXPECT_EQ(Kinds(set), (std::vector<FieldKind>{15, 15, 15, 10}));
+    EXPECT_EQ(Kinds(set), (std::vector<std::int32_t>{15, 15, 15, 10}));
     const auto& date = *static_cast<TIMESTAMP_STRUCT*>(set.GetColumns()[0].value);
     EXPECT_EQ(date.year, 2003);
     EXPECT_EQ(date.month, 5);
@@ -392,7 +393,7 @@ TEST_F(DynamicRecordsetTest, ValuesWiderThanTheirBindingShowAsTheDatabaseHoldsTh
         CGXDynamicRecordset set(&database);
         set.SetSqlText("SELECT i, ti, sm, d FROM w ORDER BY n");
         set.Open();
-        ASSERT_EQ(Kinds(set), (std::vector<FieldKind>{4, 2, 3, 10}));
+        ASSERT_EQ(Kinds(set), (std::vector<std::int32_t>{4, 2, 3, 10}));
         const auto shownAt = [&](long record, int column) {
             set.Move(record - set.GetCurrentRecordIndex(), SQL_FETCH_RELATIVE);
             CString text;

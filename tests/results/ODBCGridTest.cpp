@@ -186,15 +186,15 @@ TEST_F(ODBCGridTest, EveryKindOfNorthwindShowsAsMdbExportPrintsIt) {
                     continue;
                 }
                 switch (info.fieldKind) {
-                    case kFieldBool:
+                    case FieldKind::Bool:
                         EXPECT_EQ(style.GetControl(), kControlCheckBox3d);
                         EXPECT_EQ(CGXCheckBoxControl::IsChecked(style), *want == "1");
                         EXPECT_EQ(style.GetHorizontalAlignment(), kAlignCenter);
                         break;
-                    case kFieldTimestamp:
+                    case FieldKind::Timestamp:
                         EXPECT_EQ(shown, DateAsShown(*want));
                         break;
-                    case kFieldLongBinary: {
+                    case FieldKind::LongBinary: {
                         // The bytes the file holds are shown as their kind and size.
                         const bool ole = want->rfind("151C", 0) == 0;
                         const std::size_t bytes = want->size() / 2;

@@ -69,7 +69,8 @@ TEST_F(CatalogTest, SavedSelectQueriesAreListedAsViews) {
               (std::vector<std::string>{"Current Product List|VIEW"}));
     EXPECT_EQ(Tables(nullptr, nullptr, "order%", "TABLE,VIEW"),
               (std::vector<std::string>{"Order Details|TABLE", "Orders|TABLE",
-                                        "Order Details Extended|VIEW", "Order Subtotals|VIEW"}));
+                                        "Order Details Extended|VIEW", "Order Subtotals|VIEW",
+                                        "Orders Qry|VIEW"}));
 }
 
 TEST_F(CatalogTest, TablesHonoursNamePatternsTypeListsAndTheEnumerations) {
