@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "bench/support/FigureBounds.h"
 #include "bench/support/SqlScriptGenerator.h"
 #include "db/Odbc.h"
 #include "platform/PromptService.h"
@@ -77,10 +78,11 @@ double Median(std::vector<double> values) {
 
 void PrintRatio(const char* name, const std::vector<double>& ratios, double limit,
                 const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s]\n", name,
+    std::printf("%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s]%s\n", name,
                 Median(ratios), limit, ratios.size(),
                 *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), detail.c_str());
+                *std::max_element(ratios.begin(), ratios.end()), detail.c_str(),
+                FigureBounds::Mark(name, Median(ratios), limit));
 }
 
 // Notes when a file choice is asked for, and answers it with the path it was given, or cancels.
@@ -305,5 +307,5 @@ int main(int argc, char** argv) {
                loadRatios, 1.3, detail);
     g_database.Close();
     PromptService::Install(std::move(previous));
-    return 0;
+    return FigureBounds::ExitCode("bench_script_files", quick);
 }

@@ -109,7 +109,6 @@ class CRecordset {
     virtual BOOL Update();
     virtual void Delete();
     void CancelUpdate();
-    int GetEditMode() const { return m_nEditMode; }
 
     // A null address means every field. Addresses that are not bound fields are passed over.
     void SetFieldDirty(void* value, BOOL dirty = TRUE);
@@ -128,7 +127,6 @@ class CRecordset {
     // the size is a hint, which a driver need not know, so its failure stops nothing.
     SQLLEN GetColumnDisplaySize(SQLUSMALLINT number) const;
     DWORD GetOptions() const { return m_dwOptions; }
-    UINT GetOpenType() const { return m_nOpenType; }
     // The bound field table: the value address, number (from 1) and kind of each bound field.
     const std::vector<BoundField>& GetBoundFields() const { return m_fields; }
     SQLHSTMT GetHstmt() const { return m_statement.Get(); }

@@ -51,7 +51,6 @@ class CGXDynamicRecordset : public CRecordset {
 
     // The text run by the next Open; change it only while the recordset is closed.
     void SetSqlText(const char* text);
-    const CString& GetSqlText() const { return m_strSql; }
 
     // Closes, then frees the columns and forgets the bound fields, so that the next open
     // describes and binds the columns again.

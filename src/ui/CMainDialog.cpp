@@ -10,6 +10,7 @@
 #include "db/ConnectionSettings.h"
 #include "db/OdbcConfigurationLock.h"
 #include "db/RegisterDataSource.h"
+#include "editor/CRichEditColorizer.h"
 #include "editor/SqlNames.h"
 #include "platform/CDataExchange.h"
 #include "platform/CException.h"
@@ -217,7 +218,7 @@ void CMainDialog::SetUpColoring() {
 void CMainDialog::RecolorCurrentLine() {
     long start = m_editor.LineIndex(-1);
     long end = start + m_editor.LineLength(-1);
-    m_colorizer.ColorizeRange(start, end, m_editor);
+    CRichEditColorizer(m_colorizer, m_editor).ColorizeRange(start, end);
 }
 
 void CMainDialog::RecolorAll() {
@@ -233,9 +234,9 @@ void CMainDialog::RecolorAll() {
     QuietEditor quiet(m_editor);
     // A text exchanged since the last change is the editor's: it need not be read again.
     if (m_textRevision == m_editor.GetTextRevision()) {
-        m_colorizer.ColorizeWholeText(m_text, m_editor);
+        CRichEditColorizer(m_colorizer, m_editor).ColorizeWholeText(m_text);
     } else {
-        m_colorizer.ColorizeRange(0, -1, m_editor);
+        CRichEditColorizer(m_colorizer, m_editor).ColorizeRange(0, -1);
     }
     // The colouring selects range after range: the user's selection and view come back.
     m_editor.SetSel(anchor, caret);
