@@ -88,6 +88,10 @@ std::string IsolatedOdbc::AccessConnect(const std::string& path) {
     return std::string("DRIVER={") + kAccessDriver + "};DBQ=" + path;
 }
 
+std::string IsolatedOdbc::MdbToolsConnect(const std::string& path) {
+    return std::string("DRIVER={") + kMdbToolsDriver + "};DBQ=" + path;
+}
+
 std::string IsolatedOdbc::SqliteConnect(const std::string& path) {
     return std::string("DRIVER={") + kSqliteDriver + "};Database=" + path;
 }

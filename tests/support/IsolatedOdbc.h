@@ -32,6 +32,8 @@ class IsolatedOdbc {
     std::string CopyAccessFile(const std::string& name) const;
 
     static std::string AccessConnect(const std::string& path);
+    // The same file through the MDB Tools driver.
+    static std::string MdbToolsConnect(const std::string& path);
     static std::string SqliteConnect(const std::string& path);
     // Where the MDB Tools and SQLite ODBC drivers are installed; throws when one is missing.
     static std::string DriverPath(const std::string& library);
