@@ -311,7 +311,9 @@ void BenchKeystrokes(bool quick) {
     const std::size_t largeBytes = quick ? 200 * 1024 : 20 * 1024 * 1024;
     const std::string large = quick ? "200 KB" : "20 MB";
     const std::vector<Input> script = TypingScript(quick);
-    std::vector<double> worstRatios;
+    // Per kind of input, each round's worst at the large size over its worst at 20 KB: both
+    // carry the same machine noise, so the ratio shows what the size alone costs.
+    std::map<std::string, std::vector<double>> kindRatios;
     std::vector<double> medianRatios;
     std::vector<double> smallMedians;
     std::vector<double> largeMedians;
@@ -334,7 +336,15 @@ void BenchKeystrokes(bool quick) {
         double smallMedian = Median(Times(small.keys));
         double largeMedian = Median(Times(big.keys));
         const Timed& worst = Worst(big.keys);
-        worstRatios.push_back(worst.time / smallMedian);
+        std::map<std::string, double> roundSmall;
+        std::map<std::string, double> roundLarge;
+        KeepWorst(roundSmall, small.keys);
+        KeepWorst(roundSmall, small.jumps);
+        KeepWorst(roundLarge, big.keys);
+        KeepWorst(roundLarge, big.jumps);
+        for (const auto& [what, time] : roundLarge) {
+            kindRatios[what].push_back(time / roundSmall[what]);
+        }
         medianRatios.push_back(largeMedian / smallMedian);
         smallMedians.push_back(smallMedian);
         largeMedians.push_back(largeMedian);
@@ -352,12 +362,14 @@ void BenchKeystrokes(bool quick) {
     }
 
     char detail[256];
-    std::snprintf(
-        detail, sizeof detail,
-        "worst %.2f ms (%s), median at 20 KB %.2f ms; %zu keystrokes a round on each side",
-        worstKey.time, worstKey.what.c_str(), Median(smallMedians), keystrokes);
-    PrintRatio("editor worst keystroke at " + large + " / median keystroke at 20 KB", worstRatios,
-               2.0, detail);
+    for (const auto& [what, ratios] : kindRatios) {
+        std::snprintf(detail, sizeof detail, "worst %.2f ms at %s, %.2f ms at 20 KB",
+                      largeWorst[what], large.c_str(), smallWorst[what]);
+        PrintRatio("editor worst " + what + " at " + large + " / worst at 20 KB", ratios, 1.5,
+                   detail);
+    }
+    std::printf("  worst keystroke %.2f ms (%s); %zu keystrokes a round on each side\n",
+                worstKey.time, worstKey.what.c_str(), keystrokes);
     std::snprintf(detail, sizeof detail, "median %.2f ms at %s, %.2f ms at 20 KB",
                   Median(largeMedians), large.c_str(), Median(smallMedians));
     PrintRatio("editor median keystroke at " + large + " / at 20 KB", medianRatios, 1.2, detail);

@@ -225,6 +225,12 @@ void CKeywordColorizer::ColorizeRange(long start, long end, CRichEditCtrl& contr
     ColorizeText(buffer.c_str(), control, selectionStart);
 }
 
+void CKeywordColorizer::ColorizeWholeText(const std::string& text, CRichEditCtrl& control) {
+    control.SetSel(0, -1);
+    control.SetSelectionCharFormat(m_defaultFormat);
+    ColorizeText(text.c_str(), control, 0);
+}
+
 void CKeywordColorizer::IndexFirstBytes() {
     m_firstOfByte.fill(-1);
     for (std::size_t i = m_keywords.size(); i-- > 0;) {

@@ -52,6 +52,9 @@ class CKeywordColorizer {
 
     // Gives the range the default format and colours its constructs; 0 and -1 is the whole text.
     void ColorizeRange(long start, long end, CRichEditCtrl& control);
+    // ColorizeRange of the whole text, which the caller knows to be `text`: the control's text is
+    // not read back.
+    void ColorizeWholeText(const std::string& text, CRichEditCtrl& control);
     // Colours the constructs of `text` (NUL-terminated), whose first character stands at
     // control position `offset`. Leaves the control's selection on the last coloured range.
     void ColorizeText(const char* text, CRichEditCtrl& control, long offset);

@@ -1,6 +1,7 @@
 #include "platform/CDataExchange.h"
 
 #include "platform/CDialog.h"
+#include "platform/CRichEditCtrl.h"
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     if (!control.IsWindow()) {
@@ -13,5 +14,18 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
         value = pDX->m_pDlgWnd->GetDlgItemText(id);
     } else {
         pDX->m_pDlgWnd->SetDlgItemText(id, value);
+    }
+}
+
+void DDX_Text(CDataExchange* pDX, CRichEditCtrl& control, CString& value, std::uint64_t& revision) {
+    if (revision == control.GetTextRevision()) {
+        return;
+    }
+    if (pDX->m_bSaveAndValidate) {
+        value = control.GetWindowText();
+        revision = control.GetTextRevision();
+    } else {
+        bool readsBack = control.ReplaceWindowText(value);
+        revision = readsBack ? control.GetTextRevision() : kTextNotExchanged;
     }
 }

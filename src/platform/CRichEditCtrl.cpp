@@ -63,6 +63,15 @@ void CRichEditCtrl::SetWindowText(const CString& text) {
     Widget()->SetText(text);
 }
 
+bool CRichEditCtrl::ReplaceWindowText(const CString& text) {
+    Widget()->ReplaceText(text);
+    return RichEditWidget::ReadsBackAsGiven(text);
+}
+
+std::uint64_t CRichEditCtrl::GetTextRevision() const {
+    return Widget()->Revision();
+}
+
 long CRichEditCtrl::GetTextLength() const {
     return Widget()->TextLength();
 }

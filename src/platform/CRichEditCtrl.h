@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QPointer>
@@ -35,6 +36,13 @@ class CRichEditCtrl : public CWnd {
     // The whole text; setting the same text again changes nothing.
     CString GetWindowText() const;
     void SetWindowText(const CString& text);
+    // Replaces the whole text without comparing it with the present one; answers whether
+    // GetWindowText now gives the same bytes back (not when they hold lone CRs or LFs, which the
+    // control takes for line breaks).
+    bool ReplaceWindowText(const CString& text);
+    // A number that changes with every change of the text (never with a change of formats), so
+    // that a text taken from the control is known to be current without reading it again.
+    std::uint64_t GetTextRevision() const;
     // WM_GETTEXTLENGTH: characters in the text, a line break counting as one.
     long GetTextLength() const;
 

@@ -1,8 +1,12 @@
 #include "platform/RichEditWidget.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -162,6 +166,119 @@ void RichEditWidget::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
+void RichEditWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    const int position = cursorForPosition(point).position();
+    QTextCursor cursor = textCursor();
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    const bool third =
+        m_doubleClicked.isValid() &&
+        m_doubleClicked.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance();
+    m_doubleClicked.invalidate();
+    if (!shift && !third && cursor.hasSelection() && position > cursor.selectionStart() &&
+        position < cursor.selectionEnd()) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    if (third) {
+        cursor.setPosition(position);
+        cursor.movePosition(QTextCursor::StartOfBlock);
+        m_dragFrom = cursor.position();
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        m_dragTo = cursor.position();
+        m_drag = DragUnit::line;
+        setTextCursor(cursor);
+    } else if (shift) {
+        m_dragFrom = cursor.anchor();
+        m_dragTo = m_dragFrom;
+        m_drag = DragUnit::character;
+        SelectTo(point);
+    } else {
+        cursor.setPosition(position);
+        m_dragFrom = position;
+        m_dragTo = position;
+        m_drag = DragUnit::character;
+        setTextCursor(cursor);
+    }
+    event->accept();
+}
+
+void RichEditWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    QTextCursor cursor = cursorForPosition(point);
+    cursor.select(QTextCursor::WordUnderCursor);
+    m_dragFrom = cursor.selectionStart();
+    m_dragTo = cursor.selectionEnd();
+    m_drag = DragUnit::word;
+    setTextCursor(cursor);
+    m_doubleClicked.start();
+    m_doubleClickPoint = point;
+    event->accept();
+}
+
+void RichEditWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (m_drag == DragUnit::none || (event->buttons() & Qt::LeftButton) == 0) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    SelectTo(event->position().toPoint());
+    event->accept();
+}
+
+void RichEditWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_drag == DragUnit::none) {
+        QPlainTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    m_drag = DragUnit::none;
+    // The selection goes to the X11 primary selection, as Qt's own handling does.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && textCursor().hasSelection()) {
+        clipboard->setText(textCursor().selectedText().replace(QChar::ParagraphSeparator, '\n'),
+                           QClipboard::Selection);
+    }
+    event->accept();
+}
+
+void RichEditWidget::SelectTo(const QPoint& point) {
+    QTextCursor cursor = textCursor();
+    const int position = cursorForPosition(point).position();
+    int anchor = m_dragFrom;
+    int end = position;
+    if (m_drag != DragUnit::character) {
+        QTextCursor unit(document());
+        unit.setPosition(position);
+        if (m_drag == DragUnit::word) {
+            unit.select(QTextCursor::WordUnderCursor);
+        } else {
+            unit.movePosition(QTextCursor::StartOfBlock);
+            unit.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            unit.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        }
+        // The selection keeps the unit the drag began in and reaches over the one under the
+        // pointer.
+        if (position < m_dragFrom) {
+            anchor = m_dragTo;
+            end = unit.selectionStart();
+        } else {
+            end = std::max(unit.selectionEnd(), m_dragTo);
+        }
+    }
+    cursor.setPosition(anchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
 void RichEditWidget::changeEvent(QEvent* event) {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
@@ -193,9 +310,29 @@ void RichEditWidget::SetText(const std::string& text) {
     if (TextLength() == 0 ? text.empty() : text == Text()) {
         return;
     }
+    ReplaceText(text);
+}
+
+void RichEditWidget::ReplaceText(const std::string& text) {
     m_selectionPending = false;
     // Qt's text insertion takes CR LF, LF and CR alike for one line break.
     Operate([&] { setPlainText(Utf8Escape::Decode(text)); });
+}
+
+bool RichEditWidget::ReadsBackAsGiven(const std::string& text) {
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            if (i + 1 == size || text[i + 1] != '\n') {
+                return false;
+            }
+            ++i;
+        } else if (c == '\n' || (c == '\xe2' && text.compare(i, 3, "\xe2\x80\xa9") == 0)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int RichEditWidget::TextLength() const {
@@ -689,6 +826,7 @@ void RichEditWidget::OnContentsChange(int position, int removed, int added) {
     if (added == 0 && removed == 0 && newLines == oldLines) {
         return;
     }
+    ++m_revision;
     m_lookupValid = false;
 
     QTextBlock firstBlock = doc->findBlock(position);

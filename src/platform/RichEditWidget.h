@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
@@ -42,6 +44,13 @@ class RichEditWidget : public QPlainTextEdit {
     // when the text is the same).
     std::string Text() const;
     void SetText(const std::string& text);
+    // Replaces the whole text without comparing it with the present one.
+    void ReplaceText(const std::string& text);
+    // Whether Text() gives these bytes back after ReplaceText of them: it does unless they hold
+    // a line break other than CR LF (Qt takes a lone CR or LF, and U+2029, for one).
+    static bool ReadsBackAsGiven(const std::string& text);
+    // A number that changes with every change of the text, and never with a change of formats.
+    std::uint64_t Revision() const { return m_revision; }
     // Characters in the text, a line break counting as one.
     int TextLength() const;
 
@@ -80,6 +89,13 @@ class RichEditWidget : public QPlainTextEdit {
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The left button is handled here: Qt's own handling looks through every line of the text
+    // for list markers, which plain text never has. A press inside the selection still goes to
+    // Qt, which drags the selected text.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     // A format as the control keeps it: every attribute resolved.
@@ -131,6 +147,7 @@ class RichEditWidget : public QPlainTextEdit {
     SteadyScrollBar* m_horizontalBar = nullptr;
     std::function<void()> m_changeListener;
     DWORD m_eventMask = 0;
+    std::uint64_t m_revision = 1;
 
     FormatRuns m_runs;
     std::vector<RunFormat> m_formats;
@@ -160,6 +177,17 @@ class RichEditWidget : public QPlainTextEdit {
     int TextWidthBelow(const PaintedLines& painted, std::size_t from, const QTextBlock& after,
                        qreal top) const;
     PaintedLines m_painted;
+
+    // A drag of the left button that selects characters, words or lines; `m_dragFrom` to
+    // `m_dragTo` is the unit where the drag began, which the selection always holds.
+    enum class DragUnit { none, character, word, line };
+    void SelectTo(const QPoint& point);
+    DragUnit m_drag = DragUnit::none;
+    int m_dragFrom = 0;
+    int m_dragTo = 0;
+    // Where and how long ago the last double click was, for a third click to select the line.
+    QPoint m_doubleClickPoint;
+    QElapsedTimer m_doubleClicked;
 
     bool m_selectionPending = false;
     int m_anchor = 0;

@@ -116,7 +116,7 @@ const CommandMap<CMainDialog>& CMainDialog::Commands() {
 void CMainDialog::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_EDITOR, m_editor);
-    DDX_Text(pDX, IDC_EDITOR, m_text);
+    DDX_Text(pDX, m_editor, m_text, m_textRevision);
 }
 
 BOOL CMainDialog::PreTranslateMessage(MSG* pMsg) {
@@ -224,7 +224,12 @@ void CMainDialog::RecolorCurrentLine() {
 
 void CMainDialog::RecolorAll() {
     QuietEditor quiet(m_editor);
-    m_colorizer.ColorizeRange(0, -1, m_editor);
+    // A text exchanged since the last change is the editor's: it need not be read again.
+    if (m_textRevision == m_editor.GetTextRevision()) {
+        m_colorizer.ColorizeWholeText(m_text, m_editor);
+    } else {
+        m_colorizer.ColorizeRange(0, -1, m_editor);
+    }
     m_editor.SetSel(0, 0);
 }
 
@@ -235,22 +240,32 @@ void CMainDialog::OnChangeEditor() {
     m_editor.SetSel(selection);
 }
 
+// The exchanges from the editor run after the file choice, which is modal and so cannot change
+// the text, and only where their result is used: the dialog comes up at once whatever the size of
+// the text.
 void CMainDialog::OnFileOpen() {
-    UpdateData(TRUE);
-    UpdateData(FALSE);
     CString path = ChooseFile(kOpenFilter, "Read SQL file");
     if (path == "Cancel") {
+        UpdateData(TRUE);
+        UpdateData(FALSE);
         return;
     }
-    CString text = ReadTextFile(path);
-    m_text = text;
+    CString text;
+    try {
+        text = ReadTextFile(path);
+    } catch (...) {
+        UpdateData(TRUE);
+        throw;
+    }
+    m_text = std::move(text);
+    m_textRevision = kTextNotExchanged;
     UpdateData(FALSE);
     RecolorAll();
 }
 
 void CMainDialog::OnFileSave() {
-    UpdateData(TRUE);
     CString path = ChooseFile(kSaveFilter, "Write SQL file");
+    UpdateData(TRUE);
     if (path == "Cancel") {
         return;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "db/CTableCatalog.h"
 #include "editor/CKeywordColorizer.h"
 #include "editor/CNameListDialog.h"
+#include "platform/CDataExchange.h"
 #include "platform/CDialog.h"
 #include "platform/CRichEditCtrl.h"
 #include "platform/CommandMap.h"
@@ -77,6 +79,9 @@ class CMainDialog : public CDialog {
     CResultsDialog m_resultsWindow;
     CRichEditCtrl m_editor;
     CString m_text;
+    // The editor's text revision when m_text was last exchanged with it; kTextNotExchanged once
+    // m_text has been set otherwise (and must be given to the editor by the next exchange).
+    std::uint64_t m_textRevision = kTextNotExchanged;
     HICON m_hIcon;
     std::unique_ptr<CTableCatalog> m_pCatalog;
 

@@ -10,6 +10,7 @@ icon_size=$(identify -format '%wx%h' "$SOURCE_DIR/res/icons/128.png")
 # relative path | mode | the file it must equal byte for byte ("-" when none)
 expected_files="bin/quillmar|755|-
 bin/quillmar-launch|755|-
+lib/odbc/libquillmaraccessodbc.so|644|-
 share/applications/quillmar.desktop|644|-
 share/doc/quillmar/README.md|644|$SOURCE_DIR/README.md
 share/icons/hicolor/$icon_size/apps/quillmar.png|644|$SOURCE_DIR/res/icons/128.png
@@ -41,5 +42,20 @@ while IFS='|' read -r destdir prefix exec_line; do
     grep -qxF -- "$line" "$entry" || fail "the desktop entry under $prefix has no line $line"
   done
   grep -q '^Comment=.' "$entry" || fail "the desktop entry has no comment"
+
+  # A staged install registers nothing; an install in place maps the three names to its driver.
+  registered=$(ODBCSYSINI="$WORK/odbc-system" ODBCINSTINI=odbcinst.ini \
+    odbcinst -q -d -n "Microsoft Access Driver (*.mdb)" 2>/dev/null | sed -n 's/^Driver=//p' || true)
+  if [ -n "$destdir" ]; then
+    [ -z "$registered" ] || fail "a staged install registered the driver: $registered"
+  else
+    for name in "Quillmar Access Driver" "Microsoft Access Driver (*.mdb)" \
+      "Microsoft Access Driver (*.mdb, *.accdb)"; do
+      driver=$(ODBCSYSINI="$WORK/odbc-system" ODBCINSTINI=odbcinst.ini \
+        odbcinst -q -d -n "$name" | sed -n 's/^Driver=//p')
+      [ "$driver" = "$prefix/lib/odbc/libquillmaraccessodbc.so" ] ||
+        fail "\"$name\" is registered as \"$driver\" after installing under $prefix"
+    done
+  fi
 done <<<"$cases"
 echo "PASS"

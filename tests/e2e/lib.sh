@@ -126,9 +126,13 @@ press() {
 }
 
 # install_into DESTDIR PREFIX: `cmake --install` of the build folder to PREFIX, staged under DESTDIR
-# unless that is empty.
+# unless that is empty. The driver names an install registers go to a driver list of the test's
+# own ($WORK/odbc-system/odbcinst.ini), never to the machine's.
 install_into() {
   [ -n "$BUILD_DIR" ] || fail "no build folder to install from"
-  DESTDIR=$1 "$CMAKE" --install "$BUILD_DIR" --prefix "$2" >>"$WORK/install.log" 2>&1 ||
+  mkdir -p "$WORK/odbc-system"
+  touch "$WORK/odbc-system/odbcinst.ini"
+  ODBCSYSINI="$WORK/odbc-system" ODBCINSTINI=odbcinst.ini DESTDIR=$1 \
+    "$CMAKE" --install "$BUILD_DIR" --prefix "$2" >>"$WORK/install.log" 2>&1 ||
     { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
 }

@@ -173,6 +173,18 @@ const Case kCases[] = {
 };
 // clang-format on
 
+// Every case coloured through the control, and the whole-text cases once more from their text.
+std::vector<std::pair<const Case&, bool>> Cases() {
+    std::vector<std::pair<const Case&, bool>> cases;
+    for (const Case& c : kCases) {
+        cases.emplace_back(c, false);
+        if (c.start == 0 && c.end == -1) {
+            cases.emplace_back(c, true);
+        }
+    }
+    return cases;
+}
+
 class KeywordColorizerTest : public ::testing::Test {
   protected:
     void SetUp() override { control.Create(0, RECT{0, 0, 300, 200}, nullptr, 1000); }
@@ -182,7 +194,8 @@ class KeywordColorizerTest : public ::testing::Test {
 TEST_F(KeywordColorizerTest, ColoursEveryConstructAsTheTableSays) {
     const std::map<COLORREF, char> letters = {{kBlue, 'K'}, {kDarkBlue, 'P'}, {0x00985205, 'D'},
                                               {kGrey, 'C'}, {kOchre, 'S'},    {0x00000000, '.'}};
-    for (const Case& c : kCases) {
+    // A whole text is coloured alike from the control and from the text the caller gives.
+    for (const auto& [c, fromText] : Cases()) {
         CRichEditCtrl fresh;
         fresh.Create(0, RECT{0, 0, 300, 200}, nullptr, 1000);
         fresh.SetWindowText(c.text);
@@ -205,8 +218,13 @@ TEST_F(KeywordColorizerTest, ColoursEveryConstructAsTheTableSays) {
         bold.dwEffects = CFE_BOLD;
         colorizer.SetGroupFormat(2, bold);
 
-        colorizer.ColorizeRange(c.start, c.end, fresh);
-        EXPECT_EQ(FormatLetters(fresh, letters), c.expected) << c.name;
+        if (fromText) {
+            colorizer.ColorizeWholeText(c.text, fresh);
+        } else {
+            colorizer.ColorizeRange(c.start, c.end, fresh);
+        }
+        EXPECT_EQ(FormatLetters(fresh, letters), c.expected)
+            << c.name << (fromText ? " (text)" : "");
     }
 }
 

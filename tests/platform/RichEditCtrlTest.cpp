@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QWindow>
@@ -380,6 +381,136 @@ TEST_F(RichEditCtrlTest, FormatsSelectionsAndAClearedMaskRaiseNoNotification) {
     QTest::keyClicks(Widget(), "ab");
     control.SetWindowText("other");
     EXPECT_TRUE(recorder.carets.empty());
+}
+
+TEST_F(RichEditCtrlTest, TheRevisionMovesWithEveryChangeOfTheTextAndOnlyThen) {
+    control.SetWindowText("select a");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool changesText;
+    };
+    const std::vector<Step> steps = {
+        {"a format", [&] { Colour(0, 3, kRed); }, false},
+        {"a selection", [&] { control.SetSel(2, 5); }, false},
+        {"the same text again", [&] { control.SetWindowText("select a"); }, false},
+        {"a key", [&] { QTest::keyClick(Widget(), Qt::Key_X); }, true},
+        {"an undo", [&] { QTest::keySequence(Widget(), QKeySequence::Undo); }, true},
+        {"a redo", [&] { QTest::keySequence(Widget(), QKeySequence::Redo); }, true},
+        {"a replaced selection", [&] { control.ReplaceSel("b", FALSE); }, true},
+        {"one character for another",
+         [&] {
+             control.SetSel(0, 1);
+             control.ReplaceSel("S", TRUE);
+         },
+         true},
+        {"another text", [&] { control.SetWindowText("other"); }, true},
+        {"the same text replaced", [&] { control.ReplaceWindowText("other"); }, true},
+    };
+    for (const Step& step : steps) {
+        std::uint64_t before = control.GetTextRevision();
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(control.GetTextRevision() != before, step.changesText) << step.what;
+    }
+}
+
+TEST_F(RichEditCtrlTest, AReplacedTextSaysWhetherItReadsBackAsGiven) {
+    struct Case {
+        std::string text;
+        bool readsBack;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"a\r\nb\r\n", true},
+        {std::string("a\0b\r\n\xe9", 7), true},
+        {"a\rb", false},
+        {"a\nb", false},
+        {"a\r\n\r", false},
+        {"a\xe2\x80\xa8"
+         "b",
+         true},
+        {"a\xe2\x80\xa9"
+         "b",
+         false},
+        {"\xe2\x82\xac", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(control.ReplaceWindowText(c.text), c.readsBack) << c.text;
+        EXPECT_EQ(control.GetWindowText() == c.text, c.readsBack) << c.text;
+    }
+}
+
+// The point in the middle of the character at the position, in the viewport.
+QPoint PointAt(QPlainTextEdit* widget, int position) {
+    QTextCursor cursor(widget->document());
+    cursor.setPosition(position);
+    QRect left = widget->cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    QRect right = widget->cursorRect(cursor);
+    return QPoint((left.left() + right.left()) / 2 + 1, left.center().y());
+}
+
+TEST_F(RichEditCtrlTest, TheMousePlacesTheCaretAndSelectsByCharactersWordsAndLines) {
+    control.SetWindowText("select alpha, beta\r\nfrom gamma\r\nwhere delta");
+    QWidget* view = Widget()->viewport();
+    auto at = [&](int position) { return PointAt(Widget(), position); };
+    auto selection = [&] {
+        long start = -1;
+        long end = -1;
+        control.GetSel(start, end);
+        return std::pair<long, long>(start, end);
+    };
+    using Range = std::pair<long, long>;
+
+    // A click puts the caret before the character whose left half it hits.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(24) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(24, 24));
+    EXPECT_EQ(Widget()->textCursor().position(), 24);
+
+    // A drag selects from the press to the pointer, either way.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(7) - QPoint(3, 0));
+    QTest::mouseMove(view, at(14) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(7, 14));
+    QTest::mouseMove(view, at(2) - QPoint(3, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(2) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(2, 7));
+    EXPECT_EQ(Widget()->textCursor().position(), 2);
+    // Moving after the release selects nothing more.
+    QTest::mouseMove(view, at(30));
+    EXPECT_EQ(selection(), Range(2, 7));
+
+    // Shift+click keeps the anchor and moves the caret, also backwards.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(9) - QPoint(3, 0));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at(25) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(9, 25));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, at(3) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(3, 9));
+    EXPECT_EQ(Widget()->textCursor().position(), 3);
+
+    // A double click selects the word; dragging on goes word by word.
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at(9));
+    EXPECT_EQ(selection(), Range(7, 12));
+    QTest::mouseMove(view, at(16));
+    EXPECT_EQ(selection(), Range(7, 18));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(16));
+
+    // A third click selects the line with its line break; dragging on goes line by line.
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at(22));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(22));
+    EXPECT_EQ(selection(), Range(19, 30));
+    QTest::mouseMove(view, at(33));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(33));
+    EXPECT_EQ(selection(), Range(19, 41));
+    EXPECT_EQ(control.GetSelText(), "from gamma\r\nwhere delta");
+
+    // Clicking again after the third click places the caret.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at(35) - QPoint(3, 0));
+    EXPECT_EQ(selection(), Range(35, 35));
+    // Typing goes where the click put the caret.
+    QTest::keyClicks(Widget(), "X");
+    EXPECT_EQ(control.GetWindowText(), "select alpha, beta\r\nfrom gamma\r\nwhereX delta");
 }
 
 TEST_F(RichEditCtrlTest, ColouringLeavesUndoAndRedoIntact) {

@@ -312,6 +312,39 @@ TEST_F(EditorColoringTest, OpenUsesItsFilterAndColoursTheWholeText) {
     EXPECT_EQ(end, 0);
 }
 
+TEST_F(EditorColoringTest, TheExchangeKeepsTheTextInStepWithoutReplacingIt) {
+    // Typing, then Save twice: the typed text is written each time, and the exchange does not
+    // replace the editor's text, whose undo history therefore stays.
+    QTest::keyClicks(Widget(), "select x");
+    Save(Path("one.sql"));
+    Save(Path("two.sql"));
+    EXPECT_EQ(ReadBytes(Path("one.sql")), "select x");
+    EXPECT_EQ(ReadBytes(Path("two.sql")), "select x");
+    EXPECT_EQ(dialog->Text(), "select x");
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    EXPECT_EQ(Editor().GetWindowText(), "");
+    // The undo is a change like any other: the next exchange takes it.
+    dialog->SendCommand(ID_FILE_OPEN);
+    EXPECT_EQ(dialog->Text(), "");
+    QTest::keyClicks(Widget(), "from y");
+    Save(Path("three.sql"));
+    EXPECT_EQ(ReadBytes(Path("three.sql")), "from y");
+}
+
+TEST_F(EditorColoringTest, AnOpenedTextWithOtherLineBreaksIsColouredAsTheEditorShowsIt) {
+    // Lone CRs become line breaks in the editor: the colours must stand where the editor's own
+    // text puts them, and the text taken next is the editor's.
+    WriteBytes(Path("cr.sql"), "select 'a\rb' /* c\rd */ from\r\n-- e\rf\r\n");
+    Open(Path("cr.sql"));
+    std::string opened = Colours(Editor());
+    std::string shown = Editor().GetWindowText();
+    EXPECT_EQ(shown, "select 'a\r\nb' /* c\r\nd */ from\r\n-- e\r\nf\r\n");
+    Load(shown);
+    EXPECT_EQ(opened, Colours(Editor()));
+    Save(Path("out.sql"));
+    EXPECT_EQ(ReadBytes(Path("out.sql")), shown);
+}
+
 TEST_F(EditorColoringTest, CancellingOpenOrSaveChangesNothing) {
     Load("select 'x'");
     PutCaret(3);

@@ -11,7 +11,7 @@ namespace {
 using R = FunctionResultRule;
 using T = AccessType;
 
-constexpr std::array<AccessFunctionInfo, 70> kFunctions = {{
+constexpr std::array<AccessFunctionInfo, 71> kFunctions = {{
     {"IIf", "acc_iif", 3, 3, R::Branches, T::Unknown, false},
     {"Nz", "acc_nz", 1, 2, R::FirstArgument, T::Unknown, false},
     {"IsNull", "acc_isnull", 1, 1, R::Fixed, T::Boolean, false},
@@ -68,6 +68,7 @@ constexpr std::array<AccessFunctionInfo, 70> kFunctions = {{
     {"DateSerial", "acc_dateserial", 3, 3, R::Fixed, T::DateTime, false},
     {"TimeSerial", "acc_timeserial", 3, 3, R::Fixed, T::DateTime, false},
     {"DateValue", "acc_datevalue", 1, 1, R::Fixed, T::DateTime, false},
+    {"TimeValue", "acc_timevalue", 1, 1, R::Fixed, T::DateTime, false},
     {"DateAdd", "acc_dateadd", 3, 3, R::Fixed, T::DateTime, false},
     {"DateDiff", "acc_datediff", 3, 5, R::Fixed, T::Long, false},
     {"DatePart", "acc_datepart", 2, 4, R::Fixed, T::Integer, false},

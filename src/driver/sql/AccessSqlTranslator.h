@@ -24,11 +24,14 @@ struct TranslatedStatement {
 };
 
 // Translates one Access SQL select statement (with its UNIONs and subqueries) into SQLite SQL with
-// Access's meaning, naming each result column and its kind. A trailing ";" is allowed. Throws
+// Access's meaning, naming each result column and its kind. A trailing ";" is allowed; the
+// statement's ? parameters become ?1, ?2, ... in the order they are written. Throws
 // DriverError: 42000 for a syntax error (the message quotes the text near it) and for any
 // statement that is not a query (INSERT, UPDATE, DELETE, SELECT ... INTO, CREATE, ALTER, DROP,
 // TRANSFORM, PARAMETERS: "the driver opens Access files read-only"), 42S02 for an unknown table
-// or query, 42S22 for an unknown column, both naming it.
+// or query, 42S22 for an unknown column, both naming it; 42000 also for an ambiguous column and
+// an unknown function, 22018 for a number field compared with a quoted text or a text field with
+// a number.
 TranslatedStatement TranslateAccessSql(std::string_view accessSql, const SchemaLookup& schema);
 
 }  // namespace quillmar::driver

@@ -28,10 +28,13 @@ enum class SqlExprKind {
     Between,      // args: value, low, high; negated
     InList,       // args: value, then the list; negated
     InQuery,      // args[0] value, query; negated
+    AnyQuery,     // x op ANY (SOME) (query): text: op; args[0] x; query
+    AllQuery,     // x op ALL (query): text: op; args[0] x; query
     Exists,       // query; negated
     IsNull,       // args[0]; negated for IS NOT NULL
     ScalarQuery,  // query
     Call,         // text: the function's name as written; args
+    Parameter,    // ? of a prepared statement; text: its number, 1 for the first in the text
 };
 
 // How a bound column reference came to be.
@@ -48,7 +51,7 @@ struct SqlExpr {
     bool negated = false;
     std::vector<std::unique_ptr<SqlExpr>> args;
     std::unique_ptr<SqlQuery> query;
-    std::size_t offset = 0;
+    std::size_t height = 1;  // levels of expression from here down, this one included
 
     // bound
     ColumnType type;
@@ -66,7 +69,6 @@ struct SqlSelectItem {
     bool star = false;
     std::string starQualifier;  // t.*: t
     std::string alias;
-    std::size_t offset = 0;
 
     // bound
     std::string outputName;
@@ -84,7 +86,6 @@ struct SqlTableRef {
     std::unique_ptr<SqlTableRef> left;
     std::unique_ptr<SqlTableRef> right;
     std::unique_ptr<SqlExpr> on;
-    std::size_t offset = 0;
 
     // bound
     std::string tableName;  // Named: as the file spells it

@@ -98,6 +98,22 @@ ColumnType CallResultType(const SqlExpr& call, const AccessFunctionInfo& info) {
     return {};
 }
 
+// Access refuses to compare a number field with a quoted text or a text field with a number, as
+// in OrderID = '10248'.
+void CheckComparable(const SqlExpr& field, const SqlExpr& literal) {
+    if (field.kind != SqlExprKind::Column) {
+        return;
+    }
+    const bool numberField = IsNumericKind(field.type.type);
+    const bool textField = IsTextKind(field.type.type);
+    if ((numberField && literal.kind == SqlExprKind::Text) ||
+        (textField && literal.kind == SqlExprKind::Number)) {
+        throw DriverError("22018", "Data type mismatch in criteria expression: '" +
+                                       WrittenName(field) + "' compared with '" + literal.text +
+                                       "'");
+    }
+}
+
 }  // namespace
 
 void SqlBinder::BindStatement(SqlQuery& query) {
@@ -107,6 +123,14 @@ void SqlBinder::BindStatement(SqlQuery& query) {
 void SqlBinder::BindQuery(SqlQuery& query, Scope* parent) {
     const bool single = query.selects.size() == 1;
     query.columns = BindSelect(query.selects.front(), parent, single ? &query.orderBy : nullptr);
+    if (single) {
+        return;
+    }
+    // A UNION's column has the kind its members share; a member's Null takes no part.
+    std::vector<bool> typed;
+    for (const auto& item : query.selects.front().items) {
+        typed.push_back(!IsNullLiteral(*item.expr));
+    }
     for (std::size_t i = 1; i < query.selects.size(); ++i) {
         const auto member = BindSelect(query.selects[i], parent, nullptr);
         if (member.size() != query.columns.size()) {
@@ -115,7 +139,10 @@ void SqlBinder::BindQuery(SqlQuery& query, Scope* parent) {
         }
         for (std::size_t c = 0; c < member.size(); ++c) {
             SqlResultColumn& column = query.columns[c];
-            column.type = CommonType(column.type, member[c].type);
+            if (!IsNullLiteral(*query.selects[i].items[c].expr)) {
+                column.type = typed[c] ? CommonType(column.type, member[c].type) : member[c].type;
+                typed[c] = true;
+            }
             if (column.baseTable != member[c].baseTable ||
                 column.baseColumn != member[c].baseColumn) {
                 column.baseTable.clear();
@@ -123,9 +150,7 @@ void SqlBinder::BindQuery(SqlQuery& query, Scope* parent) {
             }
         }
     }
-    if (!single) {
-        BindUnionOrderBy(query);
-    }
+    BindUnionOrderBy(query);
 }
 
 std::vector<SqlResultColumn> SqlBinder::BindSelect(SqlSelect& select, Scope* parent,
@@ -186,7 +211,7 @@ void SqlBinder::BindTableRef(SqlTableRef& ref, Scope& scope) {
             ref.tableName = object->name;
             ref.sqlAlias = UniqueAlias(ref.alias.empty() ? object->name : ref.alias);
             Source source;
-            source.name = ref.alias.empty() ? ref.name : ref.alias;
+            source.name = ref.alias.empty() ? object->name : ref.alias;
             source.sqlAlias = ref.sqlAlias;
             if (!object->isQuery) {
                 source.tableName = object->name;
@@ -235,11 +260,9 @@ void SqlBinder::ExpandStars(SqlSelect& select, Scope& scope) {
             matched = true;
             for (const SqlResultColumn& column : source.columns) {
                 SqlSelectItem expanded;
-                expanded.offset = item.offset;
                 expanded.expr = std::make_unique<SqlExpr>();
                 expanded.expr->kind = SqlExprKind::Column;
                 expanded.expr->text = column.name;
-                expanded.expr->offset = item.offset;
                 BindToSource(*expanded.expr, source, column);
                 items.push_back(std::move(expanded));
             }
@@ -279,7 +302,7 @@ std::vector<SqlResultColumn> SqlBinder::NameResultColumns(SqlSelect& select) {
         if (!item.alias.empty()) {
             column.name = item.alias;
         } else if (field) {
-            column.name = expr.text;
+            column.name = expr.binding == SqlColumnBinding::Field ? expr.fieldName : expr.text;
         } else {
             column.name = "Expr" + std::to_string(expressionNumber++);
         }
@@ -387,6 +410,7 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
             expr.type = Kind(AccessType::Boolean);
             return;
         case SqlExprKind::Null:
+        case SqlExprKind::Parameter:
             return;
         case SqlExprKind::Column:
             BindColumn(expr, scope);
@@ -409,8 +433,12 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
         }
         case SqlExprKind::Binary: {
             const std::string& op = expr.text;
-            if (op == "AND" || op == "OR" || op == "=" || op == "<>" || op == "<" || op == ">" ||
-                op == "<=" || op == ">=") {
+            if (op == "AND" || op == "OR") {
+                expr.type = Kind(AccessType::Boolean);
+            } else if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" ||
+                       op == ">=") {
+                CheckComparable(*expr.args[0], *expr.args[1]);
+                CheckComparable(*expr.args[1], *expr.args[0]);
                 expr.type = Kind(AccessType::Boolean);
             } else {
                 expr.type =
@@ -426,6 +454,8 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
             expr.type = Kind(AccessType::Boolean);
             return;
         case SqlExprKind::InQuery:
+        case SqlExprKind::AnyQuery:
+        case SqlExprKind::AllQuery:
         case SqlExprKind::Exists:
         case SqlExprKind::ScalarQuery:
             BindSubquery(expr, scope);
@@ -475,7 +505,8 @@ void SqlBinder::BindColumn(SqlExpr& expr, Scope& scope) {
             BindToSource(expr, *found, *foundColumn);
             return;
         }
-        if (qualifierMatched) {
+        // t.x where t is a source here but has no x: not looked for further out
+        if (qualifierMatched && !expr.qualifier.empty()) {
             ThrowUnknownColumn(WrittenName(expr));
         }
         if (expr.qualifier.empty() && level->select && BindAlias(expr, *level)) {

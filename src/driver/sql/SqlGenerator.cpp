@@ -1,7 +1,11 @@
 #include "driver/sql/SqlGenerator.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "driver/sql/AccessFunctionCatalog.h"
 #include "driver/sql/AccessNames.h"
+#include "driver/sql/SqlErrors.h"
 #include "driver/sql/SqlTypeRules.h"
 
 namespace quillmar::driver {
@@ -9,6 +13,7 @@ namespace quillmar::driver {
 namespace {
 
 constexpr std::string_view kCollate = " COLLATE ACCESSTEXT";
+constexpr std::size_t kMaxAliasUses = 10000;
 
 bool IsComparisonOperator(const std::string& op) {
     return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
@@ -25,6 +30,8 @@ bool IsCondition(const SqlExpr& expr) {
         case SqlExprKind::Between:
         case SqlExprKind::InList:
         case SqlExprKind::InQuery:
+        case SqlExprKind::AnyQuery:
+        case SqlExprKind::AllQuery:
         case SqlExprKind::Exists:
         case SqlExprKind::IsNull:
             return true;
@@ -58,13 +65,22 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
     return joined;
 }
 
+// Joins pieces by appending; GCC 12 warns falsely (-Wrestrict) on some chains of operator+.
+std::string Concat(std::initializer_list<std::string_view> parts) {
+    std::string joined;
+    for (std::string_view part : parts) {
+        joined.append(part);
+    }
+    return joined;
+}
+
 std::string HiddenName(std::string_view prefix, std::size_t index) {
     return QuoteIdentifier(std::string(prefix) + std::to_string(index));
 }
 
 }  // namespace
 
-std::string SqlGenerator::Query(const SqlQuery& query) const {
+std::string SqlGenerator::Query(const SqlQuery& query) {
     if (query.selects.size() == 1) {
         return Select(query.selects.front(), &query.orderBy, false);
     }
@@ -96,7 +112,7 @@ std::string SqlGenerator::Query(const SqlQuery& query) const {
 }
 
 std::string SqlGenerator::Select(const SqlSelect& select, const std::vector<SqlOrderItem>* orderBy,
-                                 bool collateTextItems) const {
+                                 bool collateTextItems) {
     const bool ordered = orderBy && !orderBy->empty();
     const bool collate = collateTextItems || select.distinct;
     if (select.hasTop && (ordered || select.topPercent)) {
@@ -127,7 +143,7 @@ std::string SqlGenerator::Select(const SqlSelect& select, const std::vector<SqlO
 // and filtered by rank.
 std::string SqlGenerator::SelectWithTop(const SqlSelect& select,
                                         const std::vector<SqlOrderItem>* orderBy,
-                                        bool collateTextItems) const {
+                                        bool collateTextItems) {
     std::vector<std::string> inner;
     std::vector<std::string> outer;
     for (std::size_t i = 0; i < select.items.size(); ++i) {
@@ -158,7 +174,7 @@ std::string SqlGenerator::SelectWithTop(const SqlSelect& select,
     return sql;
 }
 
-std::string SqlGenerator::Item(const SqlExpr& expr, bool collateText) const {
+std::string SqlGenerator::Item(const SqlExpr& expr, bool collateText) {
     std::string sql = Value(expr);
     if (collateText && NeedsCollation(expr)) {
         sql += kCollate;
@@ -166,7 +182,7 @@ std::string SqlGenerator::Item(const SqlExpr& expr, bool collateText) const {
     return sql;
 }
 
-std::string SqlGenerator::Clauses(const SqlSelect& select) const {
+std::string SqlGenerator::Clauses(const SqlSelect& select) {
     std::string sql;
     if (!select.from.empty()) {
         std::vector<std::string> refs;
@@ -191,7 +207,7 @@ std::string SqlGenerator::Clauses(const SqlSelect& select) const {
     return sql;
 }
 
-std::string SqlGenerator::TableRef(const SqlTableRef& ref) const {
+std::string SqlGenerator::TableRef(const SqlTableRef& ref) {
     switch (ref.kind) {
         case SqlTableRef::Kind::Named:
             return ref.sqlAlias == ref.tableName
@@ -215,26 +231,26 @@ std::string SqlGenerator::TableRef(const SqlTableRef& ref) const {
     return {};
 }
 
-std::string SqlGenerator::OrderKey(const SqlSelect& select, const SqlOrderItem& key) const {
+std::string SqlGenerator::OrderKey(const SqlSelect& select, const SqlOrderItem& key) {
     if (key.outputIndex >= 0) {
         return Key(*select.items[static_cast<std::size_t>(key.outputIndex)].expr);
     }
     return Key(*key.expr);
 }
 
-std::string SqlGenerator::Key(const SqlExpr& expr) const {
+std::string SqlGenerator::Key(const SqlExpr& expr) {
     return NeedsCollation(expr) ? Value(expr) + std::string(kCollate) : Value(expr);
 }
 
-std::string SqlGenerator::Value(const SqlExpr& expr) const {
+std::string SqlGenerator::Value(const SqlExpr& expr) {
     return IsCondition(expr) ? "-(" + Raw(expr) + ")" : Raw(expr);
 }
 
-std::string SqlGenerator::Condition(const SqlExpr& expr) const {
+std::string SqlGenerator::Condition(const SqlExpr& expr) {
     return Raw(expr);
 }
 
-std::string SqlGenerator::Raw(const SqlExpr& expr) const {
+std::string SqlGenerator::Raw(const SqlExpr& expr) {
     switch (expr.kind) {
         case SqlExprKind::Number:
         case SqlExprKind::Boolean:
@@ -245,9 +261,19 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) const {
             return "acc_dateliteral(" + QuoteText(expr.text) + ")";
         case SqlExprKind::Null:
             return "NULL";
+        case SqlExprKind::Parameter:
+            // numbered, so that an expression written twice (a sort key, an alias) is one
+            // parameter
+            return "?" + expr.text;
         case SqlExprKind::Column:
-            return expr.binding == SqlColumnBinding::Alias ? "(" + Value(*expr.aliasOf) + ")"
-                                                           : expr.fieldSql;
+            if (expr.binding != SqlColumnBinding::Alias) {
+                return expr.fieldSql;
+            }
+            if (++m_aliasUses > kMaxAliasUses) {
+                ThrowSyntaxError(
+                    "The query is too complex: its aliases build on each other too often");
+            }
+            return "(" + Value(*expr.aliasOf) + ")";
         case SqlExprKind::Star:
             return "*";
         case SqlExprKind::Unary:
@@ -282,6 +308,9 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) const {
             return "(" + CollatedOperand(*expr.args[0], textual && !expr.args[0]->plainTableText) +
                    (expr.negated ? " NOT IN (" : " IN (") + Query(*expr.query) + "))";
         }
+        case SqlExprKind::AnyQuery:
+        case SqlExprKind::AllQuery:
+            return Quantified(expr);
         case SqlExprKind::Exists:
             return std::string(expr.negated ? "(NOT EXISTS (" : "(EXISTS (") + Query(*expr.query) +
                    "))";
@@ -295,25 +324,52 @@ std::string SqlGenerator::Raw(const SqlExpr& expr) const {
     return {};
 }
 
-std::string SqlGenerator::CollatedOperand(const SqlExpr& operand, bool collate) const {
+// SQLite has no ANY or ALL: x > ANY (q) holds when some row of q is below x, x > ALL (q) when no
+// row of q fails to be below x (so a Null in q, as in SQL, never makes it hold).
+std::string SqlGenerator::Quantified(const SqlExpr& expr) {
+    const SqlExpr& value = *expr.args[0];
+    const SqlResultColumn& column = expr.query->columns.front();
+    const bool all = expr.kind == SqlExprKind::AllQuery;
+    const std::string row = all ? "\"__all\"" : "\"__any\"";
+    const bool collate = (IsTextKind(value.type.type) || IsTextKind(column.type.type));
+    std::string comparison = Concat({"(", CollatedOperand(value, collate), " ", expr.text, " ", row,
+                                     ".", QuoteIdentifier(column.name), ")"});
+    return Concat({all ? "(NOT EXISTS (SELECT 1 FROM (" : "(EXISTS (SELECT 1 FROM (",
+                   Query(*expr.query), ") AS ", row, " WHERE ", comparison,
+                   all ? " IS NOT 1))" : "))"});
+}
+
+// A date is held as a number: where Access turns it into text, it shows as General Date does.
+std::string SqlGenerator::TextOperand(const SqlExpr& operand) {
+    return operand.type.type == AccessType::DateTime
+               ? "acc_format(" + Value(operand) + ", 'General Date')"
+               : Value(operand);
+}
+
+std::string SqlGenerator::CollatedOperand(const SqlExpr& operand, bool collate) {
     return collate ? Value(operand) + std::string(kCollate) : Value(operand);
 }
 
-std::string SqlGenerator::Binary(const SqlExpr& expr) const {
+std::string SqlGenerator::Binary(const SqlExpr& expr) {
     const std::string& op = expr.text;
     const SqlExpr& left = *expr.args[0];
     const SqlExpr& right = *expr.args[1];
     if (op == "AND" || op == "OR") {
-        return "(" + Condition(left) + " " + op + " " + Condition(right) + ")";
+        return Concat({"(", Condition(left), " ", op, " ", Condition(right), ")"});
     }
     if (IsComparisonOperator(op)) {
         return Comparison(left, op, right);
     }
+    if (op == "&") {
+        return "acc_concat(" + TextOperand(left) + ", " + TextOperand(right) + ")";
+    }
     const std::string a = Value(left);
     const std::string b = Value(right);
+    // Currency is exact to four decimals: the binary rounding of a sum or product is taken off.
+    const bool currency = expr.type.type == AccessType::Currency;
     if (op == "+") {
         if (IsNumberLike(left) && IsNumberLike(right)) {
-            return "(" + a + " + " + b + ")";
+            return currency ? "round(" + a + " + " + b + ", 4)" : "(" + a + " + " + b + ")";
         }
         if (IsTextValue(left) && IsTextValue(right)) {
             return "(" + a + " || " + b + ")";
@@ -321,10 +377,10 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) const {
         return "acc_add(" + a + ", " + b + ")";
     }
     if (op == "-" || op == "*") {
-        return "(" + a + " " + op + " " + b + ")";
+        return currency ? Concat({"round(", a, " ", op, " ", b, ", 4)"})
+                        : Concat({"(", a, " ", op, " ", b, ")"});
     }
-    const char* function = op == "&"    ? "acc_concat"
-                           : op == "/"  ? "acc_div"
+    const char* function = op == "/"    ? "acc_div"
                            : op == "\\" ? "acc_intdiv"
                            : op == "^"  ? "acc_pow"
                                         : "acc_mod";
@@ -334,13 +390,13 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) const {
 // Text compares without regard to case; a table's text column brings ACCESSTEXT itself, and
 // SQLite takes the collation of either side's column, so only other text needs it written.
 std::string SqlGenerator::Comparison(const SqlExpr& left, const std::string& op,
-                                     const SqlExpr& right) const {
+                                     const SqlExpr& right) {
     const bool textual = IsTextKind(left.type.type) || IsTextKind(right.type.type);
     const bool collate = textual && !left.plainTableText && !right.plainTableText;
-    return "(" + CollatedOperand(left, collate) + " " + op + " " + Value(right) + ")";
+    return Concat({"(", CollatedOperand(left, collate), " ", op, " ", Value(right), ")"});
 }
 
-std::string SqlGenerator::Call(const SqlExpr& expr) const {
+std::string SqlGenerator::Call(const SqlExpr& expr) {
     const AccessFunctionInfo& info = *FindAccessFunction(expr.text);
     const std::string_view name = info.name;
     if (name == "IIf") {
@@ -351,12 +407,17 @@ std::string SqlGenerator::Call(const SqlExpr& expr) const {
     if (name == "Sum" && expr.args[0]->type.type == AccessType::Currency) {
         sqlName = "acc_sum_currency";
     }
+    if (name == "CStr" && expr.args[0]->type.type == AccessType::DateTime) {
+        return TextOperand(*expr.args[0]);
+    }
     std::vector<std::string> args;
     for (const auto& arg : expr.args) {
         const bool collate = (name == "Min" || name == "Max") && NeedsCollation(*arg);
         args.push_back(CollatedOperand(*arg, collate));
     }
-    return sqlName + "(" + Join(args, ", ") + ")";
+    const std::string call = sqlName + "(" + Join(args, ", ") + ")";
+    return name == "Avg" && expr.type.type == AccessType::Currency ? "round(" + call + ", 4)"
+                                                                   : call;
 }
 
 }  // namespace quillmar::driver

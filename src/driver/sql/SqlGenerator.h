@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,27 +15,33 @@ namespace quillmar::driver {
 // as they are, so that SQLite's planner sees them.
 class SqlGenerator {
   public:
-    std::string Generate(const SqlQuery& query) const { return Query(query); }
+    std::string Generate(const SqlQuery& query) { return Query(query); }
 
   private:
-    std::string Query(const SqlQuery& query) const;
+    std::string Query(const SqlQuery& query);
     std::string Select(const SqlSelect& select, const std::vector<SqlOrderItem>* orderBy,
-                       bool collateTextItems) const;
+                       bool collateTextItems);
     std::string SelectWithTop(const SqlSelect& select, const std::vector<SqlOrderItem>* orderBy,
-                              bool collateTextItems) const;
-    std::string Item(const SqlExpr& expr, bool collateText) const;
-    std::string Clauses(const SqlSelect& select) const;
-    std::string TableRef(const SqlTableRef& ref) const;
-    std::string OrderKey(const SqlSelect& select, const SqlOrderItem& key) const;
-    std::string Key(const SqlExpr& expr) const;
+                              bool collateTextItems);
+    std::string Item(const SqlExpr& expr, bool collateText);
+    std::string Clauses(const SqlSelect& select);
+    std::string TableRef(const SqlTableRef& ref);
+    std::string OrderKey(const SqlSelect& select, const SqlOrderItem& key);
+    std::string Key(const SqlExpr& expr);
 
-    std::string Value(const SqlExpr& expr) const;
-    std::string Condition(const SqlExpr& expr) const;
-    std::string Raw(const SqlExpr& expr) const;
-    std::string Binary(const SqlExpr& expr) const;
-    std::string Comparison(const SqlExpr& left, const std::string& op, const SqlExpr& right) const;
-    std::string Call(const SqlExpr& expr) const;
-    std::string CollatedOperand(const SqlExpr& operand, bool collate) const;
+    std::string Value(const SqlExpr& expr);
+    std::string Condition(const SqlExpr& expr);
+    std::string Raw(const SqlExpr& expr);
+    std::string Binary(const SqlExpr& expr);
+    std::string Comparison(const SqlExpr& left, const std::string& op, const SqlExpr& right);
+    std::string Call(const SqlExpr& expr);
+    std::string Quantified(const SqlExpr& expr);
+    std::string CollatedOperand(const SqlExpr& operand, bool collate);
+    std::string TextOperand(const SqlExpr& operand);
+
+    // Each use of a select-list alias writes its expression again; aliases built on aliases
+    // would grow the SQL without bound, so their count is capped.
+    std::size_t m_aliasUses = 0;
 };
 
 }  // namespace quillmar::driver

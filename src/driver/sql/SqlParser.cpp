@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "driver/sql/AccessFunctionCatalog.h"
 #include "driver/sql/AccessNames.h"
 #include "driver/sql/SqlErrors.h"
 #include "driver/sql/SqlTokenizer.h"
@@ -21,20 +22,55 @@ constexpr std::array<std::string_view, 40> kReservedWords = {
     "EXISTS", "DISTINCT", "DISTINCTROW", "TOP",   "ALL",    "TRUE",    "FALSE", "PERCENT",
 };
 
-std::unique_ptr<SqlExpr> MakeExpr(SqlExprKind kind, std::string text, std::size_t offset) {
+// Bounds on how deep a statement nests, so that parsing, binding and writing it, which recurse
+// along its tree, stay far from the end of the stack whatever the input.
+constexpr std::size_t kMaxNesting = 100;
+constexpr std::size_t kMaxExpressionHeight = 250;
+
+[[noreturn]] void ThrowTooComplex() {
+    ThrowSyntaxError("The query is too complex: its expressions or subqueries nest too deeply");
+}
+
+// Counts one level of the parser's recursion while it lives.
+class NestingGuard {
+  public:
+    explicit NestingGuard(std::size_t& depth) : m_depth(depth) {
+        if (++m_depth > kMaxNesting) {
+            ThrowTooComplex();
+        }
+    }
+    ~NestingGuard() { --m_depth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+  private:
+    std::size_t& m_depth;
+};
+
+// Sets an expression's height from its arguments' once they are in place.
+std::unique_ptr<SqlExpr> Sealed(std::unique_ptr<SqlExpr> expr) {
+    for (const auto& arg : expr->args) {
+        expr->height = std::max(expr->height, arg->height + 1);
+    }
+    if (expr->height > kMaxExpressionHeight) {
+        ThrowTooComplex();
+    }
+    return expr;
+}
+
+std::unique_ptr<SqlExpr> MakeExpr(SqlExprKind kind, std::string text = {}) {
     auto expr = std::make_unique<SqlExpr>();
     expr->kind = kind;
     expr->text = std::move(text);
-    expr->offset = offset;
     return expr;
 }
 
 std::unique_ptr<SqlExpr> MakeBinary(std::string op, std::unique_ptr<SqlExpr> left,
                                     std::unique_ptr<SqlExpr> right) {
-    auto expr = MakeExpr(SqlExprKind::Binary, std::move(op), left->offset);
+    auto expr = MakeExpr(SqlExprKind::Binary, std::move(op));
     expr->args.push_back(std::move(left));
     expr->args.push_back(std::move(right));
-    return expr;
+    return Sealed(std::move(expr));
 }
 
 }  // namespace
@@ -144,6 +180,7 @@ void SqlParser::RejectStatementsOtherThanSelect() {
 }
 
 std::unique_ptr<SqlQuery> SqlParser::ParseQuery() {
+    NestingGuard guard(m_depth);
     auto query = std::make_unique<SqlQuery>();
     query->selects.push_back(ParseUnionMember());
     while (AcceptKeyword("UNION")) {
@@ -210,7 +247,6 @@ SqlSelect SqlParser::ParseSelect() {
 
 SqlSelectItem SqlParser::ParseSelectItem() {
     SqlSelectItem item;
-    item.offset = Peek().offset;
     if (AcceptOperator("*")) {
         item.star = true;
         return item;
@@ -232,9 +268,11 @@ SqlSelectItem SqlParser::ParseSelectItem() {
 
 std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
     auto left = ParseTablePrimary();
-    for (;;) {
+    for (std::size_t joins = 0;; ++joins) {
+        if (joins > kMaxNesting) {
+            ThrowTooComplex();
+        }
         SqlJoinKind kind = SqlJoinKind::Inner;
-        const std::size_t offset = Peek().offset;
         if (AcceptKeyword("INNER")) {
             kind = SqlJoinKind::Inner;
         } else if (AcceptKeyword("LEFT")) {
@@ -250,7 +288,6 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
         auto join = std::make_unique<SqlTableRef>();
         join->kind = SqlTableRef::Kind::Join;
         join->join = kind;
-        join->offset = offset;
         join->left = std::move(left);
         join->right = ParseTablePrimary();
         ExpectKeyword("ON");
@@ -260,12 +297,11 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTableRef() {
 }
 
 std::unique_ptr<SqlTableRef> SqlParser::ParseTablePrimary() {
-    const std::size_t offset = Peek().offset;
+    NestingGuard guard(m_depth);
     if (AcceptOperator("(")) {
         if (IsKeyword(Peek(), "SELECT")) {
             auto derived = std::make_unique<SqlTableRef>();
             derived->kind = SqlTableRef::Kind::Derived;
-            derived->offset = offset;
             derived->query = ParseQuery();
             ExpectOperator(")");
             derived->alias = ParseOptionalAlias();
@@ -277,7 +313,6 @@ std::unique_ptr<SqlTableRef> SqlParser::ParseTablePrimary() {
     }
     auto named = std::make_unique<SqlTableRef>();
     named->kind = SqlTableRef::Kind::Named;
-    named->offset = offset;
     named->name = ExpectName();
     named->alias = ParseOptionalAlias();
     return named;
@@ -311,6 +346,7 @@ std::vector<SqlOrderItem> SqlParser::ParseOrderBy() {
 }
 
 std::unique_ptr<SqlExpr> SqlParser::ParseExpr() {
+    NestingGuard guard(m_depth);
     auto left = ParseAnd();
     while (AcceptKeyword("OR")) {
         left = MakeBinary("OR", std::move(left), ParseAnd());
@@ -327,11 +363,11 @@ std::unique_ptr<SqlExpr> SqlParser::ParseAnd() {
 }
 
 std::unique_ptr<SqlExpr> SqlParser::ParseNot() {
-    const std::size_t offset = Peek().offset;
     if (AcceptKeyword("NOT")) {
-        auto expr = MakeExpr(SqlExprKind::Unary, "NOT", offset);
+        NestingGuard guard(m_depth);
+        auto expr = MakeExpr(SqlExprKind::Unary, "NOT");
         expr->args.push_back(ParseNot());
-        return expr;
+        return Sealed(std::move(expr));
     }
     return ParseComparison();
 }
@@ -344,15 +380,26 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             (token.text == "=" || token.text == "<>" || token.text == "<" || token.text == ">" ||
              token.text == "<=" || token.text == ">=")) {
             std::string op = Next().text;
+            const bool all = IsKeyword(Peek(), "ALL");
+            if ((all || IsKeyword(Peek(), "ANY") || IsKeyword(Peek(), "SOME")) &&
+                IsOperator(Peek(1), "(") && IsKeyword(Peek(2), "SELECT")) {
+                Next();
+                auto expr =
+                    ParseParenthesizedQuery(all ? SqlExprKind::AllQuery : SqlExprKind::AnyQuery);
+                expr->text = std::move(op);
+                expr->args.push_back(std::move(left));
+                left = Sealed(std::move(expr));
+                continue;
+            }
             left = MakeBinary(std::move(op), std::move(left), ParseConcat());
             continue;
         }
         if (AcceptKeyword("IS")) {
-            auto expr = MakeExpr(SqlExprKind::IsNull, {}, left->offset);
+            auto expr = MakeExpr(SqlExprKind::IsNull, {});
             expr->negated = AcceptKeyword("NOT");
             ExpectKeyword("NULL");
             expr->args.push_back(std::move(left));
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
             continue;
         }
         const bool negated =
@@ -362,40 +409,34 @@ std::unique_ptr<SqlExpr> SqlParser::ParseComparison() {
             Next();
         }
         if (AcceptKeyword("LIKE")) {
-            auto expr = MakeExpr(SqlExprKind::Like, {}, left->offset);
+            auto expr = MakeExpr(SqlExprKind::Like, {});
             expr->negated = negated;
             expr->args.push_back(std::move(left));
             expr->args.push_back(ParseConcat());
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
         } else if (AcceptKeyword("BETWEEN")) {
-            auto expr = MakeExpr(SqlExprKind::Between, {}, left->offset);
+            auto expr = MakeExpr(SqlExprKind::Between, {});
             expr->negated = negated;
             expr->args.push_back(std::move(left));
             expr->args.push_back(ParseConcat());
             ExpectKeyword("AND");
             expr->args.push_back(ParseConcat());
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
         } else if (AcceptKeyword("IN")) {
             ExpectOperator("(");
-            std::unique_ptr<SqlExpr> expr;
-            if (IsKeyword(Peek(), "SELECT")) {
-                expr = MakeExpr(SqlExprKind::InQuery, {}, left->offset);
+            const bool subquery = IsKeyword(Peek(), "SELECT");
+            auto expr = MakeExpr(subquery ? SqlExprKind::InQuery : SqlExprKind::InList, {});
+            expr->negated = negated;
+            expr->args.push_back(std::move(left));
+            if (subquery) {
                 expr->query = ParseQuery();
             } else {
-                expr = MakeExpr(SqlExprKind::InList, {}, left->offset);
-                expr->args.push_back(nullptr);
                 do {
                     expr->args.push_back(ParseExpr());
                 } while (AcceptOperator(","));
             }
             ExpectOperator(")");
-            expr->negated = negated;
-            if (expr->args.empty()) {
-                expr->args.push_back(std::move(left));
-            } else {
-                expr->args.front() = std::move(left);
-            }
-            left = std::move(expr);
+            left = Sealed(std::move(expr));
         } else {
             return left;
         }
@@ -455,10 +496,11 @@ std::unique_ptr<SqlExpr> SqlParser::ParseMultiplicative() {
 std::unique_ptr<SqlExpr> SqlParser::ParseUnary() {
     const SqlToken& token = Peek();
     if (IsOperator(token, "-") || IsOperator(token, "+")) {
-        auto expr = MakeExpr(SqlExprKind::Unary, token.text, token.offset);
+        auto expr = MakeExpr(SqlExprKind::Unary, token.text);
         Next();
+        NestingGuard guard(m_depth);
         expr->args.push_back(ParseUnary());
-        return expr;
+        return Sealed(std::move(expr));
     }
     return ParsePower();
 }
@@ -475,10 +517,11 @@ std::unique_ptr<SqlExpr> SqlParser::ParsePower() {
 std::unique_ptr<SqlExpr> SqlParser::ParseExponent() {
     const SqlToken& token = Peek();
     if (IsOperator(token, "-") || IsOperator(token, "+")) {
-        auto expr = MakeExpr(SqlExprKind::Unary, token.text, token.offset);
+        auto expr = MakeExpr(SqlExprKind::Unary, token.text);
         Next();
+        NestingGuard guard(m_depth);
         expr->args.push_back(ParseExponent());
-        return expr;
+        return Sealed(std::move(expr));
     }
     return ParsePrimary();
 }
@@ -487,18 +530,22 @@ std::unique_ptr<SqlExpr> SqlParser::ParsePrimary() {
     const SqlToken& token = Peek();
     switch (token.kind) {
         case SqlTokenKind::Number:
-            return MakeExpr(SqlExprKind::Number, Next().text, token.offset);
+            return MakeExpr(SqlExprKind::Number, Next().text);
         case SqlTokenKind::Text:
-            return MakeExpr(SqlExprKind::Text, Next().text, token.offset);
+            return MakeExpr(SqlExprKind::Text, Next().text);
         case SqlTokenKind::Date:
-            return MakeExpr(SqlExprKind::Date, Next().text, token.offset);
+            return MakeExpr(SqlExprKind::Date, Next().text);
         case SqlTokenKind::QuotedName:
         case SqlTokenKind::Name:
             return ParseNameOrCall();
         case SqlTokenKind::Operator:
+            if (IsOperator(token, "?")) {
+                Next();
+                return MakeExpr(SqlExprKind::Parameter, std::to_string(++m_parameterCount));
+            }
             if (IsOperator(token, "(")) {
                 if (IsKeyword(Peek(1), "SELECT")) {
-                    return ParseParenthesizedQuery(SqlExprKind::ScalarQuery, token.offset);
+                    return ParseParenthesizedQuery(SqlExprKind::ScalarQuery);
                 }
                 Next();
                 auto inner = ParseExpr();
@@ -514,36 +561,39 @@ std::unique_ptr<SqlExpr> SqlParser::ParsePrimary() {
 
 std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
     const SqlToken& token = Peek();
-    const std::size_t offset = token.offset;
     if (token.kind == SqlTokenKind::Name) {
         if (IsKeyword(token, "TRUE") || IsKeyword(token, "YES")) {
             Next();
-            return MakeExpr(SqlExprKind::Boolean, "-1", offset);
+            return MakeExpr(SqlExprKind::Boolean, "-1");
         }
         if (IsKeyword(token, "FALSE") || IsKeyword(token, "NO")) {
             Next();
-            return MakeExpr(SqlExprKind::Boolean, "0", offset);
+            return MakeExpr(SqlExprKind::Boolean, "0");
         }
         if (IsKeyword(token, "NULL")) {
             Next();
-            return MakeExpr(SqlExprKind::Null, {}, offset);
+            return MakeExpr(SqlExprKind::Null, {});
         }
         if (IsKeyword(token, "EXISTS")) {
             Next();
             if (!IsOperator(Peek(), "(") || !IsKeyword(Peek(1), "SELECT")) {
                 Fail();
             }
-            return ParseParenthesizedQuery(SqlExprKind::Exists, offset);
+            return ParseParenthesizedQuery(SqlExprKind::Exists);
         }
-        if (IsReservedWord(token)) {
+        // Left and Right are functions as well as join words.
+        const bool isCall = IsOperator(Peek(1), "(") &&
+                            (!IsReservedWord(token) || FindAccessFunction(token.text) != nullptr);
+        if (IsReservedWord(token) && !isCall) {
             Fail();
         }
-        if (IsOperator(Peek(1), "(")) {
-            auto call = MakeExpr(SqlExprKind::Call, Next().text, offset);
+        if (isCall) {
+            auto call = MakeExpr(SqlExprKind::Call, Next().text);
             Next();
             if (!AcceptOperator(")")) {
                 if (IsOperator(Peek(), "*") && IsOperator(Peek(1), ")")) {
-                    call->args.push_back(MakeExpr(SqlExprKind::Star, "*", Next().offset));
+                    Next();
+                    call->args.push_back(MakeExpr(SqlExprKind::Star, "*"));
                 } else {
                     do {
                         call->args.push_back(ParseExpr());
@@ -551,28 +601,27 @@ std::unique_ptr<SqlExpr> SqlParser::ParseNameOrCall() {
                 }
                 ExpectOperator(")");
             }
-            return call;
+            return Sealed(std::move(call));
         }
     }
-    std::string name = Next().text;
-    auto column = MakeExpr(SqlExprKind::Column, {}, offset);
-    if (IsOperator(Peek(), ".") || IsOperator(Peek(), "!")) {
+    auto column = MakeExpr(SqlExprKind::Column, {});
+    column->text = Next().text;
+    // Forms!Orders!OrderID has more parts than a field of a table: the name is then not found.
+    while (IsOperator(Peek(), ".") || IsOperator(Peek(), "!")) {
         Next();
         // After the dot any word names the field, reserved or not.
         if (Peek().kind != SqlTokenKind::Name && Peek().kind != SqlTokenKind::QuotedName) {
             Fail();
         }
-        column->qualifier = std::move(name);
+        column->qualifier += (column->qualifier.empty() ? "" : ".") + column->text;
         column->text = Next().text;
-    } else {
-        column->text = std::move(name);
     }
     return column;
 }
 
-std::unique_ptr<SqlExpr> SqlParser::ParseParenthesizedQuery(SqlExprKind kind, std::size_t offset) {
+std::unique_ptr<SqlExpr> SqlParser::ParseParenthesizedQuery(SqlExprKind kind) {
     ExpectOperator("(");
-    auto expr = MakeExpr(kind, {}, offset);
+    auto expr = MakeExpr(kind, {});
     expr->query = ParseQuery();
     ExpectOperator(")");
     return expr;

@@ -56,11 +56,13 @@ class SqlParser {
     std::unique_ptr<SqlExpr> ParseExponent();
     std::unique_ptr<SqlExpr> ParsePrimary();
     std::unique_ptr<SqlExpr> ParseNameOrCall();
-    std::unique_ptr<SqlExpr> ParseParenthesizedQuery(SqlExprKind kind, std::size_t offset);
+    std::unique_ptr<SqlExpr> ParseParenthesizedQuery(SqlExprKind kind);
 
     std::string_view m_sql;
     std::vector<SqlToken> m_tokens;
     std::size_t m_pos = 0;
+    std::size_t m_depth = 0;  // the parser's recursion now
+    int m_parameterCount = 0;
 };
 
 }  // namespace quillmar::driver

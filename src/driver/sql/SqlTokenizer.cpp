@@ -42,16 +42,27 @@ std::vector<SqlToken> SqlTokenizer::Tokenize() {
             tokens.push_back(ReadText(c));
         } else if (c == '#') {
             tokens.push_back(ReadDate());
-        } else if (IsDigit(c) ||
-                   (c == '.' && m_pos + 1 < m_sql.size() && IsDigit(m_sql[m_pos + 1]) &&
-                    (tokens.empty() || tokens.back().kind == SqlTokenKind::Operator))) {
+        } else if (IsDigit(c) || (c == '.' && m_pos + 1 < m_sql.size() &&
+                                  IsDigit(m_sql[m_pos + 1]) && !FollowsName(tokens))) {
             tokens.push_back(ReadNumber());
         } else if (IsNameChar(c)) {
             tokens.push_back(ReadName());
         } else {
             tokens.push_back(ReadOperator());
         }
+        m_lastTokenEnd = m_pos;
     }
+}
+
+// A dot right after a name or closing parenthesis qualifies it (t.5 is field "5" of t); elsewhere
+// a dot before digits starts a number (.5).
+bool SqlTokenizer::FollowsName(const std::vector<SqlToken>& tokens) const {
+    if (tokens.empty() || m_pos != m_lastTokenEnd) {
+        return false;
+    }
+    const SqlToken& previous = tokens.back();
+    return previous.kind == SqlTokenKind::Name || previous.kind == SqlTokenKind::QuotedName ||
+           (previous.kind == SqlTokenKind::Operator && previous.text == ")");
 }
 
 void SqlTokenizer::SkipSpaceAndComments() {
@@ -165,7 +176,7 @@ SqlToken SqlTokenizer::ReadOperator() {
         m_pos += 2;
         return SqlToken{SqlTokenKind::Operator, std::string(two), start};
     }
-    static constexpr std::string_view kSingles = "=<>+-*/\\^&(),.;!";
+    static constexpr std::string_view kSingles = "=<>+-*/\\^&(),.;!?";
     if (kSingles.find(m_sql[m_pos]) == std::string_view::npos) {
         ThrowSyntaxError(m_sql, start);
     }

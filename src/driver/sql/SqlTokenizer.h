@@ -15,6 +15,7 @@ class SqlTokenizer {
     std::vector<SqlToken> Tokenize();
 
   private:
+    bool FollowsName(const std::vector<SqlToken>& tokens) const;
     void SkipSpaceAndComments();
     SqlToken ReadName();
     SqlToken ReadDelimitedName(char close);
@@ -26,6 +27,7 @@ class SqlTokenizer {
 
     std::string_view m_sql;
     std::size_t m_pos = 0;
+    std::size_t m_lastTokenEnd = 0;
 };
 
 }  // namespace quillmar::driver
