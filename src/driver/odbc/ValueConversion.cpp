@@ -342,11 +342,18 @@ SQLRETURN WriteDateTime(const CellValue& value, const ConversionTarget& target,
     }
 }
 
+// A GUID without the braces it is held in: ODBC's 36 characters.
+std::string_view Unbraced(std::string_view text) {
+    return text.size() == 38 && text.front() == '{' && text.back() == '}' ? text.substr(1, 36)
+                                                                          : text;
+}
+
+std::string GuidText(std::string_view held) {
+    return std::string(Unbraced(held));
+}
+
 SQLRETURN WriteGuid(const CellValue& value, const ConversionTarget& target) {
-    std::string_view text = Trimmed(value.bytes);
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
-        text = text.substr(1, 36);
-    }
+    const std::string_view text = Unbraced(Trimmed(value.bytes));
     std::string hex;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
@@ -442,7 +449,7 @@ std::string ValueConversion::Text(const CellValue& value, const ColumnType& type
         case CellValue::Storage::Blob:
             return HexText(value.bytes);
         case CellValue::Storage::Text:
-            return std::string(value.bytes);
+            return type.type == AccessType::Guid ? GuidText(value.bytes) : std::string(value.bytes);
         case CellValue::Storage::Integer:
         case CellValue::Storage::Real:
             break;
