@@ -81,6 +81,27 @@ void AppendNumber(CString& out, Number value) {
     out.assign(buffer, result.ptr);
 }
 
+// A single as the fewest significant digits that read back as the same single (804983.38 as
+// "804983.4", 0.15 as "0.15"; six digits would show 804983, another single), written as
+// printf's "%g" places them: plainly from 1e-4 up to 1e7, else with an exponent, so that a large
+// value shows no zeros in place of digits it does not have.
+void AppendSingle(CString& out, float value) {
+    char buffer[32];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const char* exponent = std::find(buffer, result.ptr, 'e');
+    if (exponent != result.ptr) {
+        const char* digits = exponent + 1;
+        digits += *digits == '+' ? 1 : 0;
+        int power = 0;
+        std::from_chars(digits, result.ptr, power);
+        if (power >= -4 && power < 7) {
+            result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        }
+    }
+    out.assign(buffer, result.ptr);
+}
+
 // A double between 1e-4 and 1e13 that is a decimal of at most 13 significant digits, as printf's
 // "%.13g" writes it: the decimal's digits without trailing zeros. m / 10^k is the double nearest
 // to the decimal m * 10^-k (both are exact and division rounds correctly); when it is the value,
@@ -382,12 +403,16 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
             AppendNumber(out, *static_cast<const LONG*>(value));
             break;
         case kFieldSingle:
-            AppendFloating(out, static_cast<double>(*static_cast<const float*>(value)), 6);
+            AppendSingle(out, *static_cast<const float*>(value));
             break;
         case kFieldDouble: {
             // A single that the driver describes as a double shows as the single it is.
-            const bool single = field != nullptr && field->arrivesAsSingle;
-            AppendFloating(out, *static_cast<const double*>(value), single ? 6 : 13);
+            const double number = *static_cast<const double*>(value);
+            if (field != nullptr && field->arrivesAsSingle) {
+                AppendSingle(out, static_cast<float>(number));
+            } else {
+                AppendFloating(out, number, 13);
+            }
             break;
         }
         case kFieldDate: {
