@@ -230,7 +230,13 @@ TEST_F(FieldValueTextTest, FormatsEveryKind) {
         {kFieldLong, [](KindsSet& s) { s.m_long = -2147483647; }, "-2147483647"},
         {kFieldSingle, [](KindsSet& s) { s.m_single = 0.1f; }, "0.1"},
         {kFieldSingle, [](KindsSet& s) { s.m_single = 1e-5f; }, "1e-05"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 1234567.0f; }, "1.23457e+06"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 1234567.0f; }, "1234567"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 804983.38f; }, "804983.4"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 0.15f; }, "0.15"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 100.0f; }, "100"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 0.0001f; }, "0.0001"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = 1e7f; }, "1e+07"},
+        {kFieldSingle, [](KindsSet& s) { s.m_single = -8.540982e9f; }, "-8.540982e+09"},
         {kFieldDouble, [](KindsSet& s) { s.m_double = 1.0 / 3; }, "0.3333333333333"},
         {kFieldDouble, [](KindsSet& s) { s.m_double = 1e20; }, "1e+20"},
         {kFieldDouble, [](KindsSet& s) { s.m_double = -2.5; }, "-2.5"},
@@ -436,9 +442,24 @@ TEST_F(FieldValueTextTest, NumbersReadAsPrintfWritesThem) {
         m_set.m_double = value;
         EXPECT_EQ(Format(kFieldDouble), printed("%.13g", value)) << printed("%.17g", value);
     }
+    // A single: the fewest significant digits that read back as the same single.
     for (float value : singles) {
         m_set.m_single = value;
-        EXPECT_EQ(Format(kFieldSingle), printed("%g", value)) << printed("%.9g", value);
+        const CString shown = Format(kFieldSingle);
+        EXPECT_EQ(std::strtof(shown.c_str(), nullptr), value) << shown;
+        const std::string mantissa = shown.substr(0, shown.find('e'));
+        const std::size_t first = mantissa.find_first_of("123456789");
+        if (std::isfinite(value) && first != std::string::npos) {
+            int digits = 0;
+            for (std::size_t at = first; at <= mantissa.find_last_of("123456789"); ++at) {
+                digits += mantissa[at] != '.' ? 1 : 0;
+            }
+            if (digits > 1) {
+                char fewer[400];
+                std::snprintf(fewer, sizeof fewer, "%.*g", digits - 1, static_cast<double>(value));
+                EXPECT_NE(std::strtof(fewer, nullptr), value) << shown << " is not the shortest";
+            }
+        }
     }
 }
 
