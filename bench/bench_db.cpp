@@ -1,11 +1,12 @@
 // The database layer against the drivers' own speed, measured in one run:
 // - moving forward through a large SQLite result with the dynamic recordset and formatting every
-//   field, against the fastest honest bare loop over the same statement: SQLFetch and SQLGetData
-//   of every column in the C type the recordset reads it in, into a buffer sized for the column;
-// - the same through the MDB Tools driver on Order Details of nwind.mdb, repeated;
-// - the memory a large result holds once it has been moved through, against the bytes of its
-//   values, and how long opening it takes against moving through all of it: on the default
-//   connection (the driver's static cursor) and on a connection that takes the client-side cache.
+//   field, against the fastest honest bare loop over the same statement: a block cursor, every
+//   column bound with SQLBindCol in its natural C type to a row array of 256 rows;
+// - the same through the Access driver on Order Details of nwind.mdb, repeated;
+// - the memory a result of 10,000, 100,000 and 1,000,000 rows holds once it has been moved
+//   through, against the bytes of its values, and how long opening it takes against moving
+//   through all of it: on the default connection (the driver's static cursor) and on a connection
+//   that takes the client-side cache.
 // The two sides of a ratio run in turn, round after round; the figure is the median ratio.
 // --quick runs at small sizes (a smoke run; the timings then mean little).
 
@@ -20,10 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BlockFetchLoop.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
-#include "db/OdbcCheck.h"
-#include "db/OdbcHandle.h"
 #include "results/CGXDynamicRecordset.h"
 #include "results/FieldValueText.h"
 #include "tests/support/IsolatedOdbc.h"
@@ -97,111 +97,6 @@ std::size_t BrowseAll(CGXDynamicRecordset& set) {
         set.Move(1, SQL_FETCH_NEXT);
     }
     return shown;
-}
-
-// How the bare loop reads a column: the recordset's C type, into a buffer sized for the column.
-struct BareColumn {
-    SQLSMALLINT type = SQL_C_CHAR;
-    std::vector<char> buffer;
-    bool inPieces = false;  // text or binary: a longer value is read on in further calls
-};
-
-BareColumn DescribeForBareLoop(SQLHSTMT statement, SQLUSMALLINT number) {
-    SQLCHAR name[256];
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT sqlType = 0;
-    SQLULEN size = 0;
-    SQLSMALLINT digits = 0;
-    SQLSMALLINT nullable = 0;
-    SQLDescribeCol(statement, number, name, sizeof name, &nameLength, &sqlType, &size, &digits,
-                   &nullable);
-    // The MDB Tools driver writes to the text argument whatever the attribute.
-    SQLCHAR unused[64];
-    SQLSMALLINT unusedLength = 0;
-    SQLLEN display = 0;
-    SQLColAttribute(statement, number, SQL_DESC_DISPLAY_SIZE, unused, sizeof unused, &unusedLength,
-                    &display);
-    BareColumn column;
-    std::size_t bytes = 8;  // fixed-size values (the MDB Tools driver writes a bit as 4 bytes)
-    switch (sqlType) {
-        case SQL_BIT:
-            column.type = SQL_C_BIT;
-            break;
-        case SQL_TINYINT:
-            column.type = SQL_C_UTINYINT;
-            break;
-        case SQL_INTEGER:
-            column.type = SQL_C_SLONG;
-            break;
-        case SQL_REAL:
-            column.type = SQL_C_FLOAT;
-            break;
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
-            column.type = SQL_C_DOUBLE;
-            break;
-        case SQL_DATE:
-        case SQL_TIME:
-        case SQL_TIMESTAMP:
-        case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME:
-        case SQL_TYPE_TIMESTAMP:
-            column.type = SQL_C_TYPE_TIMESTAMP;
-            bytes = sizeof(TIMESTAMP_STRUCT);
-            break;
-        case SQL_BINARY:
-        case SQL_VARBINARY:
-        case SQL_LONGVARBINARY:
-            column.type = SQL_C_BINARY;
-            column.inPieces = true;
-            bytes = std::max<std::size_t>(
-                {size, static_cast<std::size_t>(std::max<SQLLEN>(display, 0)), 1});
-            break;
-        default:
-            // Texts, and what comes as text: small integers (as the recordset reads them),
-            // currency and decimals. The column size or the display size, whichever is larger,
-            // and the terminator.
-            column.type = SQL_C_CHAR;
-            column.inPieces = true;
-            bytes = std::max<std::size_t>(size,
-                                          static_cast<std::size_t>(std::max<SQLLEN>(display, 0))) +
-                    1;
-            break;
-    }
-    column.buffer.assign(bytes, 0);
-    return column;
-}
-
-// The bare loop: SQLFetch, and SQLGetData of every column as DescribeForBareLoop says.
-std::size_t BareLoop(CDatabase& database, const std::string& sql) {
-    OdbcHandle statement;
-    OdbcCheck(statement.Allocate(SQL_HANDLE_STMT, database.GetConnection()), SQL_HANDLE_DBC,
-              database.GetConnection(), {});
-    std::vector<SQLCHAR> text(sql.begin(), sql.end());
-    text.push_back(0);
-    OdbcCheck(SQLExecDirect(statement.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT,
-              statement.Get(), {});
-    SQLSMALLINT count = 0;
-    SQLNumResultCols(statement.Get(), &count);
-    std::vector<BareColumn> columns;
-    for (SQLSMALLINT c = 1; c <= count; ++c) {
-        columns.push_back(DescribeForBareLoop(statement.Get(), static_cast<SQLUSMALLINT>(c)));
-    }
-    std::size_t bytes = 0;
-    while (SQL_SUCCEEDED(SQLFetch(statement.Get()))) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            BareColumn& column = columns[c];
-            SQLRETURN rc = SQL_SUCCESS;
-            do {
-                SQLLEN length = 0;
-                rc = SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(c + 1), column.type,
-                                column.buffer.data(), static_cast<SQLLEN>(column.buffer.size()),
-                                &length);
-                bytes += length > 0 ? static_cast<std::size_t>(length) : 0;
-            } while (column.inPieces && rc == SQL_SUCCESS_WITH_INFO);
-        }
-    }
-    return bytes;
 }
 
 // The bytes of the values the recordset holds now: each fixed-size value's size, each text's
@@ -298,14 +193,36 @@ int main(int argc, char** argv) {
         IsolatedOdbc& odbc = IsolatedOdbc::Shared();
         const std::string file = odbc.NewPath(".db");
         const std::string connect = IsolatedOdbc::SqliteConnect(file);
-        SqlScript::Run(
-            connect,
-            {"CREATE TABLE t(id INTEGER PRIMARY KEY, name VARCHAR(20), amount DOUBLE, d TIMESTAMP)",
-             "INSERT INTO t SELECT x, printf('name%07d', x), x * 0.25, "
-             "datetime('2003-05-01 12:30:00', '+' || (x % 100000) || ' minutes') FROM "
-             "(WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < " +
-                 std::to_string(rows - 1) + ") SELECT x FROM c)"});
-        const std::string sql = "SELECT id, name, amount, d FROM t";
+        // The table of `rows` rows, and its first 10,000 and 100,000 rows as tables of their own
+        // for the memory figures.
+        std::vector<long> sizes;
+        for (long size : {10000L, 100000L}) {
+            if (size < rows) {
+                sizes.push_back(size);
+            }
+        }
+        sizes.push_back(rows);
+        const auto tableOf = [](long size) {
+            std::string name = std::to_string(size);
+            return name.insert(0, 1, 't');
+        };
+        std::vector<std::string> script;
+        for (long size : sizes) {
+            script.push_back("CREATE TABLE " + tableOf(size) +
+                             "(id INTEGER PRIMARY KEY, name VARCHAR(20), amount DOUBLE, "
+                             "d TIMESTAMP)");
+            script.push_back(
+                "INSERT INTO " + tableOf(size) +
+                " SELECT x, printf('name%07d', x), x * 0.25, "
+                "datetime('2003-05-01 12:30:00', '+' || (x % 100000) || ' minutes') FROM "
+                "(WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                std::to_string(size - 1) + ") SELECT x FROM c)");
+        }
+        SqlScript::Run(connect, script);
+        const auto sqlOf = [&](long size) {
+            return "SELECT id, name, amount, d FROM " + tableOf(size);
+        };
+        const std::string sql = sqlOf(rows);
         std::printf("bench_db: %ld SQLite rows, Order Details %d times a round, %d rounds%s\n",
                     rows, accessRepeats, rounds, quick ? " (quick)" : "");
 
@@ -316,18 +233,18 @@ int main(int argc, char** argv) {
             std::size_t shown = 0;
             std::size_t read = 0;
             CompareInRounds(
-                "sqlite_browse_vs_bare_fetch", 1.3, rounds,
+                "sqlite_browse_vs_block_fetch", 1.2, rounds,
                 [&] {
                     CGXDynamicRecordset set(&database);
                     set.SetSqlText(sql.c_str());
                     set.Open();
                     shown += BrowseAll(set);
                 },
-                [&] { read += BareLoop(database, sql); });
-            CheckBothRead("sqlite_browse_vs_bare_fetch", shown, read);
+                [&] { read += BlockFetchLoop(database.GetConnection(), sql).valueBytes; });
+            CheckBothRead("sqlite_browse_vs_block_fetch", shown, read);
         }
 
-        // 2. The MDB Tools driver, forward-only, so through the client cache.
+        // 2. The Access driver, forward-only, so through the client cache.
         {
             CDatabase database;
             database.OpenEx(IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb")).c_str());
@@ -335,7 +252,7 @@ int main(int argc, char** argv) {
             std::size_t shown = 0;
             std::size_t read = 0;
             CompareInRounds(
-                "access_browse_vs_bare_fetch", 1.3, rounds,
+                "access_browse_vs_block_fetch", 1.3, rounds,
                 [&] {
                     for (int i = 0; i < accessRepeats; ++i) {
                         CGXDynamicRecordset set(&database);
@@ -346,23 +263,32 @@ int main(int argc, char** argv) {
                 },
                 [&] {
                     for (int i = 0; i < accessRepeats; ++i) {
-                        read += BareLoop(database, orderDetails);
+                        read += BlockFetchLoop(database.GetConnection(), orderDetails).valueBytes;
                     }
                 });
-            CheckBothRead("access_browse_vs_bare_fetch", shown, read);
+            CheckBothRead("access_browse_vs_block_fetch", shown, read);
         }
 
         // 3. Open and memory on the default connection and cursor, and on a connection whose
         // driver steps rows as asked, so that the recordset keeps them in its cache.
-        {
-            CDatabase database;
-            database.OpenEx(connect.c_str());
-            MeasureOpenAndMemory("default", database, sql);
-        }
-        {
-            CDatabase database;
-            database.OpenEx((connect + ";StepAPI=1").c_str(), CDatabase::useCursorLib);
-            MeasureOpenAndMemory("cache", database, sql);
+        for (long size : sizes) {
+            char rowsName[32];
+            std::snprintf(rowsName, sizeof rowsName, size % 1000000 == 0 ? "%ldm" : "%ldk",
+                          size % 1000000 == 0 ? size / 1000000 : size / 1000);
+            std::string defaultName = "default_";
+            defaultName.append(rowsName);
+            std::string cacheName = "cache_";
+            cacheName.append(rowsName);
+            {
+                CDatabase database;
+                database.OpenEx(connect.c_str());
+                MeasureOpenAndMemory(defaultName.c_str(), database, sqlOf(size));
+            }
+            {
+                CDatabase database;
+                database.OpenEx((connect + ";StepAPI=1").c_str(), CDatabase::useCursorLib);
+                MeasureOpenAndMemory(cacheName.c_str(), database, sqlOf(size));
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_db: %s\n", error.what());

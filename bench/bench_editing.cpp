@@ -1,14 +1,17 @@
 // Deleting selected rows through the grid against the driver's own speed, measured in one run:
 // 1,000 rows spread over a 100,000-row SQLite result are selected by their row headers and
 // deleted with the Delete key (the grid deletes them one by one, the last first, in one
-// transaction, and reads the records again to show the rows left), against a bare loop that does
-// the same deletes on the same kind of statement: positioned on each row, SQLSetPos SQL_DELETE,
-// in one transaction, and the statement run again for the rows left (the driver's static cursor
-// keeps showing deleted rows until then; the details give the deletes' own share). The two sides
-// take turns on fresh copies of the same database, for at least five rounds; the ratio of the
-// medians is printed with the smallest and largest ratio of a round. --quick runs at small sizes (a
-// smoke run; the timings then mean little).
+// transaction, and reads the records again to show the rows left), timed to the end of the
+// grid's repaint, against the fastest bare loop for the same deletes: a prepared
+// `DELETE FROM t WHERE id = ?` run for each row's key in one transaction, then the statement run
+// again for the rows left (the details give the deletes' own share). The two sides take turns on
+// fresh copies of the same database, for at least five rounds; the median of the rounds' ratios is
+// printed with the smallest and the largest. --quick runs at small sizes (a smoke run; the timings
+// then mean little).
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "db/OdbcCheck.h"
 #include "db/OdbcHandle.h"
 #include "platform/CException.h"
+#include "platform/grid/QtGridPainter.h"
 #include "results/CGXDynamicRecordset.h"
 #include "results/CGXODBCGrid.h"
 #include "tests/support/IsolatedOdbc.h"
@@ -87,16 +91,22 @@ double GridDelete(const std::string& connect, const std::vector<ROWCOL>& rows, R
         grid.MouseReleased();
     }
     grid.GridKeyMessage(del);
+    QImage image(800, 600, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        QtGridPainter gridPainter(painter);
+        grid.PaintGrid(gridPainter, RECT{0, 0, 800, 600});
+    }
     const double seconds = Since(start);
     grid.ReachRowsUpTo(kUpToTheEnd, 0);
     shown = grid.CurrentRowCount();
     return seconds;
 }
 
-// The same deletes by hand on a statement like the recordset's: a static cursor that can be
-// written through, positioned on each row (the last first) and deleted, in one transaction; then
-// the statement runs again and its first row is fetched, as the grid needs to show the rows
-// left. Answers the seconds it takes, and in `deletesOnly` those of the deletes and the commit.
+// The same deletes by hand: `DELETE FROM t WHERE id = ?` prepared once and run for each row's key
+// (the ids count from 1 in row order), the last first, in one transaction; then the statement
+// runs again and its first row is fetched, as the grid needs to show the rows left. Answers the
+// seconds it takes, and in `deletesOnly` those of the deletes and the commit.
 double BareDelete(const std::string& connect, const std::vector<ROWCOL>& rows,
                   double& deletesOnly) {
     CDatabase database;
@@ -104,28 +114,32 @@ double BareDelete(const std::string& connect, const std::vector<ROWCOL>& rows,
         throw std::runtime_error("no session");
     }
     const SQLHDBC connection = database.GetConnection();
+    OdbcHandle remove;
+    Check(remove.Allocate(SQL_HANDLE_STMT, connection), SQL_HANDLE_DBC, connection);
+    std::string deleteText = "DELETE FROM t WHERE id = ?";
+    std::vector<SQLCHAR> deleteSql(deleteText.begin(), deleteText.end());
+    deleteSql.push_back(0);
+    Check(SQLPrepare(remove.Get(), deleteSql.data(), SQL_NTS), SQL_HANDLE_STMT, remove.Get());
+    SQLINTEGER key = 0;
+    Check(SQLBindParameter(remove.Get(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key,
+                           0, nullptr),
+          SQL_HANDLE_STMT, remove.Get());
     OdbcHandle statement;
     Check(statement.Allocate(SQL_HANDLE_STMT, connection), SQL_HANDLE_DBC, connection);
     const SQLHSTMT hstmt = statement.Get();
     Check(SQLSetStmtAttr(hstmt, SQL_ATTR_CURSOR_TYPE,
                          reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), SQL_IS_UINTEGER),
           SQL_HANDLE_STMT, hstmt);
-    Check(SQLSetStmtAttr(hstmt, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQL_CONCUR_LOCK),
-                         SQL_IS_UINTEGER),
-          SQL_HANDLE_STMT, hstmt);
     std::vector<SQLCHAR> sql(kQuery, kQuery + std::strlen(kQuery) + 1);
-    Check(SQLExecDirect(hstmt, sql.data(), SQL_NTS), SQL_HANDLE_STMT, hstmt);
 
     const auto start = Clock::now();
     database.BeginTrans();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        Check(SQLFetchScroll(hstmt, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(*row)), SQL_HANDLE_STMT,
-              hstmt);
-        Check(SQLSetPos(hstmt, 1, SQL_DELETE, SQL_LOCK_NO_CHANGE), SQL_HANDLE_STMT, hstmt);
+        key = static_cast<SQLINTEGER>(*row);
+        Check(SQLExecute(remove.Get()), SQL_HANDLE_STMT, remove.Get());
     }
     database.CommitTrans();
     deletesOnly = Since(start);
-    SQLFreeStmt(hstmt, SQL_CLOSE);
     Check(SQLExecDirect(hstmt, sql.data(), SQL_NTS), SQL_HANDLE_STMT, hstmt);
     Check(SQLFetchScroll(hstmt, SQL_FETCH_NEXT, 0), SQL_HANDLE_STMT, hstmt);
     return Since(start);
@@ -139,6 +153,11 @@ long StoredCount(const std::string& connect) {
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The repaint draws text, which takes the application's fonts.
+    QGuiApplication application(argc, argv);
     const long records = quick ? 5000 : 100000;
     const long deleted = quick ? 50 : 1000;
     const int rounds = quick ? 5 : 7;
@@ -190,14 +209,13 @@ int main(int argc, char** argv) {
             deleteTimes.push_back(deletes);
             ratios.push_back(grid / bare);
         }
-        const double ratio = Median(gridTimes) / Median(bareTimes);
         std::printf(
-            "delete_selected_rows_vs_bare_positioned_deletes: %.2f (at most 1.5)  [grid %.3f s, "
-            "bare loop %.3f s of which deletes %.3f s (medians); ratio of a round %.2f to "
-            "%.2f]\n",
-            ratio, Median(gridTimes), Median(bareTimes), Median(deleteTimes),
-            *std::min_element(ratios.begin(), ratios.end()),
-            *std::max_element(ratios.begin(), ratios.end()));
+            "delete_selected_rows_vs_prepared_deletes: %.2f (at most 1.5)  [median of %zu rounds, "
+            "min %.2f, max %.2f; grid to its repaint %.3f s, bare loop %.3f s of which deletes "
+            "%.3f s]\n",
+            Median(ratios), ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()), Median(gridTimes), Median(bareTimes),
+            Median(deleteTimes));
     } catch (const std::exception& error) {
         const auto* failure = dynamic_cast<const CException*>(&error);
         std::fprintf(stderr, "bench_editing: %s\n",

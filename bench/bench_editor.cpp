@@ -12,7 +12,10 @@
 // - RecolorAll of a 10 MB script against loading the same text into the editor uncoloured, each
 //   with its repaint.
 // A figure is the median of its ratio over 5 rounds, printed with the rounds' minimum and maximum.
-// --quick runs at small sizes (a smoke run: it checks that the benchmark works, not the timing).
+// - a keystroke in the middle of a 1 MB line against one in a 20 KB script of short lines, and
+//   opening a 20 MB one-line script against opening a 20 MB script of short lines.
+// --quick runs at small sizes (a smoke run: it checks that the benchmark works, not the timing);
+// --long-line runs the long line's figures alone.
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -30,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Globals.h"
@@ -419,15 +423,117 @@ void BenchRecolorAll(bool quick) {
                ratios, 2.0, detail);
 }
 
+// The script's lines joined into one, as a generated script is written: each line comment becomes
+// a block comment, so that the rest of the line stays statements.
+std::string OneLine(const std::string& script) {
+    std::string line;
+    line.reserve(script.size() + script.size() / 8);
+    std::size_t start = 0;
+    while (start < script.size()) {
+        std::size_t end = script.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = script.size();
+        }
+        std::string_view text(script.data() + start, end - start);
+        const std::size_t comment = text.find("--");
+        if (comment != std::string_view::npos && text.find('\'') == std::string_view::npos &&
+            text.find("/*") == std::string_view::npos) {
+            line.append(text.substr(0, comment)).append("/*").append(text.substr(comment + 2));
+            line.append("*/");
+        } else {
+            line.append(text);
+        }
+        line.push_back(' ');
+        start = end + 2;
+    }
+    return line;
+}
+
+// A keystroke in the middle of one long line against one in a small script of short lines, and
+// opening a big one-line script against opening a script of short lines of the same size (the
+// text, RecolorAll and the repaint, as Open does). The rounds interleave the two sides.
+void BenchLongLine(bool quick) {
+    const std::size_t lineBytes = quick ? 100 * 1024 : 1024 * 1024;
+    const std::size_t openBytes = quick ? 1024 * 1024 : 20 * 1024 * 1024;
+    const std::string lineSize = quick ? "100 KB" : "1 MB";
+    const std::string openSize = quick ? "1 MB" : "20 MB";
+    std::vector<double> keyRatios;
+    std::vector<double> longKeys;
+    std::vector<double> shortKeys;
+    std::vector<double> openRatios;
+    std::vector<double> longOpens;
+    std::vector<double> shortOpens;
+    TimedEditor longLine;
+    TimedEditor shortLines;
+    const Qt::Key typed[] = {Qt::Key_S,          Qt::Key_E,         Qt::Key_L,
+                             Qt::Key_Space,      Qt::Key_Backspace, Qt::Key_X,
+                             Qt::Key_Apostrophe, Qt::Key_Backspace, Qt::Key_Minus,
+                             Qt::Key_Minus,      Qt::Key_Backspace, Qt::Key_Backspace};
+    for (unsigned round = 0; round < kRounds; ++round) {
+        const std::string line = OneLine(GenerateSqlScript(lineBytes, round + 1));
+        longLine.Focus();
+        longLine.Load(line);
+        longLine.Editor().SetSel(static_cast<long>(line.size() / 2),
+                                 static_cast<long>(line.size() / 2));
+        shortLines.Focus();
+        shortLines.Load(GenerateSqlScript(20 * 1024, round + 1));
+        shortLines.Editor().SetSel(10 * 1024, 10 * 1024);
+        std::vector<double> roundLong;
+        std::vector<double> roundShort;
+        for (Qt::Key key : typed) {
+            longLine.Focus();
+            roundLong.push_back(longLine.Key(key, Qt::NoModifier));
+            shortLines.Focus();
+            roundShort.push_back(shortLines.Key(key, Qt::NoModifier));
+        }
+        longKeys.push_back(Median(roundLong));
+        shortKeys.push_back(Median(roundShort));
+        keyRatios.push_back(longKeys.back() / shortKeys.back());
+
+        const std::string script = GenerateSqlScript(openBytes, round + 1);
+        const std::string oneLine = OneLine(script);
+        TimedEditor openLong;
+        longOpens.push_back(openLong.Time([&] {
+            openLong.Editor().SetWindowText(oneLine);
+            openLong.Dialog().RecolorAll();
+        }));
+        TimedEditor openShort;
+        shortOpens.push_back(openShort.Time([&] {
+            openShort.Editor().SetWindowText(script);
+            openShort.Dialog().RecolorAll();
+        }));
+        openRatios.push_back(longOpens.back() / shortOpens.back());
+    }
+    char detail[128];
+    std::snprintf(detail, sizeof detail, "median %.2f ms in the %s line, %.2f ms at 20 KB",
+                  Median(longKeys), lineSize.c_str(), Median(shortKeys));
+    PrintRatio("editor keystroke in the middle of a " + lineSize +
+                   " line / in a 20 KB script of short lines",
+               keyRatios, 2.0, detail);
+    std::snprintf(detail, sizeof detail, "%.1f ms for one line, %.1f ms for short lines (medians)",
+                  Median(longOpens), Median(shortOpens));
+    PrintRatio("editor opening a " + openSize + " one-line script / a " + openSize +
+                   " script of short lines",
+               openRatios, 2.0, detail);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    bool longLineOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        longLineOnly = longLineOnly || std::strcmp(argv[i], "--long-line") == 0;
+    }
     QApplication application(argc, argv);
     // The caret's blinking repaints on a timer of its own, which is no keystroke's work.
     QApplication::setCursorFlashTime(0);
     g_colorFile = std::string(QUILLMAR_SOURCE_DIR) + "/res/settings/color/color.ini";
-    BenchKeystrokes(quick);
-    BenchRecolorAll(quick);
+    if (!longLineOnly) {
+        BenchKeystrokes(quick);
+        BenchRecolorAll(quick);
+    }
+    BenchLongLine(quick);
     return 0;
 }

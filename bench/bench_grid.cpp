@@ -3,16 +3,20 @@
 // window. Each figure is the median of rounds in which its two sides take turns:
 // - opening a million-row result against a thousand-row one, the SQLite driver made to step rows
 //   as asked and the recordset scrolling in its client cache (as with the Access driver);
-// - Ctrl+End on the million rows against a bare forward-only SQLFetch + SQLGetData loop on the
-//   same connection;
+// - Ctrl+End on the million rows against a bare block-cursor loop on the same connection (every
+//   column bound with SQLBindCol to a row array of 256 rows);
 // - a full repaint at the bottom against one at the top;
-// - the resident memory that Ctrl+End adds, against the bytes of the values;
+// - the resident memory that Ctrl+End adds, against the bytes of the values, at 10,000, 100,000
+//   and 1,000,000 rows;
 // - the first screen and Ctrl+End against Qt's QSqlQueryModel in a QTableView over its ODBC
 //   plugin (fetchMore until canFetchMore is false, then the last screen), on the million rows
-//   with the driver's default cursor, and on Order Details of nwind.mdb where the peer cannot
-//   run (the MDB Tools driver has no scrollable cursor) and the grid's times are printed alone.
+//   with the driver's default cursor; the grid's first screen + Ctrl+End on the forward-only path
+//   (the path every Access result takes) against the peer's on its own scrollable path; and on
+//   Order Details of nwind.mdb where the peer cannot run (the Access drivers have no scrollable
+//   cursor) and the grid's times are printed alone.
 // --quick runs the same code at small sizes (a smoke run; the timings then mean little).
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QAbstractScrollArea>
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "bench/support/BlockFetchLoop.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcHandle.h"
@@ -336,83 +341,6 @@ class PeerTable {
     int m_rows = 0;
 };
 
-// The bare loop: a forward-only statement, SQLFetch and SQLGetData of every column into a buffer
-// sized for it, in the column's natural C type.
-struct BareFetch {
-    long rows = 0;
-    // Each value's bytes as the recordset keeps it: 4 for an integer, 8 for a double, 16 for a
-    // timestamp, a text's length; nothing for NULL.
-    std::size_t valueBytes = 0;
-};
-
-BareFetch FetchEveryValue(SQLHDBC connection, const std::string& sql) {
-    OdbcHandle statement;
-    OdbcCheck(statement.Allocate(SQL_HANDLE_STMT, connection), SQL_HANDLE_DBC, connection, {});
-    std::vector<SQLCHAR> text(sql.begin(), sql.end());
-    text.push_back(0);
-    OdbcCheck(SQLExecDirect(statement.Get(), text.data(), SQL_NTS), SQL_HANDLE_STMT,
-              statement.Get(), {});
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(statement.Get(), &columns);
-    struct Column {
-        SQLSMALLINT type;
-        std::vector<char> buffer;
-        bool fixed;
-    };
-    std::vector<Column> bound;
-    for (SQLSMALLINT c = 1; c <= columns; ++c) {
-        SQLCHAR name[256];
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT sqlType = 0;
-        SQLULEN size = 0;
-        SQLSMALLINT digits = 0;
-        SQLSMALLINT nullable = 0;
-        SQLDescribeCol(statement.Get(), static_cast<SQLUSMALLINT>(c), name, sizeof name,
-                       &nameLength, &sqlType, &size, &digits, &nullable);
-        switch (sqlType) {
-            case SQL_BIT:
-            case SQL_TINYINT:
-            case SQL_SMALLINT:
-            case SQL_INTEGER:
-                bound.push_back({SQL_C_SLONG, std::vector<char>(sizeof(SQLINTEGER)), true});
-                break;
-            case SQL_REAL:
-            case SQL_FLOAT:
-            case SQL_DOUBLE:
-                bound.push_back({SQL_C_DOUBLE, std::vector<char>(sizeof(double)), true});
-                break;
-            case SQL_TYPE_DATE:
-            case SQL_TYPE_TIME:
-            case SQL_TYPE_TIMESTAMP:
-            case SQL_TIMESTAMP:
-                bound.push_back(
-                    {SQL_C_TYPE_TIMESTAMP, std::vector<char>(sizeof(TIMESTAMP_STRUCT)), true});
-                break;
-            default:
-                // A text of its column's size and its terminator; a size the driver does not
-                // know gets a large piece.
-                bound.push_back({SQL_C_CHAR,
-                                 std::vector<char>(size == 0 || size > 65535 ? 65536 : size + 1),
-                                 false});
-        }
-    }
-    BareFetch result;
-    while (SQL_SUCCEEDED(SQLFetch(statement.Get()))) {
-        ++result.rows;
-        for (std::size_t c = 0; c < bound.size(); ++c) {
-            Column& column = bound[c];
-            SQLLEN length = 0;
-            SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(c + 1), column.type,
-                       column.buffer.data(), static_cast<SQLLEN>(column.buffer.size()), &length);
-            if (length != SQL_NULL_DATA) {
-                result.valueBytes +=
-                    column.fixed ? column.buffer.size() : static_cast<std::size_t>(length);
-            }
-        }
-    }
-    return result;
-}
-
 void MakeTable(const std::string& connect, long rows) {
     SqlScript::Run(
         connect,
@@ -423,6 +351,15 @@ void MakeTable(const std::string& connect, long rows) {
          "printf('city %d', x % 5000), printf('C%05d', x % 100000), (x % 977) * 1.5 FROM "
          "(WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < " +
              std::to_string(rows - 1) + ") SELECT x FROM c)"});
+}
+
+void PrintMemory(long rows, double ratio, std::size_t addedBytes, std::size_t valueBytes) {
+    std::printf(
+        "ctrl_end_memory_vs_value_bytes_%ldk: %.2f (at most 1.5)  [resident memory added "
+        "%.2f MB, values %.2f MB, first round]\n",
+        rows / 1000, ratio, static_cast<double>(addedBytes) / 1e6,
+        static_cast<double>(valueBytes) / 1e6);
+    std::fflush(stdout);
 }
 
 // The figures on the SQLite driver made to step rows as asked: the recordset takes its client
@@ -458,10 +395,10 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
         opening.Add(big, small);
 
         double bareSeconds = 0;
-        BareFetch bare;
+        BlockFetchResult bare;
         auto measureBare = [&] {
             const auto start = Clock::now();
-            bare = FetchEveryValue(g_database.GetConnection(), sql);
+            bare = BlockFetchLoop(g_database.GetConnection(), sql);
             bareSeconds = SecondsSince(start);
             if (bare.rows != bigRows) {
                 throw std::runtime_error("the bare loop read " + std::to_string(bare.rows) +
@@ -509,12 +446,38 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
     window.Hide();
 
     PrintRatio("open_first_screen_1m_vs_1k", opening, 1.2, "big", "small");
-    PrintRatio("ctrl_end_vs_bare_fetch", ctrlEnd, 1.3, "Ctrl+End", "bare loop");
+    PrintRatio("ctrl_end_vs_block_fetch", ctrlEnd, 1.2, "Ctrl+End", "block loop");
     PrintRatio("repaint_bottom_vs_top", repaint, 1.2, "bottom", "top");
+    PrintMemory(bigRows, memoryRatio, addedBytes, valueBytes);
+}
+
+// The heap (malloc's small and mapped blocks in use) that Ctrl+End adds on the forward-only path,
+// on a result of its own size, against the bytes of its values: unlike the resident memory, it
+// does not hide what reuses memory freed before.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void MeasureMemory(ResultsWindow& window, const std::string& connect, long rows) {
+    window.Connect(connect + ";StepAPI=1", CDatabase::useCursorLib);
+    const std::string sql = "SELECT * FROM t";
+    window.FirstScreen(sql);
+    const std::size_t before = HeapInUse();
+    window.CtrlEnd();
+    const std::size_t after = HeapInUse();
+    if (window.Records() != rows) {
+        throw std::runtime_error("Ctrl+End reached " + std::to_string(window.Records()) +
+                                 " records of " + std::to_string(rows));
+    }
+    const BlockFetchResult values = BlockFetchLoop(g_database.GetConnection(), sql);
+    window.Hide();
+    const std::size_t added = after > before ? after - before : 0;
     std::printf(
-        "ctrl_end_memory_vs_value_bytes: %.2f (at most 1.5)  [resident memory added "
-        "%.1f MB, values %.1f MB, first round]\n",
-        memoryRatio, static_cast<double>(addedBytes) / 1e6, static_cast<double>(valueBytes) / 1e6);
+        "ctrl_end_heap_vs_value_bytes_%ldk: %.2f (at most 1.5)  [heap added %.2f MB, values "
+        "%.2f MB]\n",
+        rows / 1000, static_cast<double>(added) / static_cast<double>(values.valueBytes),
+        static_cast<double>(added) / 1e6, static_cast<double>(values.valueBytes) / 1e6);
     std::fflush(stdout);
 }
 
@@ -597,6 +560,46 @@ void MeasureAgainstPeer(ResultsWindow& window, const char* name, const std::stri
     PrintRatio(lastName.c_str(), last, 1.0, "grid", "QTableView");
 }
 
+// The grid's first screen and Ctrl+End on the forward-only path, the one every Access result
+// takes, against the peer's on its own scrollable path over the same table.
+void MeasureForwardOnlyAgainstPeer(ResultsWindow& window, const std::string& connect,
+                                   const std::string& sql, int rounds) {
+    window.Connect(connect, 0);
+    PeerTable peer(window.WindowSize(), window.GridGeometry(), connect);
+    window.Connect(connect + ";StepAPI=1", CDatabase::useCursorLib);
+    Pairs both;
+    for (int round = 0; round < rounds; ++round) {
+        double ourSeconds = 0;
+        double theirSeconds = 0;
+        long ourRecords = 0;
+        auto ours = [&] {
+            ourSeconds = window.FirstScreen(sql);
+            ourSeconds += window.CtrlEnd();
+            ourRecords = window.Records();
+            window.Hide();
+        };
+        auto theirs = [&] {
+            theirSeconds = peer.FirstScreen(sql);
+            theirSeconds += peer.CtrlEnd();
+            peer.Hide();
+        };
+        if (round % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
+        if (peer.Rows() != ourRecords) {
+            throw std::runtime_error("the peer shows " + std::to_string(peer.Rows()) +
+                                     " rows, the grid " + std::to_string(ourRecords));
+        }
+        both.Add(ourSeconds, theirSeconds);
+    }
+    PrintRatio("sqlite_forward_only_first_screen_plus_ctrl_end_vs_qt", both, 1.0,
+               "grid forward-only", "QTableView scrollable");
+}
+
 // The offscreen platform says on every showing of a window that it cannot raise it.
 void DropRaiseNotices(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (text.contains("does not support raise()")) {
@@ -641,8 +644,18 @@ int main(int argc, char** argv) {
             window.GridViewSize().height());
         std::fflush(stdout);
         MeasureForwardOnly(window, bigConnect, smallConnect, bigRows, rounds);
+        for (long rows : {10000L, 100000L}) {
+            if (rows < bigRows) {
+                const std::string connect = IsolatedOdbc::SqliteConnect(odbc.NewPath(".db"));
+                MakeTable(connect, rows);
+                MeasureMemory(window, connect, rows);
+            }
+        }
+        MeasureMemory(window, bigConnect, bigRows);
         MeasureAgainstPeer(window, "sqlite", bigConnect, "SELECT * FROM t",
                            quick ? rounds : 2 * rounds - 3);
+        MeasureForwardOnlyAgainstPeer(window, bigConnect, "SELECT * FROM t",
+                                      quick ? rounds : 2 * rounds - 3);
         const std::string nwind = IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb"));
         MeasureAgainstPeer(window, "access_order_details", nwind, "SELECT * FROM [Order Details]",
                            quick ? rounds : 2 * rounds + 1);

@@ -7,6 +7,7 @@
 #include "platform/grid/GridKit.h"
 #include "ui/CMainDialog.h"
 #include "util/FileHelpers.h"
+#include "util/ProfileFile.h"
 
 const char* const CEditorApp::kMissingSettingsText =
     "Language or report file not found. Please reinstal the program.";
@@ -29,6 +30,14 @@ BOOL CEditorApp::InitInstance() {
     g_colorFile = g_appDirectory + "/color/color.ini";
     if (!FileExists(g_languageFile) || !FileExists(g_colorFile)) {
         AfxMessageBox(nullptr, kMissingSettingsText, kMissingSettingsCaption, MB_OK | MB_ICONERROR);
+        SetExitCode(1);
+        return FALSE;
+    }
+    // The keyword lists are read before the window opens: a FIFO there would block the start and
+    // a device such as /dev/zero would fill the memory.
+    const std::string colorProblem = ProfileFile::Problem(g_colorFile);
+    if (!colorProblem.empty()) {
+        AfxMessageBox(nullptr, colorProblem, kMissingSettingsCaption, MB_OK | MB_ICONERROR);
         SetExitCode(1);
         return FALSE;
     }

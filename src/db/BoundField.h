@@ -25,6 +25,9 @@ struct BoundField {
     // The driver sent the double field's values as 4-byte singles (the MDB Tools driver describes
     // a single column as SQL_FLOAT).
     bool arrivesAsSingle = false;
+    // The column holds times of day (SQL_TIME): the driver fills the date parts with today's
+    // date, which is no part of the value.
+    bool timeOnly = false;
 };
 
 // Puts the NULL state into a field: the flag, and the pseudo-null value (or an empty value) in

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "db/CRecordset.h"
+#include "db/LongOdbcCall.h"
 #include "db/OdbcCheck.h"
 #include "platform/StandardErrorCapture.h"
 
@@ -114,8 +115,11 @@ BOOL CDatabase::OpenEx(const char* connect, DWORD options) {
     std::vector<SQLCHAR> input(connectText.begin(), connectText.end());
     input.push_back(0);
     // There is no window to own a prompt on Linux: any dialog is the driver's own.
-    rc = SQLDriverConnect(connection.Get(), nullptr, input.data(), SQL_NTS, completed.data(),
-                          static_cast<SQLSMALLINT>(completed.size()), &completedLength, completion);
+    rc = RunLongOnConnection(connection.Get(), [&] {
+        return SQLDriverConnect(connection.Get(), nullptr, input.data(), SQL_NTS, completed.data(),
+                                static_cast<SQLSMALLINT>(completed.size()), &completedLength,
+                                completion);
+    });
     if (rc == SQL_NO_DATA) {
         return FALSE;
     }

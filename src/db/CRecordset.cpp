@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
 #include "db/CLongBinary.h"
+#include "db/LongOdbcCall.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
 #include "db/SingleTableSelect.h"
@@ -181,6 +183,7 @@ BOOL CRecordset::Open(UINT openType, const char* sql, DWORD options) {
         PreBindFields();
         AllocStatusArrays();
         AllocRowset();
+        BindRowBlock();
         Move(1, SQL_FETCH_NEXT);
     } catch (...) {
         Close();
@@ -260,10 +263,13 @@ void CRecordset::Execute() {
     sql.push_back(0);
     // The MDB Tools driver describes a prepared statement's result only after running it, so a
     // statement that returns no rows is known only once it has run.
-    SQLRETURN rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    while (rc == SQL_STILL_EXECUTING) {
-        rc = SQLExecDirect(statement, sql.data(), SQL_NTS);
-    }
+    const SQLRETURN rc = RunLong(statement, [&] {
+        SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        while (executed == SQL_STILL_EXECUTING) {
+            executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        }
+        return executed;
+    });
     CheckStatement(rc);
     SQLSMALLINT columns = 0;
     CheckStatement(SQLNumResultCols(statement, &columns));
@@ -288,6 +294,12 @@ void CRecordset::TakeCursorGiven() {
 void CRecordset::AllocStatusArrays() {
     if (m_rowStatus.empty()) {
         m_rowStatus.assign(1, SQL_ROW_SUCCESS);
+        SQLSetStmtAttr(GetHstmt(), SQL_ATTR_ROW_STATUS_PTR, m_rowStatus.data(), 0);
+    }
+}
+
+void CRecordset::RestoreStatusArray() {
+    if (!m_rowStatus.empty()) {
         SQLSetStmtAttr(GetHstmt(), SQL_ATTR_ROW_STATUS_PTR, m_rowStatus.data(), 0);
     }
 }
@@ -325,11 +337,22 @@ void CRecordset::AllocRowset() {
     }
     for (BoundField& field : m_fields) {
         SetNullValue(field);
+        const SQLSMALLINT type = m_fieldInfo[static_cast<std::size_t>(field.number - 1)].m_nSQLType;
+        field.timeOnly = type == SQL_TIME || type == SQL_TYPE_TIME;
     }
     std::size_t largestPiece = 1;
+    m_bValuesFitSlots = true;
     for (BoundField& field : m_fields) {
-        field.firstPiece = FirstPiece(field, ExpectedTextLength(field));
+        const std::size_t expected = ExpectedTextLength(field);
+        field.firstPiece = FirstPiece(field, expected);
         largestPiece = std::max(largestPiece, field.firstPiece);
+        // A text column's size bounds its values' characters; a long binary has no bound.
+        const bool fits =
+            (field.kind != kFieldText ||
+             (expected != 0 && expected * kBytesPerCharacter + 1 <= field.firstPiece)) &&
+            (field.kind != kFieldBinary || field.maxLength <= field.firstPiece) &&
+            field.kind != kFieldLongBinary;
+        m_bValuesFitSlots = m_bValuesFitSlots && fits;
     }
     m_cache.Reset(m_fields);
     m_readBuffer.assign(largestPiece, 0);
@@ -522,6 +545,7 @@ std::string CRecordset::Quoted(const std::string& name) const {
 // Closing and requerying ------------------------------------------------------------------------
 
 void CRecordset::Close() {
+    UnbindRowBlock();
     m_statement.Reset();
     if (m_pOpenDatabase != nullptr) {
         m_pOpenDatabase->Unregister(this);
@@ -545,6 +569,10 @@ void CRecordset::ResetPosition() {
     m_lRecordCount = 0;
     m_lDriverRow = -1;
     m_bEOFSeen = false;
+    m_lBlockStart = 0;
+    m_lBlockRows = 0;
+    m_lBlockNext = 0;
+    m_blockFailure = nullptr;
     m_bBOF = TRUE;
     m_bEOF = FALSE;
     m_updatedRows.clear();
@@ -569,6 +597,7 @@ BOOL CRecordset::Requery() {
             Fail(CDBException::kFieldMismatch, "The statement's result columns have changed.");
         }
         DecideUpdatability();
+        BindRowBlock();
         Move(1, SQL_FETCH_NEXT);
     } catch (...) {
         Close();
@@ -615,7 +644,9 @@ void CRecordset::Move(long rows, WORD fetchType) {
 bool CRecordset::FetchDriverRow(long index) {
     const SQLHSTMT statement = GetHstmt();
     SQLRETURN rc;
-    if (m_cursor == Cursor::scrollable) {
+    if (m_block.IsBound()) {
+        rc = FetchBlockHolding(index);
+    } else if (m_cursor == Cursor::scrollable) {
         rc = index == m_lDriverRow + 1
                  ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
                  : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
@@ -657,8 +688,9 @@ bool CRecordset::ReachDriverRow(long index) {
 }
 
 bool CRecordset::ProbeDriverRow(long index) {
-    const SQLRETURN rc =
-        SQLFetchScroll(GetHstmt(), SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
+    const SQLRETURN rc = m_block.IsBound() ? FetchBlockHolding(index)
+                                           : SQLFetchScroll(GetHstmt(), SQL_FETCH_ABSOLUTE,
+                                                            static_cast<SQLLEN>(index) + 1);
     if (rc == SQL_NO_DATA) {
         // The driver's cursor stands after its last row, whose number is not known yet.
         m_lDriverRow = kDriverRowUnknown;
@@ -768,8 +800,204 @@ void CRecordset::RefreshCurrent() {
 // Reading values --------------------------------------------------------------------------------
 
 void CRecordset::ReadFields() {
+    if (m_block.IsBound()) {
+        ReadBlockRow();
+        return;
+    }
     for (BoundField& field : m_fields) {
         ReadField(field);
+    }
+}
+
+// Row blocks ------------------------------------------------------------------------------------
+
+void CRecordset::BindRowBlock() {
+    UnbindRowBlock();
+    if (m_rowsPerFetch < 2 || m_fields.empty()) {
+        return;
+    }
+    // A value longer than its slot is read again with SQLGetData on its bound column.
+    SQLUINTEGER extensions = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(m_pDatabase->GetConnection(), SQL_GETDATA_EXTENSIONS, &extensions,
+                                  sizeof extensions, nullptr)) ||
+        (extensions & SQL_GD_BOUND) == 0) {
+        return;
+    }
+    // A forward-only cursor reads such a value again only by running the statement again, which
+    // only a SELECT may be, and which values that fit their slots never need.
+    if (m_cursor != Cursor::scrollable) {
+        std::size_t at = 0;
+        while (at < m_strSQL.size() &&
+               (std::isspace(static_cast<unsigned char>(m_strSQL[at])) || m_strSQL[at] == '(')) {
+            ++at;
+        }
+        if (!m_bValuesFitSlots || !SameName(m_strSQL.substr(at, 6), "SELECT") ||
+            (m_strSQL.size() > at + 6 &&
+             (std::isalnum(static_cast<unsigned char>(m_strSQL[at + 6])) ||
+              m_strSQL[at + 6] == '_'))) {
+            return;
+        }
+    }
+    if (!m_block.Bind(GetHstmt(), m_fields, m_rowsPerFetch)) {
+        // The statement's status array is the recordset's own again.
+        RestoreStatusArray();
+    }
+}
+
+void CRecordset::UnbindRowBlock() {
+    if (!m_block.IsBound()) {
+        return;
+    }
+    m_block.Unbind(GetHstmt());
+    RestoreStatusArray();
+    m_lBlockStart = 0;
+    m_lBlockRows = 0;
+}
+
+SQLRETURN CRecordset::FetchBlockHolding(long index) {
+    if (index >= m_lBlockStart && index < m_lBlockStart + m_lBlockRows) {
+        return SQL_SUCCESS;
+    }
+    if (m_blockFailure && index == m_lBlockFailedRow) {
+        std::rethrow_exception(std::exchange(m_blockFailure, nullptr));
+    }
+    m_blockFailure = nullptr;
+    const SQLHSTMT statement = GetHstmt();
+    const auto rows = static_cast<long>(m_block.Rows());
+    long start = index;
+    m_block.ForgetFetched();
+    SQLRETURN rc;
+    if (m_cursor != Cursor::scrollable) {
+        rc = SQLFetch(statement);
+    } else {
+        // Moving back takes the block that ends at the row, so that the rows before it follow
+        // without another fetch.
+        if (index < m_lBlockStart && m_lBlockRows != 0) {
+            start = std::max(0L, index - rows + 1);
+        }
+        rc = start == m_lBlockNext
+                 ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
+                 : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(start) + 1);
+    }
+    m_lBlockRows = 0;
+    m_lBlockNext = kDriverRowUnknown;
+    if (rc == SQL_NO_DATA) {
+        return rc;
+    }
+    // A row the driver fails on ends the block: the rows before it are read as usual, and moving
+    // to it raises the failure, as fetching it alone would.
+    const auto fetched = static_cast<long>(std::min(m_block.Fetched(), m_block.Rows()));
+    long good = 0;
+    while (good < fetched &&
+           (m_block.Status(static_cast<std::size_t>(good)) == SQL_ROW_SUCCESS ||
+            m_block.Status(static_cast<std::size_t>(good)) == SQL_ROW_SUCCESS_WITH_INFO)) {
+        ++good;
+    }
+    // A driver that keeps no row statuses leaves them as they were set before the fetch.
+    if (SQL_SUCCEEDED(rc) && good == 0 && fetched > 0 && m_block.Status(0) == SQL_ROW_NOROW) {
+        good = fetched;
+    }
+    if (OdbcFailed(rc) && good == 0) {
+        return rc;
+    }
+    if (OdbcFailed(rc) || good < fetched) {
+        try {
+            ThrowDBException(OdbcFailed(rc) ? rc : SQL_ERROR);
+        } catch (...) {
+            m_blockFailure = std::current_exception();
+        }
+        m_lBlockFailedRow = start + good;
+    } else {
+        m_lBlockNext = start + fetched;
+    }
+    m_lBlockStart = start;
+    m_lBlockRows = good;
+    if (index < start + good) {
+        return SQL_SUCCESS;
+    }
+    if (m_blockFailure && index == m_lBlockFailedRow) {
+        std::rethrow_exception(std::exchange(m_blockFailure, nullptr));
+    }
+    return SQL_NO_DATA;
+}
+
+void CRecordset::ReadBlockRow() {
+    const auto row = static_cast<std::size_t>(m_lDriverRow - m_lBlockStart);
+    m_unfitFields.clear();
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (!TakeFromBlock(m_fields[i], i, row)) {
+            m_unfitFields.push_back(i);
+        }
+    }
+    if (!m_unfitFields.empty()) {
+        ReadUnfitFields();
+    }
+}
+
+bool CRecordset::TakeFromBlock(BoundField& field, std::size_t number, std::size_t row) {
+    const std::size_t slot = m_block.SlotBytes(number);
+    const SQLLEN indicator = m_block.Indicator(row, number);
+    if (slot == 0 || IsNullIndicator(indicator)) {
+        SetNullValue(field);
+        return true;
+    }
+    const char* bytes = m_block.Slot(row, number);
+    // A bound value has no return code of its own: its length says whether it was whole.
+    constexpr SQLRETURN kMaybeCut = SQL_SUCCESS_WITH_INFO;
+    switch (field.kind) {
+        case kFieldText:
+            return TakeText(field, bytes, kMaybeCut, indicator, slot - 1, false);
+        case kFieldBinary:
+            return TakeBytes(field, bytes, kMaybeCut, indicator, slot, field.maxLength, false);
+        case kFieldLongBinary:
+            return TakeBytes(field, bytes, kMaybeCut, indicator, slot,
+                             std::numeric_limits<std::size_t>::max(), false);
+        case kFieldByte:
+        case kFieldInt:
+        case kFieldLong:
+            return TakeInteger(field, bytes, kMaybeCut, indicator, false);
+        default:
+            TakeFixed(field, reinterpret_cast<const unsigned char*>(bytes), indicator);
+            return true;
+    }
+}
+
+void CRecordset::ReadUnfitFields() {
+    const SQLHSTMT statement = GetHstmt();
+    if (m_cursor == Cursor::scrollable) {
+        // The row alone, into the spare row, so that the block stays as it is.
+        m_block.UseSpareRow(statement);
+        try {
+            CheckStatement(SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE,
+                                          static_cast<SQLLEN>(m_lDriverRow) + 1));
+            for (std::size_t i : m_unfitFields) {
+                ReadField(m_fields[i]);
+            }
+        } catch (...) {
+            m_block.UseBlock(statement);
+            m_lBlockNext = kDriverRowUnknown;
+            throw;
+        }
+        m_block.UseBlock(statement);
+        m_lBlockNext = m_lDriverRow + 1;
+        return;
+    }
+    // A forward-only cursor cannot come back to the row: the statement runs again, its rows up to
+    // this one are passed over, and from here on every value is read with SQLGetData.
+    const long row = m_lDriverRow;
+    UnbindRowBlock();
+    SQLFreeStmt(statement, SQL_CLOSE);
+    Execute();
+    for (long at = 0; at <= row; ++at) {
+        const SQLRETURN rc = SQLFetch(statement);
+        if (rc == SQL_NO_DATA) {
+            Fail(CDBException::kRecordChanged,
+                 "The result changed while a long value was read again.");
+        }
+        CheckStatement(rc);
+    }
+    for (std::size_t i : m_unfitFields) {
+        ReadField(m_fields[i]);
     }
 }
 
@@ -824,16 +1052,20 @@ void CRecordset::ReadField(BoundField& field) {
         SetNullValue(field);
         return;
     }
+    TakeFixed(field, scratch, indicator);
+}
+
+void CRecordset::TakeFixed(BoundField& field, const unsigned char* bytes, SQLLEN indicator) {
     field.isNull = false;
     field.wasCut = false;
     switch (field.kind) {
         case kFieldBool:
-            *static_cast<BOOL*>(field.value) = scratch[0] != 0 ? 1 : 0;
+            *static_cast<BOOL*>(field.value) = bytes[0] != 0 ? 1 : 0;
             break;
         case kFieldSingle:
             if (indicator == static_cast<SQLLEN>(sizeof(double))) {
                 double value = 0;
-                std::memcpy(&value, scratch, sizeof value);
+                std::memcpy(&value, bytes, sizeof value);
                 // Beyond the float range the value becomes an infinity (a plain conversion
                 // would be undefined there).
                 constexpr double kLimit = std::numeric_limits<float>::max();
@@ -842,26 +1074,26 @@ void CRecordset::ReadField(BoundField& field) {
                                                     : value < -kLimit ? -kInfinity
                                                                       : static_cast<float>(value);
             } else {
-                std::memcpy(field.value, scratch, sizeof(float));
+                std::memcpy(field.value, bytes, sizeof(float));
             }
             break;
         case kFieldDouble:
             // The MDB Tools driver describes a single column as SQL_FLOAT and sends 4 bytes.
             if (indicator == static_cast<SQLLEN>(sizeof(float))) {
                 float value = 0;
-                std::memcpy(&value, scratch, sizeof value);
+                std::memcpy(&value, bytes, sizeof value);
                 *static_cast<double*>(field.value) = value;
                 field.arrivesAsSingle = true;
             } else {
-                std::memcpy(field.value, scratch, sizeof(double));
+                std::memcpy(field.value, bytes, sizeof(double));
             }
             break;
         case kFieldTimestamp:
-            std::memcpy(field.value, scratch, sizeof(TIMESTAMP_STRUCT));
+            std::memcpy(field.value, bytes, sizeof(TIMESTAMP_STRUCT));
             break;
         case kFieldOleDate: {
             TIMESTAMP_STRUCT stamp{};
-            std::memcpy(&stamp, scratch, sizeof stamp);
+            std::memcpy(&stamp, bytes, sizeof stamp);
             *static_cast<COleDateTime*>(field.value) = COleDateTime(
                 stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second);
             break;
@@ -876,26 +1108,33 @@ void CRecordset::ReadInteger(BoundField& field) {
     // zero-extends one into the wider C types (-23 arrives as 65513), and the SQLite driver wraps a
     // value wider than the C type asked for (4294967297 as a 32-bit integer is 1). A value that
     // is no integer of the buffer's range is held as its text.
-    const SQLHSTMT statement = GetHstmt();
-    const auto column = static_cast<SQLUSMALLINT>(field.number);
     char digits[kNumberText] = {};
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, digits, sizeof digits, &indicator);
+    const SQLRETURN rc = SQLGetData(GetHstmt(), static_cast<SQLUSMALLINT>(field.number), SQL_C_CHAR,
+                                    digits, sizeof digits, &indicator);
     CheckStatement(rc);
     if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
         SetNullValue(field);
         return;
     }
+    TakeInteger(field, digits, rc, indicator, true);
+}
+
+bool CRecordset::TakeInteger(BoundField& field, const char* first, SQLRETURN rc, SQLLEN indicator,
+                             bool readOn) {
+    constexpr std::size_t kRoom = kNumberText - 1;
+    const bool whole = IsLastPiece(rc, indicator, kRoom);
+    if (!whole && !readOn) {
+        return false;
+    }
     field.isNull = false;
     field.wasCut = false;
-    const bool whole = IsLastPiece(rc, indicator, sizeof digits - 1);
-    const std::size_t length =
-        whole ? PieceLength(indicator, sizeof digits - 1) : sizeof digits - 1;
+    const std::size_t length = whole ? PieceLength(indicator, kRoom) : kRoom;
     const long long low = field.kind == kFieldByte ? 0 : std::numeric_limits<int>::min();
     const long long high = field.kind == kFieldByte ? 255 : std::numeric_limits<int>::max();
     long long value = 0;
-    const auto parsed = std::from_chars(digits, digits + length, value);
-    if (whole && length != 0 && parsed.ec == std::errc() && parsed.ptr == digits + length &&
+    const auto parsed = std::from_chars(first, first + length, value);
+    if (whole && length != 0 && parsed.ec == std::errc() && parsed.ptr == first + length &&
         value >= low && value <= high) {
         field.heldAsText = false;
         if (field.kind == kFieldByte) {
@@ -903,49 +1142,60 @@ void CRecordset::ReadInteger(BoundField& field) {
         } else {
             *static_cast<int*>(field.value) = static_cast<int>(value);
         }
-        return;
+        return true;
     }
     field.heldAsText = true;
-    field.text.assign(digits, length);
+    field.text.assign(first, length);
     // The rest of a long text, piece by piece, up to the longest text any field keeps.
-    while (!IsLastPiece(rc, indicator, sizeof digits - 1) && field.text.size() < kLongestText) {
+    const SQLHSTMT statement = GetHstmt();
+    const auto column = static_cast<SQLUSMALLINT>(field.number);
+    char digits[kNumberText] = {};
+    while (!IsLastPiece(rc, indicator, kRoom) && field.text.size() < kLongestText) {
         rc = SQLGetData(statement, column, SQL_C_CHAR, digits, sizeof digits, &indicator);
         if (rc == SQL_NO_DATA) {
             break;
         }
         CheckStatement(rc);
-        field.text.append(digits, IsLastPiece(rc, indicator, sizeof digits - 1)
-                                      ? PieceLength(indicator, sizeof digits - 1)
-                                      : sizeof digits - 1);
+        field.text.append(
+            digits, IsLastPiece(rc, indicator, kRoom) ? PieceLength(indicator, kRoom) : kRoom);
     }
     const std::size_t cut = CutOffset(field.text, kLongestText);
     field.wasCut = cut != std::string::npos;
     if (field.wasCut) {
         field.text.resize(cut);
     }
+    return true;
 }
 
 void CRecordset::ReadText(BoundField& field) {
-    const SQLHSTMT statement = GetHstmt();
-    const auto column = static_cast<SQLUSMALLINT>(field.number);
-    auto& text = *static_cast<CString*>(field.value);
     // The first piece has room for the longest text the column holds; only memo texts go on.
-    std::size_t room = field.firstPiece - 1;
+    const std::size_t room = field.firstPiece - 1;
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, m_readBuffer.data(),
-                              static_cast<SQLLEN>(room + 1), &indicator);
+    const SQLRETURN rc = SQLGetData(GetHstmt(), static_cast<SQLUSMALLINT>(field.number), SQL_C_CHAR,
+                                    m_readBuffer.data(), static_cast<SQLLEN>(room + 1), &indicator);
     CheckStatement(rc);
     // A driver that has nothing for the value answers "no data": the field is NULL.
     if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
         SetNullValue(field);
         return;
     }
-    field.isNull = false;
+    TakeText(field, m_readBuffer.data(), rc, indicator, room, true);
+}
+
+bool CRecordset::TakeText(BoundField& field, const char* first, SQLRETURN rc, SQLLEN indicator,
+                          std::size_t room, bool readOn) {
+    auto& text = *static_cast<CString*>(field.value);
     // The length the driver reports is taken, not the terminator, so a NUL inside the text is
     // kept.
     bool last = IsLastPiece(rc, indicator, room);
-    text.assign(m_readBuffer.data(), last ? PieceLength(indicator, room) : room);
+    text.assign(first, last ? PieceLength(indicator, room) : room);
     const std::size_t keep = field.maxLength;
+    if (!last && !readOn && CutOffset(text, keep) == std::string::npos) {
+        return false;
+    }
+    field.isNull = false;
+    const SQLHSTMT statement = GetHstmt();
+    const auto column = static_cast<SQLUSMALLINT>(field.number);
     // Past this many bytes the text surely holds more characters than the field keeps.
     const std::size_t enough = (keep + 1) * kBytesPerCharacter;
     while (!last && CutOffset(text, keep) == std::string::npos) {
@@ -971,29 +1221,40 @@ void CRecordset::ReadText(BoundField& field) {
     if (field.wasCut) {
         text.resize(cut);
     }
+    return true;
 }
 
 void CRecordset::ReadBytes(BoundField& field, std::size_t limit) {
-    const SQLHSTMT statement = GetHstmt();
-    const auto column = static_cast<SQLUSMALLINT>(field.number);
-    std::size_t room = field.firstPiece;
+    const std::size_t room = field.firstPiece;
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(statement, column, SQL_C_BINARY, m_readBuffer.data(),
-                              static_cast<SQLLEN>(room), &indicator);
+    const SQLRETURN rc =
+        SQLGetData(GetHstmt(), static_cast<SQLUSMALLINT>(field.number), SQL_C_BINARY,
+                   m_readBuffer.data(), static_cast<SQLLEN>(room), &indicator);
     CheckStatement(rc);
     if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
         SetNullValue(field);
         return;
     }
+    TakeBytes(field, m_readBuffer.data(), rc, indicator, room, limit, true);
+}
+
+bool CRecordset::TakeBytes(BoundField& field, const char* first, SQLRETURN rc, SQLLEN indicator,
+                           std::size_t room, std::size_t limit, bool readOn) {
+    bool last = IsLastPiece(rc, indicator, room);
+    const std::size_t firstLength = last ? PieceLength(indicator, room) : room;
+    // A long binary goes on in pieces as large as the driver says remain; a binary value stops
+    // one byte past its limit, which is enough to know that it was cut.
+    if (!last && firstLength <= limit && !readOn) {
+        return false;
+    }
     field.isNull = false;
     std::vector<BYTE>& bytes = field.kind == kFieldLongBinary
                                    ? static_cast<CLongBinary*>(field.value)->m_hData
                                    : *static_cast<CByteArray*>(field.value);
-    bool last = IsLastPiece(rc, indicator, room);
-    const auto* first = reinterpret_cast<const BYTE*>(m_readBuffer.data());
-    bytes.assign(first, first + (last ? PieceLength(indicator, room) : room));
-    // A long binary goes on in pieces as large as the driver says remain; a binary value stops
-    // one byte past its limit, which is enough to know that it was cut.
+    const auto* begin = reinterpret_cast<const BYTE*>(first);
+    bytes.assign(begin, begin + firstLength);
+    const SQLHSTMT statement = GetHstmt();
+    const auto column = static_cast<SQLUSMALLINT>(field.number);
     while (!last && bytes.size() <= limit) {
         const std::size_t have = bytes.size();
         const std::size_t remaining = indicator != SQL_NO_TOTAL
@@ -1019,6 +1280,7 @@ void CRecordset::ReadBytes(BoundField& field, std::size_t limit) {
     if (field.kind == kFieldLongBinary) {
         static_cast<CLongBinary*>(field.value)->m_dwDataLength = bytes.size();
     }
+    return true;
 }
 
 // Field status ----------------------------------------------------------------------------------

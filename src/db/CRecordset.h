@@ -3,6 +3,7 @@
 #include "db/Odbc.h"
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include "db/BoundField.h"
 #include "db/CODBCFieldInfo.h"
 #include "db/OdbcHandle.h"
+#include "db/RowBlock.h"
 #include "db/RowCache.h"
 #include "db/StatementParameter.h"
 #include "platform/WinTypes.h"
@@ -26,7 +28,15 @@ class CFieldExchange;
 //
 // A snapshot scrolls on any driver: with the driver's static cursor where it offers scrolling,
 // otherwise through a client-side cache of the rows fetched so far, filled forward only as far as
-// a move needs. Nothing is fetched ahead of a move: opening fetches the first record only.
+// a move needs. Nothing is read ahead of a move: opening reads the first record only.
+//
+// Where the driver takes row arrays, rows come from it in blocks (SetRowsPerFetch, 256 by default)
+// bound with SQLBindCol, and a move reads its record's values from the block in place of one
+// SQLGetData per value; the values are the same either way. A value longer than its bound slot (a
+// memo, a long binary) is read again with SQLGetData from its row fetched alone: on a scrollable
+// cursor by its row number, on a forward-only one by running the statement again and reading on
+// from that row one row at a time. A forward-only result therefore takes blocks only when its
+// statement is a SELECT and its fields' values fit their slots by their columns' sizes.
 //
 // Positions: the current record index counts from 0; before the first record it is -1, after
 // the last it equals the number of records.
@@ -121,6 +131,11 @@ class CRecordset {
     SQLHSTMT GetHstmt() const { return m_statement.Get(); }
     // Bytes held by the client-side row cache (0 when the driver's cursor scrolls).
     std::size_t GetClientCacheBytes() const { return m_cache.MemoryBytes(); }
+    // The rows the next Open or Requery asks the driver for at once; 1 reads every value with
+    // SQLGetData. The open result's own figure is GetRowsPerFetch: 1 where the driver (or the
+    // result) takes no row array.
+    void SetRowsPerFetch(std::size_t rows) { m_rowsPerFetch = rows; }
+    std::size_t GetRowsPerFetch() const { return m_block.IsBound() ? m_block.Rows() : 1; }
 
     virtual CString GetDefaultConnect();
     virtual CString GetDefaultSQL();
@@ -178,6 +193,18 @@ class CRecordset {
     void ResetPosition();
     void MoveTo(long target);
     bool FetchDriverRow(long index);
+    // Binds the fields to a row block where the driver and the result allow it.
+    void BindRowBlock();
+    void UnbindRowBlock();
+    // Points the statement at the recordset's own status array again.
+    void RestoreStatusArray();
+    // Makes the driver's row `index` one of the block's rows, fetching the block that holds it
+    // when it is not; SQL_NO_DATA when the driver has no such row.
+    SQLRETURN FetchBlockHolding(long index);
+    void ReadBlockRow();
+    bool TakeFromBlock(BoundField& field, std::size_t number, std::size_t row);
+    // Reads the fields m_unfitFields names with SQLGetData, from the current row fetched alone.
+    void ReadUnfitFields();
     // A static cursor reaches a row beyond those fetched at once, without the rows on the way;
     // when the result ends before it, the end is found and FALSE answered.
     bool ReachDriverRow(long index);
@@ -188,6 +215,16 @@ class CRecordset {
     void ReadInteger(BoundField& field);
     void ReadText(BoundField& field);
     void ReadBytes(BoundField& field, std::size_t limit);
+    // Put a value's first piece (`room` bytes, a text's terminator not counted), read with
+    // SQLGetData or found in the row block, into the field. A value longer than the piece is read
+    // on with SQLGetData when `readOn` is set; otherwise they answer FALSE for it.
+    static void TakeFixed(BoundField& field, const unsigned char* bytes, SQLLEN indicator);
+    bool TakeInteger(BoundField& field, const char* digits, SQLRETURN rc, SQLLEN indicator,
+                     bool readOn);
+    bool TakeText(BoundField& field, const char* first, SQLRETURN rc, SQLLEN indicator,
+                  std::size_t room, bool readOn);
+    bool TakeBytes(BoundField& field, const char* first, SQLRETURN rc, SQLLEN indicator,
+                   std::size_t room, std::size_t limit, bool readOn);
     void SetBeforeFirst();
     void SetAfterLast();
     void RefreshCurrent();
@@ -237,6 +274,18 @@ class CRecordset {
     bool m_bEOFSeen = false;
 
     RowCache m_cache;
+    std::size_t m_rowsPerFetch = 256;
+    RowBlock m_block;
+    // Every field's values fit its slot in the block, by its column's size.
+    bool m_bValuesFitSlots = false;
+    long m_lBlockStart = 0;  // the driver's row that is the block's first
+    long m_lBlockRows = 0;   // rows of the block that hold the driver's rows
+    long m_lBlockNext = -1;  // the row a fetch of the next block starts with
+    std::vector<std::size_t> m_unfitFields;
+    // The failure of a block's fetch at a row after the rows it handed over, raised on moving
+    // to that row.
+    std::exception_ptr m_blockFailure;
+    long m_lBlockFailedRow = 0;
     // Records changed or deleted through this recordset; the driver's static cursor keeps showing
     // them as they were.
     std::map<long, std::vector<std::uint8_t>> m_updatedRows;

@@ -2,6 +2,7 @@
 
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
+#include "db/LongOdbcCall.h"
 #include "db/RecordFieldExchange.h"
 #include "platform/StandardErrorCapture.h"
 
@@ -39,10 +40,16 @@ BOOL CTableCatalog::OpenTableList(const char* qualifier, const char* owner, cons
     try {
         OnSetOptions(GetHstmt());
         AllocStatusArrays();
-        do {
-            rc = SQLTables(GetHstmt(), FilterText(qualifier), SQL_NTS, FilterText(owner), SQL_NTS,
-                           FilterText(tableName), SQL_NTS, FilterText(tableType), SQL_NTS);
-        } while (rc == SQL_STILL_EXECUTING);
+        const SQLHSTMT statement = GetHstmt();
+        rc = RunLong(statement, [&] {
+            SQLRETURN listed;
+            do {
+                listed =
+                    SQLTables(statement, FilterText(qualifier), SQL_NTS, FilterText(owner), SQL_NTS,
+                              FilterText(tableName), SQL_NTS, FilterText(tableType), SQL_NTS);
+            } while (listed == SQL_STILL_EXECUTING);
+            return listed;
+        });
         if (!Check(rc)) {
             ThrowDBException(rc, GetHstmt());
         }

@@ -1,128 +1,100 @@
 #include "db/RegisterDataSource.h"
 
-#include "db/Odbc.h"
-
-#include <fcntl.h>
-#include <odbcinst.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "db/OdbcConfigurationLock.h"
+#include "db/UserDataSourceFile.h"
+#include "platform/CFileException.h"
 #include "platform/PromptService.h"
 #include "util/FileHelpers.h"
 
 namespace {
 
-// Writes the data source's entries into the user's ODBC configuration: what the installer does
-// for a driver that has a set-up library, which the Linux drivers lack.
-bool WriteUserDataSource(const CString& name, const CString& path) {
-    // A failed SQLConfigDataSource has put the configuration mode back to "user and system":
-    // then a user file that cannot be written lets the entries land in the system's file.
-    SQLSetConfigMode(ODBC_USER_DSN);
-    if (!SQLWriteDSNToIni(name.c_str(), kAccessDriverName)) {
-        return false;
-    }
-    // The MDB Tools driver reads the file from "Database"; "DBQ" is the Access driver's own name.
-    return SQLWritePrivateProfileString(name.c_str(), "DBQ", path.c_str(), "odbc.ini") &&
-           SQLWritePrivateProfileString(name.c_str(), "Database", path.c_str(), "odbc.ini");
-}
+constexpr const char* kCaption = "Open MDB file";
 
-// Where unixODBC keeps the user's data sources: the file ODBCINI names, else .odbc.ini in the
-// home folder of the user's passwd entry.
-std::string UserConfigurationPath() {
-    const char* named = std::getenv("ODBCINI");
-    if (named != nullptr && *named != '\0') {
-        return named;
+// Why the path cannot be stored in the ODBC configuration exactly as it is, or the empty text.
+// unixODBC's reader trims white space around a value, ends it at a line break and gives back at
+// most UserDataSourceFile::kLongestValue bytes of it: such a path would be read back as another
+// one, naming another file.
+std::string StoredPathProblem(const std::string& path) {
+    const char* kBlanks = " \t\v\f";
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        return "The database file name holds a line break, which ODBC cannot store.";
     }
-    const passwd* user = getpwuid(getuid());
-    return std::string(user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "") +
-           "/.odbc.ini";
-}
-
-std::string InstallerMessages() {
-    std::string text;
-    for (WORD record = 1; record <= 8; ++record) {
-        DWORD code = 0;
-        char message[SQL_MAX_MESSAGE_LENGTH] = {};
-        WORD length = 0;
-        const RETCODE rc = SQLInstallerError(record, &code, message, sizeof message, &length);
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
-            break;
-        }
-        if (!text.empty()) {
-            text += "; ";
-        }
-        text += message;
+    if (std::strchr(kBlanks, path.front()) != nullptr ||
+        std::strchr(kBlanks, path.back()) != nullptr) {
+        return "The database file name begins or ends with a space or a tab, which the ODBC "
+               "configuration does not keep: it would name another file. Rename the file.";
     }
-    return text;
-}
-
-// The system's reason why the file cannot be written, or the empty text when it can (an empty
-// file is then left where there was none, as the installer would have made it).
-std::string WriteProblem(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return std::strerror(errno);
+    if (path.size() > UserDataSourceFile::kLongestValue) {
+        return "The database file's path is " + std::to_string(path.size()) +
+               " bytes long; the ODBC configuration keeps at most " +
+               std::to_string(UserDataSourceFile::kLongestValue) +
+               ". Move the file to a shorter path.";
     }
-    close(fd);
     return std::string();
 }
 
-std::string RegistrationFailure(const CString& name) {
-    const std::string installer = InstallerMessages();
-    const std::string path = UserConfigurationPath();
-    std::string reason = WriteProblem(path);
-    if (reason.empty()) {
-        reason = installer;
-    } else if (!installer.empty()) {
-        reason += " (ODBC installer: " + installer + ")";
+// Writes the entry and reads it back; why it failed, or the empty text.
+std::string WriteAndReadBack(const std::string& name, const std::string& path,
+                             const std::function<void()>& afterWrite) {
+    // The entry is written by hand, as the installer would write it for a driver with a set-up
+    // library (the Linux drivers have none), so that no other line of the file changes. The MDB
+    // Tools driver reads the file from "Database"; "DBQ" is the Access driver's own name.
+    const std::string configuration = OdbcConfigurationLock::UserConfigurationPath();
+    const UserDataSourceFile::Attributes attributes = {
+        {"Driver", kAccessDriverName}, {"DBQ", path}, {"Database", path}};
+    try {
+        UserDataSourceFile::Write(configuration, name, attributes);
+    } catch (const CFileException& error) {
+        return "The data source " + name + " cannot be registered in the ODBC configuration " +
+               configuration + ": " + std::strerror(error.OsError()) + ".";
     }
-    return "The data source " + name + " cannot be registered in the ODBC configuration " + path +
-           ": " + (reason.empty() ? std::string("the ODBC installer refused it") : reason) + ".";
+    if (afterWrite) {
+        afterWrite();
+    }
+    // The driver gets the path from what it reads back: nothing is opened unless that is the
+    // chosen path, byte for byte.
+    for (const auto& [key, value] : attributes) {
+        const std::string stored = UserDataSourceFile::Read(configuration, name, key);
+        if (stored != value) {
+            return "The data source " + name + " in the ODBC configuration " + configuration +
+                   " does not read back as written: " + key + " is \"" + stored + "\", not \"" +
+                   value + "\". Nothing was opened.";
+        }
+    }
+    return std::string();
 }
 
 }  // namespace
 
-bool RegisterDataSource(const CString& name, const CString& path) {
+std::unique_ptr<OdbcConfigurationLock> RegisterDataSource(const CString& name, const CString& path,
+                                                          const std::function<void()>& afterWrite) {
     CaptureWorkingDirectory();
     if (!FileExists(path)) {
         AfxMessageBox(nullptr,
                       "Не найден файл базы.\nЗапустите программу установки\nи переустановите "
                       "программу.",
                       "Выполнение программы не возможно.", MB_OK | MB_ICONEXCLAMATION);
-        return false;
+        return nullptr;
     }
-    // A line break would end the entry in the configuration file and start another one.
-    if (path.find_first_of("\r\n") != CString::npos) {
-        AfxMessageBox(nullptr,
-                      "The database file name holds a line break, which ODBC cannot store.",
-                      "Open MDB file", MB_OK | MB_ICONEXCLAMATION);
-        return false;
+    const std::string problem = StoredPathProblem(path);
+    if (!problem.empty()) {
+        AfxMessageBox(nullptr, problem, kCaption, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
     }
 
-    // The installer takes its attributes as NUL-separated pairs, so that the path cannot add
-    // attributes of its own whatever characters it holds.
-    std::string attributes = "DSN=" + name;
-    attributes.push_back('\0');
-    attributes += "DBQ=" + path;
-    attributes.push_back('\0');
-    attributes += "Database=" + path;
-    attributes.push_back('\0');
-    attributes.push_back('\0');
-
-    SQLSetConfigMode(ODBC_USER_DSN);
-    const bool registered =
-        SQLConfigDataSource(nullptr, ODBC_ADD_DSN, kAccessDriverName, attributes.c_str()) ||
-        WriteUserDataSource(name, path);
-    // Read before anything else can clear the installer's error records.
-    const std::string failure = registered ? std::string() : RegistrationFailure(name);
-    SQLSetConfigMode(ODBC_BOTH_DSN);
-    if (!registered) {
-        AfxMessageBox(nullptr, failure, "Open MDB file", MB_OK | MB_ICONEXCLAMATION);
+    // Taken only now, and let go before any message: a window's checks and messages never wait
+    // behind another window's Connect.
+    auto lock = std::make_unique<OdbcConfigurationLock>();
+    const std::string failure = WriteAndReadBack(name, path, afterWrite);
+    if (!failure.empty()) {
+        lock.reset();
+        AfxMessageBox(nullptr, failure, kCaption, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
     }
-    return registered;
+    return lock;
 }

@@ -1,8 +1,12 @@
 #include "platform/COleDateTime.h"
 
+#include <langinfo.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -58,6 +62,57 @@ bool OnlySpaceLeft(const char* rest) {
         ++rest;
     }
     return *rest == '\0';
+}
+
+// A strptime pattern with the locale's composite directives written out, so that its year
+// directives can be seen: %c, %x and %X as LC_TIME gives them, %D as %m/%d/%y.
+std::string ExpandedPattern(const char* pattern) {
+    std::string expanded(pattern);
+    // Twice: a locale's format may itself use %D.
+    for (int round = 0; round < 2; ++round) {
+        std::string next;
+        for (std::size_t at = 0; at < expanded.size(); ++at) {
+            if (expanded[at] != '%' || at + 1 == expanded.size()) {
+                next += expanded[at];
+                continue;
+            }
+            const char directive = expanded[++at];
+            const char* local = directive == 'c'   ? nl_langinfo(D_T_FMT)
+                                : directive == 'x' ? nl_langinfo(D_FMT)
+                                : directive == 'X' ? nl_langinfo(T_FMT)
+                                : directive == 'D' ? "%m/%d/%y"
+                                                   : nullptr;
+            if (local != nullptr && *local != '\0') {
+                next += local;
+            } else {
+                next += '%';
+                next += directive;
+            }
+        }
+        expanded = std::move(next);
+    }
+    return expanded;
+}
+
+// The pattern with every year directive, %y or %Y, made `directive`.
+std::string WithYearDirective(std::string pattern, char directive) {
+    for (std::size_t at = 0; at + 1 < pattern.size(); ++at) {
+        if (pattern[at] == '%') {
+            ++at;
+            if (pattern[at] == 'y' || pattern[at] == 'Y') {
+                pattern[at] = directive;
+            }
+        }
+    }
+    return pattern;
+}
+
+// A year of two digits in the century of the reference year, or else in Access's window.
+int WithCentury(int twoDigits, int referenceYear) {
+    if (referenceYear != 0) {
+        return referenceYear / 100 * 100 + twoDigits;
+    }
+    return twoDigits < 30 ? 2000 + twoDigits : 1900 + twoDigits;
 }
 
 }  // namespace
@@ -163,7 +218,7 @@ std::tm COleDateTime::AsTm(const Parts& parts) {
     return out;
 }
 
-bool COleDateTime::ParseDateTime(const char* text, DWORD, LCID) {
+bool COleDateTime::ParseDateTime(const char* text, DWORD, LCID, int referenceYear) {
     if (text == nullptr) {
         return false;
     }
@@ -184,18 +239,31 @@ bool COleDateTime::ParseDateTime(const char* text, DWORD, LCID) {
                                   {"%Y-%m-%d %H:%M", true},
                                   {"%Y-%m-%d", true}};
     for (const Form& form : kForms) {
-        std::tm parts{};
-        const char* rest = strptime(text, form.pattern, &parts);
-        if (rest == nullptr || !OnlySpaceLeft(rest)) {
-            continue;
-        }
-        const COleDateTime value =
-            form.hasDate ? COleDateTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                                        parts.tm_hour, parts.tm_min, parts.tm_sec)
-                         : COleDateTime(1899, 12, 30, parts.tm_hour, parts.tm_min, parts.tm_sec);
-        if (value.m_status == valid) {
-            *this = value;
-            return true;
+        const std::string pattern = ExpandedPattern(form.pattern);
+        const std::string fourDigits = WithYearDirective(pattern, 'Y');
+        // strptime's own two-digit years (69 to 99 in the 1900s) would make 1950's "50" 2050:
+        // a form is read with its years in four digits, then in two that are placed here.
+        for (const bool twoDigits : {false, true}) {
+            if (twoDigits && fourDigits.find("%Y") == std::string::npos) {
+                break;
+            }
+            const std::string variant = twoDigits ? WithYearDirective(pattern, 'y') : fourDigits;
+            std::tm parts{};
+            const char* rest = strptime(text, variant.c_str(), &parts);
+            if (rest == nullptr || !OnlySpaceLeft(rest)) {
+                continue;
+            }
+            const int year = twoDigits ? WithCentury((parts.tm_year + 1900) % 100, referenceYear)
+                                       : parts.tm_year + 1900;
+            const COleDateTime value =
+                form.hasDate
+                    ? COleDateTime(year, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                                   parts.tm_min, parts.tm_sec)
+                    : COleDateTime(1899, 12, 30, parts.tm_hour, parts.tm_min, parts.tm_sec);
+            if (value.m_status == valid) {
+                *this = value;
+                return true;
+            }
         }
     }
     return false;

@@ -37,8 +37,12 @@ class COleDateTime {
 
     // Reads a date, a time, or both, in the forms that LC_TIME writes ("%c", "%x %X", "%x",
     // "%X"), or in ISO 8601 form. A time alone lands on 30 December 1899. False (and the value
-    // unchanged) when the text is none of these or lies outside the valid range.
-    bool ParseDateTime(const char* text, DWORD flags = 0, LCID locale = LANG_USER_DEFAULT);
+    // unchanged) when the text is none of these or lies outside the valid range. A year may be
+    // given in four digits or in two wherever the locale writes either. Two digits take the
+    // century of `referenceYear` (the year of the value being edited) when that is not 0, and
+    // otherwise Access's window: 30 to 99 are 1930 to 1999, 00 to 29 are 2000 to 2029.
+    bool ParseDateTime(const char* text, DWORD flags = 0, LCID locale = LANG_USER_DEFAULT,
+                       int referenceYear = 0);
 
     // The default text: the date ("%x"), the time ("%X") or both, leaving out a part that is
     // zero. Empty for a value that is not valid.

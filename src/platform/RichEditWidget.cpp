@@ -315,19 +315,26 @@ void RichEditWidget::SetText(const std::string& text) {
 
 void RichEditWidget::ReplaceText(const std::string& text) {
     m_selectionPending = false;
-    // Qt's text insertion takes CR LF, LF and CR alike for one line break.
-    Operate([&] { setPlainText(Utf8Escape::Decode(text)); });
+    // Qt's text insertion takes CR LF, LF and CR alike for one line break: a CR that ends no
+    // line is kept as a character of its line.
+    QString decoded = Utf8Escape::Decode(text);
+    for (qsizetype at = decoded.indexOf(u'\r'); at >= 0; at = decoded.indexOf(u'\r', at + 1)) {
+        if (at + 1 == decoded.size() || decoded[at + 1] != u'\n') {
+            decoded[at] = QChar(Utf8Escape::kLoneCarriageReturn);
+        }
+    }
+    Operate([&] { setPlainText(decoded); });
 }
 
 bool RichEditWidget::ReadsBackAsGiven(const std::string& text) {
     const std::size_t size = text.size();
     for (std::size_t i = 0; i < size; ++i) {
         char c = text[i];
+        // A CR LF is a line break and a lone CR a character of its line: both read back.
         if (c == '\r') {
-            if (i + 1 == size || text[i + 1] != '\n') {
-                return false;
+            if (i + 1 < size && text[i + 1] == '\n') {
+                ++i;
             }
-            ++i;
         } else if (c == '\n' || (c == '\xe2' && text.compare(i, 3, "\xe2\x80\xa9") == 0)) {
             return false;
         }

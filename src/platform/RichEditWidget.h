@@ -47,7 +47,7 @@ class RichEditWidget : public QPlainTextEdit {
     // Replaces the whole text without comparing it with the present one.
     void ReplaceText(const std::string& text);
     // Whether Text() gives these bytes back after ReplaceText of them: it does unless they hold
-    // a line break other than CR LF (Qt takes a lone CR or LF, and U+2029, for one).
+    // a line break other than CR LF (a lone LF, or U+2029); a lone CR stays a character.
     static bool ReadsBackAsGiven(const std::string& text);
     // A number that changes with every change of the text, and never with a change of formats.
     std::uint64_t Revision() const { return m_revision; }

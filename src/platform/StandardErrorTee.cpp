@@ -7,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -22,9 +21,6 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 // Taking in everything written so far never reads more than this: only another thread writing
 // without pause could fill the pipe that fast, and then the taking in must still end.
 constexpr int kMostPiecesAtOnce = 64;
-
-// How long a process that is about to end waits for its last output to be copied.
-constexpr int kLastWordsMilliseconds = 500;
 
 std::atomic<StandardErrorTee*> s_installed{nullptr};
 struct sigaction s_previousAbort;
@@ -58,26 +54,6 @@ void CloseIfOpen(int& fd) {
     }
 }
 
-// Writes all of the text; false once the descriptor refuses it. A descriptor that someone made
-// non-blocking is waited for.
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = write(fd, text.data() + done, text.size() - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EAGAIN) {
-            pollfd ready{fd, POLLOUT, 0};
-            poll(&ready, 1, 100);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 StandardErrorTee::StandardErrorTee() {
@@ -103,12 +79,18 @@ StandardErrorTee* StandardErrorTee::Installed() {
 }
 
 void StandardErrorTee::Start() {
-    m_originalWasOpen = fcntl(STDERR_FILENO, F_GETFD) != -1;
-    if (m_originalWasOpen) {
-        m_originalFd = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    bool ready = true;
+    for (Stream* stream : {&m_error, &m_output}) {
+        stream->originalWasOpen = fcntl(stream->fd, F_GETFD) != -1;
+        if (stream->originalWasOpen) {
+            stream->originalFd = fcntl(stream->fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        }
+        ready = ready && (!stream->originalWasOpen || stream->originalFd >= 0);
+        stream->copy = std::make_unique<OutputCopy>(
+            stream->originalFd, stream == &m_error ? kDroppedNote : kDroppedOutputNote);
+        ready = ready && MakePipe(stream->readFd, stream->writeFd);
     }
-    bool ready = (!m_originalWasOpen || m_originalFd >= 0) && MakePipe(m_readFd, m_writeFd) &&
-                 MakePipe(m_wakeReadFd, m_wakeWriteFd);
+    ready = ready && MakePipe(m_wakeReadFd, m_wakeWriteFd);
     if (ready) {
         // The threads take no signals: those meant for the process go to the program's own
         // thread, and a copy to a closed pipe fails with EPIPE instead of ending the process.
@@ -116,15 +98,20 @@ void StandardErrorTee::Start() {
         sigset_t before;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &before);
-        try {
-            m_copier = std::thread(&StandardErrorTee::CopyLoop, this);
-            m_reader = std::thread(&StandardErrorTee::ReadLoop, this);
-        } catch (const std::system_error&) {
-            ready = false;
+        ready = m_error.copy->Start() && m_output.copy->Start();
+        if (ready) {
+            try {
+                m_reader = std::thread(&StandardErrorTee::ReadLoop, this);
+            } catch (const std::system_error&) {
+                ready = false;
+            }
         }
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    if (ready && dup2(m_writeFd, STDERR_FILENO) == STDERR_FILENO) {
+    if (ready && dup2(m_error.writeFd, STDERR_FILENO) == STDERR_FILENO) {
+        // Standard output follows only once standard error is in place; when it cannot, it is
+        // left as it was and its pipe stays unused.
+        dup2(m_output.writeFd, STDOUT_FILENO);
         m_active = true;
         struct sigaction onAbort {};
         onAbort.sa_handler = &StandardErrorTee::DrainOnAbort;
@@ -163,17 +150,27 @@ void StandardErrorTee::DrainBeforeDeath() {
 }
 
 void StandardErrorTee::DrainNow() {
-    if (!m_active || m_originalFd < 0) {
+    if (!m_active) {
         return;
     }
-    // Whatever follows goes straight to the original.
-    dup2(m_originalFd, STDERR_FILENO);
+    // Whatever follows goes straight to the originals.
+    for (Stream* stream : {&m_error, &m_output}) {
+        if (stream->originalFd >= 0) {
+            dup2(stream->originalFd, stream->fd);
+        }
+    }
     for (int waited = 0; waited < kLastWordsMilliseconds; ++waited) {
         // The reader marks bytes as being taken before it reads them, and queues them before it
-        // clears the mark: nothing can be between the pipe and the queue unseen.
-        int unread = 0;
-        const bool pipeEmpty = ioctl(m_readFd, FIONREAD, &unread) != 0 || unread == 0;
-        if (pipeEmpty && !m_taking.load() && m_copyPending.load() == 0) {
+        // clears the mark: nothing can be between a pipe and its queue unseen.
+        bool empty = !m_taking.load();
+        for (Stream* stream : {&m_error, &m_output}) {
+            int unread = 0;
+            empty = empty &&
+                    (ioctl(stream->readFd, FIONREAD, &unread) != 0 || unread == 0 ||
+                     stream->originalFd < 0) &&
+                    stream->copy->Pending() == 0;
+        }
+        if (empty) {
             return;
         }
         const timespec pause{0, 1000 * 1000};
@@ -187,12 +184,14 @@ void StandardErrorTee::Stop() {
 #if defined(__SANITIZE_ADDRESS__)
         __sanitizer_set_death_callback(nullptr);
 #endif
-        // From here on standard error goes where it went before; then what is still in the pipe
+        // From here on the streams go where they went before; then what is still in the pipes
         // is taken in and copied.
-        if (m_originalWasOpen) {
-            dup2(m_originalFd, STDERR_FILENO);
-        } else {
-            close(STDERR_FILENO);
+        for (Stream* stream : {&m_error, &m_output}) {
+            if (stream->originalWasOpen) {
+                dup2(stream->originalFd, stream->fd);
+            } else {
+                close(stream->fd);
+            }
         }
     }
     if (m_reader.joinable()) {
@@ -201,48 +200,60 @@ void StandardErrorTee::Stop() {
         }
         m_reader.join();
     }
-    if (m_readFd >= 0) {
+    {
         std::lock_guard<std::mutex> lock(m_streamMutex);
         TakeInLocked(true);
     }
-    if (m_copier.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(m_copyMutex);
-            m_stopCopying = true;
+    // What the originals do not take at once may keep the end of the process waiting a moment,
+    // never longer.
+    for (Stream* stream : {&m_error, &m_output}) {
+        if (stream->copy) {
+            stream->copy->Stop(std::chrono::milliseconds(kLastWordsMilliseconds));
         }
-        m_copyReady.notify_one();
-        m_copier.join();
     }
-    CloseIfOpen(m_readFd);
-    CloseIfOpen(m_writeFd);
+    for (Stream* stream : {&m_error, &m_output}) {
+        CloseIfOpen(stream->readFd);
+        CloseIfOpen(stream->writeFd);
+        CloseIfOpen(stream->originalFd);
+    }
     CloseIfOpen(m_wakeReadFd);
     CloseIfOpen(m_wakeWriteFd);
-    CloseIfOpen(m_originalFd);
     m_active = false;
 }
 
 void StandardErrorTee::ReadLoop() {
-    pollfd watched[2] = {{m_readFd, POLLIN, 0}, {m_wakeReadFd, POLLIN, 0}};
+    pollfd watched[3] = {
+        {m_error.readFd, POLLIN, 0}, {m_output.readFd, POLLIN, 0}, {m_wakeReadFd, POLLIN, 0}};
     for (;;) {
-        if (poll(watched, 2, -1) < 0) {
+        if (poll(watched, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return;
         }
-        if (watched[1].revents != 0) {
+        if (watched[2].revents != 0) {
             return;
         }
-        if (watched[0].revents != 0) {
-            std::lock_guard<std::mutex> lock(m_streamMutex);
-            if (!TakeInLocked(false)) {
-                return;
-            }
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        if (watched[0].revents != 0 && !TakeInLocked(m_error, false)) {
+            return;
+        }
+        if (watched[1].revents != 0 && !TakeInLocked(m_output, false)) {
+            // Every writer of standard output is gone: it is watched no more.
+            watched[1].fd = -1;
         }
     }
 }
 
 bool StandardErrorTee::TakeInLocked(bool untilEmpty) {
+    TakeInLocked(m_output, untilEmpty);
+    return TakeInLocked(m_error, untilEmpty);
+}
+
+bool StandardErrorTee::TakeInLocked(Stream& stream, bool untilEmpty) {
+    if (stream.readFd < 0) {
+        return false;
+    }
     char piece[kReadPiece];
     struct TakingMark {
         std::atomic<bool>& taking;
@@ -250,9 +261,12 @@ bool StandardErrorTee::TakeInLocked(bool untilEmpty) {
         ~TakingMark() { taking.store(false); }
     } mark(m_taking);
     for (int pieces = 0; pieces < kMostPiecesAtOnce;) {
-        const ssize_t got = read(m_readFd, piece, sizeof piece);
+        const ssize_t got = read(stream.readFd, piece, sizeof piece);
         if (got > 0) {
-            Consume(piece, static_cast<std::size_t>(got));
+            if (&stream == &m_error) {
+                m_lines.Append(piece, static_cast<std::size_t>(got));
+            }
+            stream.copy->Queue(piece, static_cast<std::size_t>(got));
             if (!untilEmpty) {
                 return true;
             }
@@ -267,63 +281,6 @@ bool StandardErrorTee::TakeInLocked(bool untilEmpty) {
     return true;
 }
 
-void StandardErrorTee::Consume(const char* data, std::size_t size) {
-    m_lines.Append(data, size);
-    if (m_originalFd < 0) {
-        return;
-    }
-    std::lock_guard<std::mutex> lock(m_copyMutex);
-    if (m_copyFailed) {
-        return;
-    }
-    const std::size_t queueRoom = kCopyQueueLimit - std::min(m_copyQueue.size(), kCopyQueueLimit);
-    const std::size_t taken = std::min({size, m_budgetLeft, queueRoom});
-    if (taken > 0) {
-        m_copyQueue.append(data, taken);
-        m_budgetLeft -= taken;
-        m_copyEndsLine = data[taken - 1] == '\n';
-    }
-    if (taken < size && !m_dropNoted) {
-        if (!m_copyEndsLine) {
-            m_copyQueue += '\n';
-        }
-        m_copyQueue += kDroppedNote;
-        m_copyQueue += '\n';
-        m_copyEndsLine = true;
-        m_dropNoted = true;
-    }
-    m_copyPending.store(m_copyQueue.size() + m_copyInFlight);
-    m_copyReady.notify_one();
-}
-
-void StandardErrorTee::CopyLoop() {
-    for (;;) {
-        std::string text;
-        {
-            std::unique_lock<std::mutex> lock(m_copyMutex);
-            m_copyReady.wait(lock, [this] { return m_stopCopying || !m_copyQueue.empty(); });
-            if (m_copyQueue.empty()) {
-                return;
-            }
-            text.swap(m_copyQueue);
-            m_copyInFlight = text.size();
-        }
-        const bool written = WriteAll(m_originalFd, text);
-        std::lock_guard<std::mutex> lock(m_copyMutex);
-        m_copyInFlight = 0;
-        if (!written) {
-            // The original standard error takes nothing more (a closed pipe, a full disk): stop
-            // copying rather than queue what can never be written.
-            m_copyFailed = true;
-            m_copyQueue.clear();
-        }
-        m_copyPending.store(m_copyQueue.size());
-        if (!written) {
-            return;
-        }
-    }
-}
-
 std::uint64_t StandardErrorTee::Mark() {
     if (!m_active) {
         return 0;
@@ -331,8 +288,8 @@ std::uint64_t StandardErrorTee::Mark() {
     std::lock_guard<std::mutex> lock(m_streamMutex);
     TakeInLocked(true);
     m_lines.EndLine();
-    m_budgetLeft = kCopyBudget;
-    m_dropNoted = false;
+    m_error.copy->RenewBudget();
+    m_output.copy->RenewBudget();
     return m_lines.NextNumber();
 }
 
@@ -351,6 +308,8 @@ std::size_t StandardErrorTee::HeldBytes() {
         std::lock_guard<std::mutex> lock(m_streamMutex);
         bytes += m_lines.HeldBytes();
     }
-    std::lock_guard<std::mutex> lock(m_copyMutex);
-    return bytes + m_copyQueue.size() + m_copyInFlight;
+    for (Stream* stream : {&m_error, &m_output}) {
+        bytes += stream->copy ? stream->copy->Pending() : 0;
+    }
+    return bytes;
 }

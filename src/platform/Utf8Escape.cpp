@@ -101,7 +101,8 @@ std::string Utf8Escape::Encode(const QString& text) {
             put(0x80 | ((code >> 12) & 0x3F));
             put(0x80 | ((code >> 6) & 0x3F));
             put(0x80 | (code & 0x3F));
-        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+        } else if ((unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) ||
+                   unit == kLoneCarriageReturn) {
             put(unit - kEscapeBase);
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             // A lone surrogate that no decoding made has no UTF-8 form.

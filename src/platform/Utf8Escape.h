@@ -10,6 +10,10 @@
 // or one holding binary bytes, therefore comes back unchanged.
 class Utf8Escape {
   public:
+    // Stands in the editor for a CR that ends no line (one not followed by LF), which Qt would
+    // otherwise take for a line break: encoding gives the CR back, so its bytes are kept.
+    static constexpr char16_t kLoneCarriageReturn = 0xDC00 + '\r';
+
     static QString Decode(const std::string& bytes);
     static std::string Encode(const QString& text);
     // Number of UTF-16 code units that Decode makes of the bytes [0, count).

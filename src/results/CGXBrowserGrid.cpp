@@ -5,6 +5,7 @@
 #include <optional>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "platform/CNotSupportedException.h"
 #include "platform/grid/CGXGridHost.h"
@@ -1147,9 +1148,44 @@ BOOL CGXBrowserGrid::PasteTextIntoCells(const CString& text, const CGXRange& tar
 BOOL CGXBrowserGrid::RunAsOneChange(WORD description, const std::function<BOOL()>& change) {
     CGXBrowseParam& param = BrowseParam();
     const int failuresBefore = m_nFailedSaves;
+    // The record pending before the change, with what was typed into it (the grid's cells hold
+    // no objects: the texts are all of it).
+    const int modeBefore = param.m_nEditMode;
+    const ROWCOL rowBefore = param.m_nCurrentRecordRow;
+    ROWCOL currentRow = kNoRowCol;
+    ROWCOL columnBefore = kNoRowCol;
+    GetCurrentCell(currentRow, columnBefore);
+    std::vector<std::pair<BOOL, CString>> typedBefore;
+    if (modeBefore != 0) {
+        for (LONG i = 0; i < param.m_nEditBufferSize; ++i) {
+            const FieldEdit& entry = param.m_pEditBuffer[static_cast<std::size_t>(i)];
+            typedBefore.emplace_back(entry.changed, entry.text);
+        }
+    }
+    auto pendAgain = [&] {
+        if (modeBefore == 0 || columnBefore == kNoRowCol) {
+            return;
+        }
+        if (!IsCurrentCell(rowBefore, columnBefore)) {
+            PlaceCurrentCell(rowBefore, columnBefore, kRedrawInvalidate | kScrollIntoView);
+        }
+        if (!IsCurrentCell(rowBefore) || !BeginEditAtRow(rowBefore) ||
+            param.m_nEditMode != modeBefore || param.m_nCurrentRecordRow != rowBefore) {
+            return;
+        }
+        for (std::size_t i = 0; i < typedBefore.size(); ++i) {
+            FieldEdit& entry = param.EditEntry(static_cast<short>(i));
+            entry.changed = typedBefore[i].first;
+            entry.text = typedBefore[i].second;
+        }
+        DropDrawingCache();
+        SyncCurrentCellEdit(FALSE, kRedrawNone, FALSE);
+        RepaintRow(rowBefore);
+    };
     auto takeBack = [&] {
         RollbackUndoGroup();
         DiscardRecordChanges();
+        pendAgain();
     };
     BeginUndoGroup(GridKit::Text(description));
     BOOL result = FALSE;

@@ -221,7 +221,8 @@ class CGXBrowserGrid : public CGXGridCore {
     void TakeBackFailedStore(ROWCOL row, ROWCOL column);
     // Runs a change of many cells as one undo group (one transaction where the data source maps
     // groups onto them), saving the record it leaves pending; a record that cannot be saved on
-    // the way takes the whole change back.
+    // the way takes the whole change back. A record pending before the change is then pending
+    // again with the changes it had.
     BOOL RunAsOneChange(WORD description, const std::function<BOOL()>& change);
     // Steps to the first (last) cell of the current row that may become current, unless the
     // current cell stands there; FALSE when the step is refused.

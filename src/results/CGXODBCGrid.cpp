@@ -374,11 +374,12 @@ void CGXODBCGrid::ReloadFromRecordset() {
             // The limit is a 16-bit number: a wider column (a long binary, a VARCHAR(65537))
             // takes the widest limit, not what its low 16 bits happen to give. A date's text is
             // as long as the locale writes it (28 characters for en_US's "%c"), so a date keeps
-            // no limit: one would cut the AM or PM off the text the cell shows.
+            // no limit: one would cut the AM or PM off the text the cell shows. Nor does a Yes/No
+            // field, 4 characters wide, whose "FALSE" and "false" have 5 (its texts are checked
+            // when written).
+            const FieldKind kind = param.m_pColumnInfo[static_cast<std::size_t>(i)].fieldKind;
             const LONG limit =
-                IsDateKind(param.m_pColumnInfo[static_cast<std::size_t>(i)].fieldKind)
-                    ? 0
-                    : std::clamp<LONG>(width, 0, 0xFFFF);
+                IsDateKind(kind) || kind == kFieldBool ? 0 : std::clamp<LONG>(width, 0, 0xFFFF);
             scratch->SetMaxLength(static_cast<WORD>(limit)).SetBaseStyle(baseStyle);
             ApplyStyleToRange(CGXRange::Columns(column, column), scratch.get(), kStyleOverride,
                               kCellStyle, nullptr, kRedrawInvalidate, kCommandDo);

@@ -3,7 +3,6 @@
 #include "db/Odbc.h"
 
 #include <langinfo.h>
-#include <strings.h>
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -21,12 +20,14 @@
 #include "db/PseudoNull.h"
 #include "platform/CMemoryException.h"
 #include "platform/COleDateTime.h"
+#include "results/TypedText.h"
 
 namespace {
 
 const char* const kNotValidDate = "'%1' is not a valid date!";
 const char* const kOutOfRange = "Date '%1' out of range (it is either before 1970 or after 2037)!";
 const char* const kUnsupported = "Trying to store unsupported field type to data source";
+const char* const kNotYesNo = kNotYesNoText;
 
 // The "C" locale, for reading numbers with "." whatever LC_NUMERIC says.
 class CLocale {
@@ -55,23 +56,17 @@ double LeadingDouble(const char* text) {
     return strtod_l(text, nullptr, NumberLocale());
 }
 
+// The same read straight as the nearest single (an infinity beyond the single range): the
+// shortest text of a single reads back as that single.
+float LeadingSingle(const char* text) {
+    return strtof_l(text, nullptr, NumberLocale());
+}
+
 // The text's leading decimal integer, as atol reads it, kept within 32 bits.
 long long LeadingInteger(const char* text) {
     const long long value = strtoll_l(text, nullptr, 10, NumberLocale());
     return std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::max());
-}
-
-// A double as the nearest float; beyond the float range, an infinity (a plain conversion would be
-// undefined there).
-float NarrowToFloat(double value) {
-    if (value > std::numeric_limits<float>::max()) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if (value < -std::numeric_limits<float>::max()) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(value);
 }
 
 template <typename Number>
@@ -326,8 +321,9 @@ void FormatTm(CString& out, const std::tm& parts, const char* format) {
 }
 
 // A date and time by the timestamp rule: the date alone at midnight, the date and time when
-// there is a month, else the time alone.
-void FormatParts(CString& out, int year, int month, int day, int hour, int minute, int second) {
+// there is a month, else the time alone; a time of day alone when `timeOnly`.
+void FormatParts(CString& out, int year, int month, int day, int hour, int minute, int second,
+                 bool timeOnly = false) {
     std::tm parts{};
     if (!COleDateTime::PartsAsTm(year, month, day, hour, minute, second, parts)) {
         parts.tm_year = year - 1900;
@@ -339,9 +335,10 @@ void FormatParts(CString& out, int year, int month, int day, int hour, int minut
     }
     // "%x", "%c" or "%X": the locale's own formats, which glibc expands those to, given straight
     // away (glibc formats a text of "%c" twice, once to learn its length).
-    const nl_item item = hour == 0 && minute == 0 && second == 0 ? D_FMT
-                         : month != 0                            ? D_T_FMT
-                                                                 : T_FMT;
+    const nl_item item = timeOnly                                  ? T_FMT
+                         : hour == 0 && minute == 0 && second == 0 ? D_FMT
+                         : month != 0                              ? D_T_FMT
+                                                                   : T_FMT;
     const char* format = nl_langinfo(item);
     if (format == nullptr || *format == '\0') {
         format = item == D_FMT ? "%x" : item == D_T_FMT ? "%c" : "%X";
@@ -364,13 +361,22 @@ void SetError(CString* errorText, const CString& message) {
     }
 }
 
-// Reads a date text in the user's locale, else as an OLE date number.
-COleDateTime ParseDate(const CString& text) {
+// Reads a date text in the user's locale, else as an OLE date number. A year of two digits
+// takes the century of `editedYear`, the year of the value the text replaces (0 for none), where
+// that gives a valid date, and otherwise Access's window: what a date shows reads back as it.
+COleDateTime ParseDate(const CString& text, int editedYear) {
     COleDateTime date;
-    if (!date.ParseDateTime(text.c_str())) {
+    if (!(editedYear != 0 && date.ParseDateTime(text.c_str(), 0, LANG_USER_DEFAULT, editedYear)) &&
+        !date.ParseDateTime(text.c_str())) {
         date = LeadingDouble(text.c_str());
     }
     return date;
+}
+
+// The year of the field's value as read, or 0 when it is NULL or holds no valid date.
+int EditedYear(CRecordset* recordset, void* value, int year) {
+    const bool isNull = recordset != nullptr && recordset->IsFieldNull(value) != FALSE;
+    return !isNull && year >= 100 && year <= 9999 ? year : 0;
 }
 
 }  // namespace
@@ -444,7 +450,7 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
         case kFieldTimestamp: {
             const auto& stamp = *static_cast<const TIMESTAMP_STRUCT*>(value);
             FormatParts(out, stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
-                        stamp.second);
+                        stamp.second, field != nullptr && field->timeOnly);
             break;
         }
         case kFieldOleDate:
@@ -463,10 +469,15 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
     const bool empty = input.empty();
     bool markNull = empty;
     switch (kind) {
-        case kFieldBool:
-            *static_cast<BOOL*>(value) =
-                empty ? kPseudoNullBool : (strcasecmp(input.c_str(), "TRUE") == 0 ? 1 : 0);
+        case kFieldBool: {
+            bool yes = false;
+            if (!empty && !ReadYesNo(input, yes)) {
+                SetError(errorText, WithText(kNotYesNo, input));
+                return 0;
+            }
+            *static_cast<BOOL*>(value) = empty ? kPseudoNullBool : (yes ? 1 : 0);
             break;
+        }
         case kFieldByte:
             *static_cast<BYTE*>(value) =
                 empty ? kPseudoNullByte : static_cast<BYTE>(LeadingInteger(input.c_str()) & 0xFF);
@@ -480,8 +491,7 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
                 empty ? kPseudoNullLong : static_cast<LONG>(LeadingInteger(input.c_str()));
             break;
         case kFieldSingle:
-            *static_cast<float*>(value) =
-                empty ? kPseudoNullSingle : NarrowToFloat(LeadingDouble(input.c_str()));
+            *static_cast<float*>(value) = empty ? kPseudoNullSingle : LeadingSingle(input.c_str());
             break;
         case kFieldDouble:
             *static_cast<double*>(value) = empty ? kPseudoNullDouble : LeadingDouble(input.c_str());
@@ -491,7 +501,12 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
                 *static_cast<std::time_t*>(value) = 0;
                 break;
             }
-            const COleDateTime date = ParseDate(input);
+            const std::time_t old = *static_cast<const std::time_t*>(value);
+            std::tm oldParts{};
+            const int oldYear = old != 0 && localtime_r(&old, &oldParts) != nullptr
+                                    ? EditedYear(recordset, value, oldParts.tm_year + 1900)
+                                    : 0;
+            const COleDateTime date = ParseDate(input, oldYear);
             if (date.GetStatus() != COleDateTime::valid) {
                 SetError(errorText, WithText(kNotValidDate, input));
                 return 0;
@@ -540,7 +555,7 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
                 stamp.fraction = kPseudoNullTimestampPart;
                 break;
             }
-            const COleDateTime date = ParseDate(input);
+            const COleDateTime date = ParseDate(input, EditedYear(recordset, value, stamp.year));
             if (date.GetStatus() != COleDateTime::valid) {
                 SetError(errorText, WithText(kNotValidDate, input));
                 return 0;
@@ -549,8 +564,12 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
             break;
         }
         case kFieldOleDate: {
+            const int editedYear =
+                EditedYear(recordset, value, static_cast<const COleDateTime*>(value)->GetYear());
             COleDateTime date;
-            if (!date.ParseDateTime(input.c_str())) {
+            if (!(editedYear != 0 &&
+                  date.ParseDateTime(input.c_str(), 0, LANG_USER_DEFAULT, editedYear)) &&
+                !date.ParseDateTime(input.c_str())) {
                 if (empty) {
                     SetError(errorText, WithText(kNotValidDate, input));
                     return 0;

@@ -1,5 +1,7 @@
 #include "results/TypedText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +38,13 @@ std::string_view Trimmed(const CString& text) {
     return view;
 }
 
+bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
+    return text.size() == word.size() &&
+           std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 bool IsWholeNumber(std::string_view text) {
     double value = 0;
     const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -44,7 +53,40 @@ bool IsWholeNumber(std::string_view text) {
 
 }  // namespace
 
+bool ReadYesNo(const CString& text, bool& yes) {
+    const std::string_view trimmed = Trimmed(text);
+    for (std::string_view word : {"yes", "true", "on"}) {
+        if (EqualsIgnoringCase(trimmed, word)) {
+            yes = true;
+            return true;
+        }
+    }
+    for (std::string_view word : {"no", "false", "off"}) {
+        if (EqualsIgnoringCase(trimmed, word)) {
+            yes = false;
+            return true;
+        }
+    }
+    long long number = 0;
+    const char* end = trimmed.data() + trimmed.size();
+    const auto [stop, error] = std::from_chars(trimmed.data(), end, number);
+    if (trimmed.empty() || error == std::errc::invalid_argument || stop != end) {
+        return false;
+    }
+    // Beyond 64 bits a number is still not 0.
+    yes = error == std::errc::result_out_of_range || number != 0;
+    return true;
+}
+
 bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText) {
+    if (kind == kFieldBool) {
+        bool yes = false;
+        if (text.empty() || ReadYesNo(text, yes)) {
+            return true;
+        }
+        errorText = WithText(kNotYesNoText, text);
+        return false;
+    }
     if (kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate) {
         const std::string_view trimmed = Trimmed(text);
         COleDateTime date;

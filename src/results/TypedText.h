@@ -10,3 +10,11 @@
 // date) passes, with blanks around it. Texts for other kinds always pass. On refusal `errorText`
 // says why, naming the text.
 bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText);
+
+// Reads a Yes/No text as Access takes it, without regard to case and blanks around: "yes",
+// "true", "on" and any whole number but 0 ("1", "-1") are Yes; "no", "false", "off" and 0 are No.
+// False for any other text.
+bool ReadYesNo(const CString& text, bool& yes);
+
+// The refusal of a text that is no Yes/No value; "%1" stands for the text.
+inline constexpr const char* kNotYesNoText = "'%1' is not a valid Yes/No value!";

@@ -1,12 +1,14 @@
 #include "ui/CMainDialog.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/Globals.h"
 #include "db/AccessFileCheck.h"
 #include "db/CODBCFieldInfo.h"
 #include "db/ConnectionSettings.h"
+#include "db/OdbcConfigurationLock.h"
 #include "db/RegisterDataSource.h"
 #include "platform/CDataExchange.h"
 #include "platform/PromptService.h"
@@ -286,7 +288,10 @@ void CMainDialog::OnConnect() {
         AfxMessageBox(this, problem, "Open MDB file", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!RegisterDataSource(ConnectionSettings::kDataSourceName, path)) {
+    // Held until the session is open: another Connect cannot rewrite the data source meanwhile.
+    const std::unique_ptr<OdbcConfigurationLock> configurationLock =
+        RegisterDataSource(ConnectionSettings::kDataSourceName, path);
+    if (!configurationLock) {
         return;
     }
     if (g_database.IsOpen()) {

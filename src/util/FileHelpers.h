@@ -26,5 +26,6 @@ void WriteTextFile(CString path, CString text);
 CString ChooseFile(CString filter, CString title);
 
 // The value of `key` in `section` of the settings file, cut to 1023 characters; "SNF" when the
-// section or key is not there, "FNF" when the file is missing.
+// section or key is not there or the file is not read (see ProfileFile::Problem), "FNF" when the
+// file is missing.
 CString ReadSetting(CString section, CString key, CString file);

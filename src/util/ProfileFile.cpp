@@ -1,13 +1,28 @@
 #include "util/ProfileFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 
 namespace {
+
+std::string KindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO (named pipe)";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a special file";
+}
 
 std::string_view Trim(std::string_view text) {
     auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
@@ -86,23 +101,49 @@ std::string_view Unquote(std::string_view value) {
 
 }  // namespace
 
+std::string ProfileFile::Problem(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        return std::string();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return "The settings file " + path + " is not read: it is " + KindOfFile(info.st_mode) +
+               ", not a regular file.";
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > kLargestFile) {
+        return "The settings file " + path + " is not read: it holds " +
+               std::to_string(info.st_size) + " bytes, more than the " +
+               std::to_string(kLargestFile >> 20) + " MB a settings file may hold.";
+    }
+    return std::string();
+}
+
 std::optional<std::string> ProfileFile::Lookup(const std::string& path, const std::string& section,
                                                const std::string& key) {
-    // Like the profile reader, a file that cannot be read has no sections.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Like the profile reader, a file that cannot be read has no sections. Opened without waiting,
+    // so that a FIFO cannot block the open before it is seen to be no regular file.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > kLargestFile) {
+        ::close(fd);
         return std::nullopt;
     }
     std::string text;
     char chunk[1 << 14];
     ssize_t count = 0;
-    while ((count = ::read(fd, chunk, sizeof chunk)) > 0 || (count < 0 && errno == EINTR)) {
+    // A file that grows while it is read is still read no further than the limit.
+    while (text.size() <= kLargestFile &&
+           ((count = ::read(fd, chunk, sizeof chunk)) > 0 || (count < 0 && errno == EINTR))) {
         if (count > 0) {
             text.append(chunk, static_cast<std::size_t>(count));
         }
     }
     ::close(fd);
-    if (count < 0) {
+    if (count < 0 || text.size() > kLargestFile) {
         return std::nullopt;
     }
     return LookupInText(text, section, key);

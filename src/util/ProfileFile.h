@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,17 @@
 // it as part of the first line.
 class ProfileFile {
   public:
+    // No settings file needs more; a larger one is not read.
+    static constexpr std::size_t kLargestFile = 4 << 20;
+
+    // Why the file at `path` is not read as a settings file, naming it: it is something other
+    // than a regular file or a folder (a FIFO would block the reader, a device such as /dev/zero
+    // never ends), or it is larger than kLargestFile. The empty text when it can be read, and
+    // also when it is missing or a folder, which simply hold no sections.
+    static std::string Problem(const std::string& path);
+
     // Answers the value, or nothing when the section or the key is not there or the file cannot be
-    // read.
+    // read (missing, a folder, or refused for the reason Problem gives).
     static std::optional<std::string> Lookup(const std::string& path, const std::string& section,
                                              const std::string& key);
     // The same on a file's text.

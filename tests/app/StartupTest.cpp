@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -6,14 +7,19 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/CEditorApp.h"
 #include "app/Globals.h"
 #include "platform/grid/GridKit.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ScriptedPromptService.h"
+#include "util/ProfileFile.h"
 
 namespace {
 
@@ -122,6 +128,53 @@ TEST_F(StartupTest, FoldersNamedLikeTheSettingsFilesAndEmptyFilesAreAccepted) {
     Make("color/color.ini");
     EXPECT_EQ(RunStartup(), 0);
     EXPECT_TRUE(m_prompts->messages.empty());
+}
+
+TEST_F(StartupTest, AColorFileThatIsNoRegularFileOrTooLargeIsRefusedByNameAndWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* why;
+    } cases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "it is a FIFO (named pipe), not a regular file"},
+        {"a link to /dev/zero",
+         [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+         "it is a device, not a regular file"},
+        {"a file larger than a settings file needs",
+         [](const std::string& path) {
+             std::ofstream file(path, std::ios::binary);
+             file << "[KEYWORK]\nC=select\n" << std::string(ProfileFile::kLargestFile, ';');
+         },
+         "bytes, more than the 4 MB a settings file may hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chdir(dir.path().toUtf8().constData()), 0);
+        QDir(dir.path()).mkpath("language");
+        QFile(dir.path() + "/language/russian.ini").open(QIODevice::WriteOnly);
+        QDir(dir.path()).mkpath("color");
+        const std::string color =
+            QDir(dir.path()).canonicalPath().toStdString() + "/color/color.ini";
+        c.make(color);
+        m_prompts->messages.clear();
+        int status = 0;
+        {
+            HangGuard guard(std::string("start-up with color.ini as ") + c.name,
+                            std::chrono::seconds(30));
+            status = RunStartup();
+        }
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(m_prompts->messages.size(), 1u);
+        EXPECT_EQ(
+            m_prompts->messages[0].text.rfind("The settings file " + color + " is not read: ", 0),
+            0u)
+            << m_prompts->messages[0].text;
+        EXPECT_NE(m_prompts->messages[0].text.find(c.why), std::string::npos)
+            << m_prompts->messages[0].text;
+        EXPECT_EQ(m_prompts->messages[0].style, MB_OK | MB_ICONERROR);
+    }
 }
 
 TEST_F(StartupTest, OnlyDatesAndTimesFollowTheUsersLocale) {

@@ -267,6 +267,59 @@ TEST_F(GridWndTest, TheWheelScrollsThreeRowsANotchAndPartsOfNotchesAddUp) {
     }
 }
 
+TEST_F(GridWndTest, EveryNavigationKeyBringsItsTargetIntoViewAfterTheWheelScrolledAway) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        ROWCOL startRow;     // the current cell before the wheel turns; 0: the last row
+        ROWCOL startColumn;  // 0: the last column
+        int notches;         // wheel notches, positive scrolling down
+        ROWCOL row;          // the current cell after the key; 0: the last row
+        ROWCOL column;
+    };
+    const ROWCOL rows = 1200;
+    const ROWCOL columns = 8;
+    const Case cases[] = {
+        {"Ctrl+Home on the first cell", Qt::Key_Home, Qt::ControlModifier, 1, 1, 300, 1, 1},
+        {"Home in the first column", Qt::Key_Home, Qt::NoModifier, 5, 1, 300, 5, 1},
+        {"Home from another column", Qt::Key_Home, Qt::NoModifier, 5, 3, 300, 5, 1},
+        {"End in the last column", Qt::Key_End, Qt::NoModifier, 5, 0, 300, 5, 0},
+        {"Up on the first row", Qt::Key_Up, Qt::NoModifier, 1, 2, 300, 1, 2},
+        {"Down on the last row", Qt::Key_Down, Qt::NoModifier, 0, 2, -300, 0, 2},
+        {"Ctrl+End on the last cell", Qt::Key_End, Qt::ControlModifier, 0, 0, -300, 0, 0},
+        {"Page Up on the first row", Qt::Key_PageUp, Qt::NoModifier, 1, 1, 300, 1, 1},
+    };
+    for (const Case& test : cases) {
+        GridDialog dialog(rows, columns);
+        QAbstractScrollArea* widget = Show(dialog);
+        auto last = [&](ROWCOL line, ROWCOL end) { return line == 0 ? end : line; };
+        ASSERT_TRUE(dialog.grid.PlaceCurrentCell(last(test.startRow, rows),
+                                                 last(test.startColumn, columns),
+                                                 kRedrawInvalidate | kScrollIntoView))
+            << test.name;
+        QPoint at = CellCenter(dialog.grid, dialog.grid.TopRow() + 1, 1);
+        QWheelEvent wheel(at, widget->viewport()->mapToGlobal(at), QPoint(),
+                          QPoint(0, -120 * test.notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget->viewport(), &wheel);
+        ROWCOL row = 0;
+        ROWCOL column = 0;
+        ASSERT_TRUE(dialog.grid.GetCurrentCell(row, column));
+        ASSERT_TRUE(row < dialog.grid.TopRow() || row > dialog.grid.LastVisibleRow(TRUE))
+            << test.name << ": the wheel scrolled the current cell out of view";
+
+        QTest::keyClick(widget, test.key, test.modifiers);
+        ASSERT_TRUE(dialog.grid.GetCurrentCell(row, column));
+        EXPECT_EQ(row, last(test.row, rows)) << test.name;
+        EXPECT_EQ(column, last(test.column, columns)) << test.name;
+        EXPECT_GE(row, dialog.grid.TopRow()) << test.name;
+        EXPECT_LE(row, dialog.grid.LastVisibleRow(TRUE)) << test.name;
+        EXPECT_GE(column, dialog.grid.LeftColumn()) << test.name;
+        EXPECT_LE(column, dialog.grid.LastVisibleColumn(TRUE)) << test.name;
+    }
+}
+
 TEST_F(GridWndTest, EscapeAndEnterThatTheGridDoesNotTakeReachTheDialog) {
     GridDialog dialog(10);
     QAbstractScrollArea* widget = Show(dialog);

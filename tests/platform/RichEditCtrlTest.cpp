@@ -168,7 +168,9 @@ TEST_F(RichEditCtrlTest, TheTextKeepsItsBytesAndComesBackWithCrLf) {
     const Case cases[] = {
         {"select\r\nfrom\r\n", "select\r\nfrom\r\n", 12},
         {"a\nb", "a\r\nb", 3},
-        {"a\rb", "a\r\nb", 3},
+        // A CR that ends no line is a character of its line.
+        {"a\rb", "a\rb", 3},
+        {"a\r\r\nb\r", "a\r\r\nb\r", 5},
         // No-break spaces, bytes that are not UTF-8 and NUL bytes stay as they are.
         {"a\xc2\xa0"
          "b\xe9\xff",
@@ -424,9 +426,9 @@ TEST_F(RichEditCtrlTest, AReplacedTextSaysWhetherItReadsBackAsGiven) {
         {"", true},
         {"a\r\nb\r\n", true},
         {std::string("a\0b\r\n\xe9", 7), true},
-        {"a\rb", false},
+        {"a\rb", true},
         {"a\nb", false},
-        {"a\r\n\r", false},
+        {"a\r\n\r", true},
         {"a\xe2\x80\xa8"
          "b",
          true},

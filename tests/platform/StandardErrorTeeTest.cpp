@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/RecentLines.h"
 #include "platform/StandardErrorCapture.h"
 #include "platform/StandardErrorTee.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ReplacedStandardError.h"
 
 namespace {
@@ -206,6 +208,100 @@ TEST(StandardErrorTeeTest, AWriterWithoutEndCannotFillTheFileStandardErrorGoesTo
     end.append(StandardErrorTee::kDroppedNote).append("\nnext call\n");
     ASSERT_GE(copy.size(), end.size());
     EXPECT_EQ(copy.substr(copy.size() - end.size()), end);
+}
+
+// Everything a pipe holds now, read without waiting.
+std::string Drain(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    std::string text;
+    char piece[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, piece, sizeof piece)) > 0) {
+        text.append(piece, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+TEST(StandardErrorTeeTest, NoWriterAndNoEndWaitsForAnUnreadPipe) {
+    // Far more than a pipe and the copy's queue hold.
+    std::string flood;
+    for (int i = 0; flood.size() < 4 * StandardErrorTee::kCopyQueueLimit; ++i) {
+        flood += "page dump " + std::to_string(i) + " " + std::string(100, '.') + "\n";
+    }
+    for (const int stream : {STDERR_FILENO, STDOUT_FILENO}) {
+        SCOPED_TRACE(stream == STDERR_FILENO ? "standard error" : "standard output");
+        int unread[2];
+        ASSERT_EQ(pipe(unread), 0);
+        {
+            ReplacedStandardError replaced(unread[1], stream);
+            HangGuard guard("writing to and ending with an unread pipe", std::chrono::seconds(30));
+            {
+                StandardErrorTee tee;
+                ASSERT_TRUE(tee.IsActive());
+                WriteToStandardError(flood, stream);
+                if (stream == STDERR_FILENO) {
+                    StandardErrorCapture capture;
+                    WriteToStandardError("the reason\n");
+                    EXPECT_EQ(capture.Lines(), Lines{"the reason"});
+                }
+            }
+        }
+        // The pipe took what it had room for, from the beginning on.
+        const std::string taken = Drain(unread[0]);
+        EXPECT_GT(taken.size(), 0u);
+        EXPECT_LT(taken.size(), flood.size());
+        EXPECT_EQ(flood.compare(0, taken.size(), taken), 0);
+        close(unread[0]);
+        close(unread[1]);
+    }
+}
+
+TEST(StandardErrorTeeTest, StandardOutputIsCopiedOnAndAGoneReaderCostsNothing) {
+    TemporaryFile original;
+    {
+        ReplacedStandardError replaced(original.Fd(), STDOUT_FILENO);
+        StandardErrorTee tee;
+        ASSERT_TRUE(tee.IsActive());
+        StandardErrorCapture capture;
+        WriteToStandardError("page 33: 00 00 ff\n", STDOUT_FILENO);
+        WriteToStandardError("the reason\n");
+        EXPECT_EQ(capture.Lines(), Lines{"the reason"}) << "only standard error gives reasons";
+    }
+    EXPECT_EQ(original.Text(), "page 33: 00 00 ff\n");
+
+    // A reader that went away: the driver's writes still succeed, and no SIGPIPE ends the process.
+    int gone[2];
+    ASSERT_EQ(pipe(gone), 0);
+    close(gone[0]);
+    {
+        ReplacedStandardError output(gone[1], STDOUT_FILENO);
+        ReplacedStandardError error(gone[1], STDERR_FILENO);
+        StandardErrorTee tee;
+        ASSERT_TRUE(tee.IsActive());
+        for (int i = 0; i < 64; ++i) {
+            WriteToStandardError(std::string(4096, 'o') + "\n", STDOUT_FILENO);
+            WriteToStandardError(std::string(4096, 'e') + "\n");
+        }
+    }
+    close(gone[1]);
+}
+
+TEST(StandardErrorTeeDeathTest, AProcessWhoseStandardErrorIsUnreadStillEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    HangGuard guard("exit with standard error an unread pipe", std::chrono::seconds(60));
+    EXPECT_EXIT(
+        {
+            int unread[2];
+            if (pipe(unread) != 0) {
+                std::exit(1);
+            }
+            dup2(unread[1], STDERR_FILENO);
+            static StandardErrorTee tee;
+            WriteToStandardError(std::string(8 * StandardErrorTee::kCopyQueueLimit, 'x'));
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 TEST(StandardErrorTeeTest, CapturesWhenStandardErrorWasClosedAndLeavesItClosed) {

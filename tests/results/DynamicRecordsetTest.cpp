@@ -170,12 +170,14 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         if (set.GetBoundField(column.value)->arrivesAsSingle) {
                             EXPECT_FLOAT_EQ(static_cast<float>(value),
                                             std::strtof(want->c_str(), nullptr));
-                            std::snprintf(text, sizeof text, "%g", value);
+                            // A single shows as a text that reads back as the same single.
+                            EXPECT_EQ(std::strtof(shown.c_str(), nullptr),
+                                      static_cast<float>(value));
                         } else {
                             EXPECT_DOUBLE_EQ(value, std::strtod(want->c_str(), nullptr));
                             std::snprintf(text, sizeof text, "%.13g", value);
+                            EXPECT_EQ(shown, text);
                         }
-                        EXPECT_EQ(shown, text);
                         break;
                     }
                     case kFieldSingle: {

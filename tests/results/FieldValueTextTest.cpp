@@ -278,7 +278,15 @@ TEST_F(FieldValueTextTest, ParsesEveryKind) {
     };
     const Case cases[] = {
         {"TrUe", kFieldBool, "TRUE"},
-        {"yes", kFieldBool, "FALSE"},
+        {"yes", kFieldBool, "TRUE"},
+        {" On ", kFieldBool, "TRUE"},
+        {"-1", kFieldBool, "TRUE"},
+        {"1", kFieldBool, "TRUE"},
+        {"OFF", kFieldBool, "FALSE"},
+        {"no", kFieldBool, "FALSE"},
+        {"false", kFieldBool, "FALSE"},
+        {"0", kFieldBool, "FALSE"},
+        {"804983.4", kFieldSingle, "804983.4"},
         {"257", kFieldByte, "1"},
         {"12abc", kFieldInt, "12"},
         {"abc", kFieldInt, "0"},
@@ -329,6 +337,8 @@ TEST_F(FieldValueTextTest, RefusedTextsGiveTheirMessagesAndKeepTheValue) {
         {"x", kFieldBinary, TRUE, "Trying to store unsupported field type to data source"},
         {"x", kFieldLongBinary, FALSE, "Trying to store unsupported field type to data source"},
         {"", kFieldOleDate, TRUE, "'' is not a valid date!"},
+        {"maybe", kFieldBool, TRUE, "'maybe' is not a valid Yes/No value!"},
+        {"1.5", kFieldBool, TRUE, "'1.5' is not a valid Yes/No value!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

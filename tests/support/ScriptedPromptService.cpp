@@ -3,6 +3,9 @@
 int ScriptedPromptService::ShowMessage(CWnd*, const std::string& text, const std::string& caption,
                                        UINT style) {
     messages.push_back({text, caption, style});
+    if (whileShowing) {
+        whileShowing();
+    }
     if (m_messageAnswers.empty()) {
         return IDOK;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ class ScriptedPromptService : public PromptService {
     }
 
     std::vector<Message> messages;
+    // Runs as each message shows, to look at the program's state at that moment.
+    std::function<void()> whileShowing;
     std::vector<FileChoice> fileChoices;
 
   private:

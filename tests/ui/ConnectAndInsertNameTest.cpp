@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,9 +16,11 @@
 
 #include "app/Globals.h"
 #include "db/CTableCatalog.h"
+#include "db/OdbcConfigurationLock.h"
 #include "platform/CWinApp.h"
 #include "platform/StandardErrorTee.h"
 #include "res/resource.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/ReplacedStandardError.h"
 #include "tests/support/ScopedUserConfiguration.h"
@@ -370,6 +373,42 @@ TEST_F(ConnectAndInsertNameTest, BadFilesLeaveTheProgramAndItsTextIntact) {
     m_prompts->QueueFileChoice(std::nullopt);
     m_dialog.SendCommand(ID_DATABASE_CONNECT);
     EXPECT_EQ(Caption(), kDisconnected);
+}
+
+// While another window is between its write and its open (it holds the configuration's lock), a
+// Connect that is refused says why at once: only the write waits for the lock.
+TEST_F(ConnectAndInsertNameTest, ARefusalIsShownAtOnceWhileAnotherWindowIsConnecting) {
+    const std::string good = m_odbc.CopyAccessFile("testV2003.mdb");
+    const std::string spaced = m_odbc.PathOf("spaced.mdb ");
+    std::filesystem::copy_file(good, spaced, std::filesystem::copy_options::overwrite_existing);
+    const std::string cut = m_odbc.NewPath(".mdb");
+    std::filesystem::copy_file(good, cut, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(good) - 100);
+    struct Case {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {m_odbc.PathOf("no such file.mdb"), "Не найден файл базы"},
+        {spaced, "ends with a space or a tab"},
+        {cut, "damaged"},
+    };
+    {
+        OdbcConfigurationLock anotherWindow;
+        HangGuard guard("a refused Connect beside another window's", std::chrono::seconds(60));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path);
+            m_prompts->messages.clear();
+            Connect(c.path);
+            ASSERT_EQ(m_prompts->messages.size(), 1u);
+            EXPECT_NE(m_prompts->messages[0].text.find(c.said), std::string::npos)
+                << m_prompts->messages[0].text;
+            EXPECT_FALSE(g_database.IsOpen());
+        }
+    }
+    m_prompts->messages.clear();
+    Connect(good);
+    EXPECT_TRUE(m_prompts->messages.empty()) << m_prompts->messages[0].text;
+    EXPECT_EQ(Caption(), kConnected);
 }
 
 TEST_F(ConnectAndInsertNameTest, AnUnwritableConfigurationFailsTheConnectAndKeepsTheSession) {

@@ -266,9 +266,11 @@ TEST_F(EditorColoringTest, OpenThenSaveGivesTheSameBytes) {
         {"CR LF lines", "select a\r\nfrom b\r\n", "select a\r\nfrom b\r\n"},
         {"no final line end", "select a\r\nfrom b", "select a\r\nfrom b\r\n"},
         {"LF lines", "select a\nfrom b\n", "select a\r\nfrom b\r\n"},
-        // The reader keeps lone CRs in the file's one line and ends it with CR LF; the editor
-        // takes every CR for a line break.
-        {"CR lines", "select a\rfrom b\r", "select a\r\nfrom b\r\n\r\n"},
+        // A CR that ends no line stays a byte of its line; only a final line end is added.
+        {"lone CRs", "select a\rfrom b\r", "select a\rfrom b\r\r\n"},
+        {"a lone CR among CR LF lines", "select 'a\rb'\r\nfrom c\r\n",
+         "select 'a\rb'\r\nfrom c\r\n"},
+        {"CR before CR LF", "select a\r\r\n", "select a\r\r\n"},
         {"a Ctrl+Z ends the text",
          "select a\r\n\x1a"
          "from b\r\n",
@@ -332,13 +334,14 @@ TEST_F(EditorColoringTest, TheExchangeKeepsTheTextInStepWithoutReplacingIt) {
 }
 
 TEST_F(EditorColoringTest, AnOpenedTextWithOtherLineBreaksIsColouredAsTheEditorShowsIt) {
-    // Lone CRs become line breaks in the editor: the colours must stand where the editor's own
-    // text puts them, and the text taken next is the editor's.
-    WriteBytes(Path("cr.sql"), "select 'a\rb' /* c\rd */ from\r\n-- e\rf\r\n");
+    // Lone LFs become line breaks in the editor and lone CRs stay characters of their lines: the
+    // colours must stand where the editor's own text puts them, and the text taken next is the
+    // editor's.
+    WriteBytes(Path("cr.sql"), "select 'a\nb' /* c\nd */ from\r\n-- e\rf\n");
     Open(Path("cr.sql"));
     std::string opened = Colours(Editor());
     std::string shown = Editor().GetWindowText();
-    EXPECT_EQ(shown, "select 'a\r\nb' /* c\r\nd */ from\r\n-- e\r\nf\r\n");
+    EXPECT_EQ(shown, "select 'a\r\nb' /* c\r\nd */ from\r\n-- e\rf\r\n");
     Load(shown);
     EXPECT_EQ(opened, Colours(Editor()));
     Save(Path("out.sql"));

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Globals.h"
+#include "db/OdbcHandle.h"
 #include "platform/CWinApp.h"
+#include "platform/LongCall.h"
 #include "platform/grid/GridKit.h"
 #include "res/resource.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/MdbExport.h"
 #include "tests/support/ScriptedPromptService.h"
@@ -274,6 +283,50 @@ TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndKeepsThePreviousHead
     }
 }
 
+TEST_F(RunQueryTest, ALockedDatabaseShowsTheWaitCursorAndKeepsTheWindowAlive) {
+    // The SQLite driver waits for a lock as long as its Timeout (milliseconds) says; it takes no
+    // notice of SQLCancel while it waits.
+    const std::string path = m_odbc.NewPath(".db");
+    const std::string connect = IsolatedOdbc::SqliteConnect(path) + ";Timeout=3000";
+    SqlScript::Run(connect, {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (1)"});
+    ConnectSqlite(connect);
+    // Another session holds the database locked, as another program would.
+    CDatabase locker;
+    ASSERT_TRUE(locker.OpenEx(connect.c_str()));
+    OdbcHandle lockStatement;
+    ASSERT_TRUE(SQL_SUCCEEDED(lockStatement.Allocate(SQL_HANDLE_STMT, locker.GetConnection())));
+    SQLCHAR begin[] = "BEGIN EXCLUSIVE";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(lockStatement.Get(), begin, SQL_NTS)));
+
+    int ticks = 0;
+    int ticksWithWaitCursor = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++ticks;
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (LongCall::InProgress() && cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
+            ++ticksWithWaitCursor;
+        }
+        // Taken by the wait: it neither types into the editor nor closes a window.
+        QTest::keyClick(Editor(), Qt::Key_Escape);
+        QTest::keyClick(Editor(), Qt::Key_X);
+    });
+    watch.start(static_cast<int>(LongCall::kMoment.count()) * 2);
+    {
+        HangGuard guard("Run on a locked database", std::chrono::seconds(60));
+        Run("SELECT * FROM t");
+    }
+    watch.stop();
+    EXPECT_GE(ticksWithWaitCursor, 2) << "the window went on working during the call";
+    EXPECT_EQ(ticksWithWaitCursor, ticks);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(m_prompts->messages.size(), 1u);
+    EXPECT_NE(m_prompts->messages[0].text.find("locked"), std::string::npos)
+        << m_prompts->messages[0].text;
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM t");
+    EXPECT_TRUE(m_dialog->GetSafeHwnd()->isVisible());
+}
+
 TEST_F(RunQueryTest, RunWithAnEmptyTextOrNoDatabaseChangesNothing) {
     Run("SELECT * FROM Orders");
     EXPECT_FALSE(Results().IsWindowVisible()) << "no database";
@@ -438,6 +491,66 @@ TEST_F(RunQueryTest, WideLongNullAndRightToLeftResults) {
     EXPECT_EQ(Grid().CellText(2, 1), cut) << "a memo is cut at 32767 characters";
     QTest::keyClick(GridWidget(), Qt::Key_Down);
     GridWidget()->grab();
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+}
+
+// The window's cells are read-only even where the result could be changed (a SQLite table with
+// a key, whose rows Delete removes): typing, Delete in a cell and a paste change nothing.
+TEST_F(RunQueryTest, AWritableResultStaysReadOnlyInTheWindow) {
+    const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+    SqlScript::Run(connect, {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)",
+                             "INSERT INTO t VALUES (1, 'one'), (2, 'two')"});
+    ConnectSqlite(connect);
+    Run("SELECT id, name FROM t");
+    ASSERT_EQ(Grid().CurrentRowCount(), 2u);
+    ASSERT_TRUE(Grid().RecordsEditable()) << "a result that could be changed";
+    const auto stored = [&] { return SqlScript::Query(connect, "SELECT id, name FROM t"); };
+    const auto before = stored();
+
+    ASSERT_TRUE(Grid().PlaceCurrentCell(1, 2));
+    QTest::keyClicks(GridWidget(), "changed");
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    ASSERT_TRUE(Grid().PlaceCurrentCell(1, 2));
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    QApplication::clipboard()->setText("pasted");
+    ASSERT_TRUE(Grid().PlaceCurrentCell(2, 2));
+    QTest::keyClick(GridWidget(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(GridWidget(), Qt::Key_Up);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(Grid().CellText(1, 2), "one");
+    EXPECT_EQ(Grid().CellText(2, 2), "two");
+    EXPECT_EQ(Grid().GetBrowseParam()->m_nEditMode, 0);
+}
+
+// Dragging a selected column header moves the column: the results window lets the user reorder
+// the columns, each keeping its field's values.
+TEST_F(RunQueryTest, DraggingAColumnHeaderReordersTheColumns) {
+    ConnectNwind();
+    Run("SELECT * FROM Shippers");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    const auto shippers = MdbExport(m_odbc.CopyAccessFile("nwind.mdb"), "Shippers");
+    ASSERT_EQ(Headers(), (std::vector<std::string>{"ShipperID", "CompanyName", "Phone"}));
+    auto headerPoint = [this](ROWCOL column, int fromLeft) {
+        RECT header = Grid().CellRect(0, column);
+        return QPoint(header.left + fromLeft, header.top + header.Height() / 2);
+    };
+    QTest::mouseClick(GridView(), Qt::LeftButton, {}, headerPoint(1, 30));
+    QTest::mousePress(GridView(), Qt::LeftButton, {}, headerPoint(1, 40));
+    for (int x : {60, 200, 300}) {
+        QMouseEvent move(QEvent::MouseMove, headerPoint(1, x),
+                         GridView()->mapToGlobal(headerPoint(1, x)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(GridView(), &move);
+    }
+    EXPECT_EQ(Grid().ColumnMoveTarget(), 4u) << "after the last column";
+    QTest::mouseRelease(GridView(), Qt::LeftButton, {}, headerPoint(1, 300));
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"CompanyName", "Phone", "ShipperID"}));
+    for (ROWCOL row = 1; row <= shippers.size(); ++row) {
+        EXPECT_EQ(Grid().CellText(row, 1), *shippers[row - 1][1]);
+        EXPECT_EQ(Grid().CellText(row, 3), *shippers[row - 1][0]);
+    }
+    EXPECT_EQ(Grid().ColumnWidth(3), 120);
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
 }
 

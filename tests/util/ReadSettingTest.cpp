@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <fstream>
 #include <string>
 
+#include "tests/support/HangGuard.h"
 #include "util/FileHelpers.h"
+#include "util/ProfileFile.h"
 
 namespace {
 
@@ -100,6 +105,37 @@ TEST_F(ReadSettingTest, CutsLongValuesAtCharactersAndSurvivesOddFiles) {
     EXPECT_EQ(ReadSetting("S", "C", WriteIni("\xEF\xBB\xBF[S]\rC=after a byte order mark\r")),
               "after a byte order mark");
     EXPECT_EQ(ReadSetting("S", "C", m_dir.path().toStdString()), "SNF") << "a folder";
+}
+
+TEST_F(ReadSettingTest, OnlyRegularFilesOfASaneSizeAreRead) {
+    const std::string fifo = m_dir.path().toStdString() + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = m_dir.path().toStdString() + "/zero.ini";
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string large =
+        WriteIni("[S]\nC=large\n" + std::string(ProfileFile::kLargestFile, ';'));
+    const std::string largest = m_dir.path().toStdString() + "/largest.ini";
+    {
+        std::ofstream file(largest, std::ios::binary);
+        const std::string head = "[S]\nC=largest\n";
+        file << head << std::string(ProfileFile::kLargestFile - head.size(), ';');
+    }
+    HangGuard guard("reading settings from a FIFO and /dev/zero", std::chrono::seconds(30));
+    EXPECT_EQ(ReadSetting("S", "C", fifo), "SNF");
+    EXPECT_EQ(ReadSetting("S", "C", zero), "SNF");
+    EXPECT_EQ(ReadSetting("S", "C", large), "SNF");
+    EXPECT_EQ(ReadSetting("S", "C", largest), "largest");
+
+    EXPECT_NE(ProfileFile::Problem(fifo).find(fifo + " is not read: it is a FIFO"),
+              std::string::npos);
+    EXPECT_NE(ProfileFile::Problem(zero).find(zero + " is not read: it is a device"),
+              std::string::npos);
+    EXPECT_NE(
+        ProfileFile::Problem(large).find(" bytes, more than the 4 MB a settings file may hold."),
+        std::string::npos);
+    EXPECT_EQ(ProfileFile::Problem(largest), "");
+    EXPECT_EQ(ProfileFile::Problem(m_dir.path().toStdString()), "") << "a folder holds no sections";
+    EXPECT_EQ(ProfileFile::Problem(m_dir.path().toStdString() + "/missing.ini"), "");
 }
 
 TEST_F(ReadSettingTest, AFileWithTheUtf16ByteOrderMarkIsReadAsUtf16) {

@@ -38,7 +38,8 @@ class AccessDatabase {
 
     virtual sqlite3* Sql() = 0;
     virtual const SchemaLookup& Schema() const = 0;
-    // Every table and saved query of the file, system tables included, in the file's order.
+    // Every table of the file, system tables included, and every saved select query that
+    // translates (one that does not is left out, as from Schema()), in the file's order.
     virtual const std::vector<TableInfo>& Tables() const = 0;
     virtual const std::string& Path() const = 0;
 };

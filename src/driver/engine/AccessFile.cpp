@@ -159,6 +159,7 @@ void AccessFile::ReadCatalog() {
     }
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
+    m_objectIds.clear();
     MdbCatalogEntry objects{};
     objects.mdb = mdb;
     objects.object_type = MDB_TABLE;
@@ -188,6 +189,7 @@ void AccessFile::ReadCatalog() {
         entry->object_type = static_cast<int>(value.number & 0x7f);
         reader.Value(id, value);
         entry->table_pg = static_cast<unsigned long>(value.number & 0x00ffffff);
+        m_objectIds.push_back(static_cast<std::int32_t>(value.number));
         reader.Value(flags, value);
         entry->flags = static_cast<int>(value.number);
         g_ptr_array_add(mdb->catalog, entry);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <mdbtools.h>
 
@@ -34,6 +35,9 @@ class AccessFile {
     // that keeps its place while others read.
     MdbHandlePtr Clone() const;
     const std::string& Path() const { return m_path; }
+    // The MSysObjects Id of catalog entry `catalogIndex` whole (the entry's table_pg keeps only
+    // its low 24 bits, the page of a table's definition); MSysQueries names queries by it.
+    std::int32_t ObjectId(unsigned catalogIndex) const { return m_objectIds.at(catalogIndex); }
     std::size_t PageSize() const { return m_pageSize; }
     std::uint64_t PageCount() const { return m_size / m_pageSize; }
     std::uint64_t Size() const { return m_size; }
@@ -49,6 +53,7 @@ class AccessFile {
 
     std::string m_path;
     MdbHandlePtr m_handle;
+    std::vector<std::int32_t> m_objectIds;  // one for each catalog entry
     std::size_t m_pageSize = 4096;
     std::uint64_t m_size = 0;
     struct stat m_status {};

@@ -58,8 +58,7 @@ DatabaseSchema::DatabaseSchema(std::vector<TableInfo>& tables, std::vector<std::
     m_querySql.resize(tables.size());
     m_objects.resize(tables.size());
     m_translating.resize(tables.size());
-    m_failures.resize(tables.size());
-    m_failureStates.resize(tables.size());
+    m_failed.resize(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
         m_byName.emplace(Fold(tables[i].name), i);
         if (!tables[i].isQuery) {
@@ -74,66 +73,65 @@ const SchemaObject* DatabaseSchema::Find(std::string_view name) const {
     return found == m_byName.end() ? nullptr : Resolve(found->second);
 }
 
-void DatabaseSchema::TranslateAll() const {
-    for (std::size_t i = 0; i < m_tables.size(); ++i) {
-        if (m_tables[i].isQuery && !m_objects[i] && m_failures[i].empty()) {
-            try {
-                Resolve(i);
-            } catch (const DriverError&) {
-                // Kept in m_failures; the query is listed and fails when it is run.
+const std::vector<TableInfo>& DatabaseSchema::Available() const {
+    if (!m_available) {
+        std::vector<TableInfo> available;
+        for (std::size_t i = 0; i < m_tables.size(); ++i) {
+            if (Resolve(i)) {
+                available.push_back(m_tables[i]);
             }
         }
+        m_available = std::move(available);
     }
+    return *m_available;
 }
 
+// The object at `index`, its query translated and made a view on first use; nullptr for a
+// query that does not translate, and for one asked for again while it is being translated.
 const SchemaObject* DatabaseSchema::Resolve(std::size_t index) const {
-    if (m_objects[index]) {
+    if (m_objects[index] || m_failed[index] || m_translating[index]) {
         return m_objects[index].get();
-    }
-    if (!m_failures[index].empty()) {
-        throw DriverError(m_failureStates[index], m_failures[index]);
-    }
-    const TableInfo& query = m_tables[index];
-    if (m_translating[index]) {
-        throw DriverError("42000", "The saved query " + query.name +
-                                       " refers to itself, directly or through other queries");
     }
     try {
         TranslationGuard guard(m_translating, index);
-        const TranslatedStatement translated = TranslateAccessSql(m_querySql[index], *this);
-        auto object = std::make_unique<SchemaObject>(SchemaObject{query.name, true, {}});
-        for (const ResultColumn& column : translated.columns) {
-            object->columns.push_back(SchemaColumn{column.name, column.type});
-        }
-        std::string sql = translated.sql;
-        while (!sql.empty() &&
-               (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back())))) {
-            sql.pop_back();
-        }
-        std::set<std::string> names;
-        std::string columnList;
-        for (const SchemaColumn& column : object->columns) {
-            columnList += (columnList.empty() ? "" : ", ") + QuoteName(column.name);
-            names.insert(Fold(column.name));
-        }
-        const bool named = !object->columns.empty() && names.size() == object->columns.size();
-        const std::string create = "CREATE VIEW main." + QuoteName(query.name) +
-                                   (named ? "(" + columnList + ")" : "") + " AS " + sql;
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error ? error : "unknown error";
-            sqlite3_free(error);
-            throw DriverError(
-                "42000", "The saved query " + query.name + " cannot be made a view: " + message);
-        }
-        m_tables[index].columns = object->columns;
-        m_objects[index] = std::move(object);
-        return m_objects[index].get();
-    } catch (const DriverError& error) {
-        m_failures[index] = error.what();
-        m_failureStates[index] = error.SqlState();
-        throw;
+        CreateView(index);
+    } catch (const std::exception&) {
+        // Not translatable (DriverError), or a fault of the translator: left out either way.
+        m_failed[index] = true;
     }
+    return m_objects[index].get();
+}
+
+void DatabaseSchema::CreateView(std::size_t index) const {
+    const TableInfo& query = m_tables[index];
+    const TranslatedStatement translated = TranslateAccessSql(m_querySql[index], *this);
+    auto object = std::make_unique<SchemaObject>(SchemaObject{query.name, true, {}});
+    for (const ResultColumn& column : translated.columns) {
+        object->columns.push_back(SchemaColumn{column.name, column.type});
+    }
+    std::string sql = translated.sql;
+    while (!sql.empty() &&
+           (sql.back() == ';' || std::isspace(static_cast<unsigned char>(sql.back())))) {
+        sql.pop_back();
+    }
+    std::set<std::string> names;
+    std::string columnList;
+    for (const SchemaColumn& column : object->columns) {
+        columnList += (columnList.empty() ? "" : ", ") + QuoteName(column.name);
+        names.insert(Fold(column.name));
+    }
+    const bool named = !object->columns.empty() && names.size() == object->columns.size();
+    const std::string create = "CREATE VIEW main." + QuoteName(query.name) +
+                               (named ? "(" + columnList + ")" : "") + " AS " + sql;
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw DriverError("42000",
+                          "The saved query " + query.name + " cannot be made a view: " + message);
+    }
+    m_tables[index].columns = object->columns;
+    m_objects[index] = std::move(object);
 }
 
 }  // namespace quillmar::driver

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,18 +16,18 @@ namespace quillmar::driver {
 
 // The tables and saved queries of an open file, found by name as Access finds them (without
 // regard to case, over all of Unicode). A saved query is translated, and made a view of the
-// connection, when it is first asked for; a query that refers to itself, directly or through
-// others, is an error rather than an endless translation.
+// connection, when it is first asked for. A query that does not translate, or that refers to
+// itself directly or through others, is left out: it is not found and not listed.
 class DatabaseSchema : public SchemaLookup {
   public:
     // `tables` and `db` must outlive the schema; `querySql[i]` is the Access SQL of tables[i]
     // when that is a saved query.
     DatabaseSchema(std::vector<TableInfo>& tables, std::vector<std::string> querySql, sqlite3* db);
 
+    // nullptr also for a saved query that does not translate.
     const SchemaObject* Find(std::string_view name) const override;
-    // Translates every saved query not yet translated, so that Tables() holds their columns;
-    // a query that does not translate keeps no columns and stays an error when run.
-    void TranslateAll() const;
+    // Every table, and every saved query that translates with its columns, in their order.
+    const std::vector<TableInfo>& Available() const;
 
     // Access's comparison of names: case folded and composed.
     static std::string Fold(std::string_view name);
@@ -41,8 +42,8 @@ class DatabaseSchema : public SchemaLookup {
     std::map<std::string, std::size_t> m_byName;
     mutable std::vector<std::unique_ptr<SchemaObject>> m_objects;
     mutable std::vector<bool> m_translating;
-    mutable std::vector<std::string> m_failures;  // a query's translation error, given again
-    mutable std::vector<std::string> m_failureStates;
+    mutable std::vector<bool> m_failed;
+    mutable std::optional<std::vector<TableInfo>> m_available;
 };
 
 }  // namespace quillmar::driver

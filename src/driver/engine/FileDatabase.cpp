@@ -2,8 +2,11 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <map>
 
 #include "driver/DriverError.h"
+#include "driver/engine/SavedQueryReader.h"
+#include "driver/engine/SelectQueryBuilder.h"
 #include "driver/functions/AccessFunctions.h"
 
 namespace quillmar::driver {
@@ -137,20 +140,52 @@ FileDatabase::FileDatabase(const std::string& path)
 }
 
 const std::vector<TableInfo>& FileDatabase::Tables() const {
-    m_schema->TranslateAll();
-    return m_tables;
+    return m_schema->Available();
+}
+
+// The Access SQL of each saved select query, by catalog index; none when MSysQueries is
+// damaged, so that the tables still open.
+std::map<unsigned, std::string> FileDatabase::ReadSelectQueries() const {
+    std::map<unsigned, std::string> queries;
+    try {
+        const SavedQueryReader reader(m_file);
+        MdbHandle* mdb = m_file.Handle();
+        for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+            const auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+            if (entry->object_type == MDB_QUERY) {
+                const SelectQueryBuilder builder(reader.Rows(m_file.ObjectId(i)));
+                if (builder.Sql()) {
+                    queries.emplace(i, *builder.Sql());
+                }
+            }
+        }
+    } catch (const DriverError&) {
+        queries.clear();
+    }
+    return queries;
 }
 
 void FileDatabase::ReadTables(std::vector<std::string>& querySql) {
     MdbHandle* mdb = m_file.Handle();
     const bool jet3 = mdb->f->jet_version == MDB_VER_JET3;
+    const std::map<unsigned, std::string> selectQueries = ReadSelectQueries();
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (const auto query = selectQueries.find(i); query != selectQueries.end()) {
+            m_tables.push_back(TableInfo{entry->object_name, true, false, {}, {}});
+            querySql.push_back(query->second);
+            continue;
+        }
         if (entry->object_type != MDB_TABLE) {
             continue;
         }
         const MdbTablePtr table(mdb_read_table(entry));
         if (!table || !mdb_read_columns(table.get())) {
+            if (strcasecmp(entry->object_name, SavedQueryReader::kTableName) == 0) {
+                // It only holds the saved queries' definitions: they are left out, the tables
+                // still open.
+                continue;
+            }
             throw DriverError("08001", "Cannot open the Access file " + m_file.Path() +
                                            ": the file is damaged: the definition of table " +
                                            entry->object_name + " cannot be read.");

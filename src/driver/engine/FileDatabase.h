@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class FileDatabase : public AccessDatabase {
 
   private:
     void ReadTables(std::vector<std::string>& querySql);
+    std::map<unsigned, std::string> ReadSelectQueries() const;
     void OpenConnection();
 
     // In this order: each is made from those before it and destroyed before them.

@@ -42,6 +42,9 @@ namespace {
 // Pixels within which a press on a header hits the border between two rows or columns.
 constexpr int kBorderGrip = 3;
 
+// Pixels of the bar that shows where columns being moved will land.
+constexpr LONG kColumnMoveBarWidth = 3;
+
 // Styles before a change, put back by undo. Entries made through the style hooks go back through
 // them (ApplyStyleToRange and SaveCellStyle); entries of the store's own bookkeeping go back into
 // the store.
@@ -1738,10 +1741,13 @@ BOOL CGXGridCore::StepCurrentCell(int direction, ROWCOL count, BOOL process) {
     }
     ROWCOL oldRow = row;
     ROWCOL oldColumn = column;
-    if (!FindTarget(direction, count, row, column)) {
-        return FALSE;
-    }
-    if (hadCurrent && row == oldRow && column == oldColumn) {
+    BOOL found = FindTarget(direction, count, row, column);
+    if (!found || (hadCurrent && row == oldRow && column == oldColumn)) {
+        // The current cell is the target (or the edge is reached): the view still comes to it,
+        // as it may have been scrolled away.
+        if (hadCurrent && process) {
+            ScrollCellIntoView(oldRow, oldColumn);
+        }
         return FALSE;
     }
     if ((direction == kMovePageUp || direction == kMovePageDown) && process) {
@@ -2169,6 +2175,17 @@ void CGXGridCore::PaintGrid(CGXPainter& painter, const RECT& area) {
     if (bottom < m_viewHeight) {
         painter.FillRect(RECT{0, bottom, m_viewWidth, m_viewHeight}, background);
     }
+    // Where the columns being moved will land: a bar over the border there.
+    if (m_movingColumns && m_moveTarget != kNoRowCol) {
+        const ROWCOL last = CurrentColumnCount();
+        const LONG x = m_moveTarget <= last
+                           ? static_cast<LONG>(ColumnLeft(m_moveTarget))
+                           : static_cast<LONG>(ColumnLeft(last)) + ColumnWidth(last);
+        painter.FillRect(
+            RECT{std::max<LONG>(x - kColumnMoveBarWidth / 2, 0), 0,
+                 x + (kColumnMoveBarWidth + 1) / 2, std::min<LONG>(bottom, m_viewHeight)},
+            GridKit::SysColor(COLOR_HIGHLIGHT));
+    }
 }
 
 void CGXGridCore::PaintCell(CGXPainter& painter, ROWCOL row, ROWCOL column, const RECT& rect,
@@ -2390,6 +2407,20 @@ void CGXGridCore::MousePressed(ROWCOL row, ROWCOL column, UINT keys) {
         return;
     }
     if (headerRow) {
+        if (!shift && !control && Param().m_bColumnDragMove) {
+            for (size_t i = 0; i < m_selection.Count(); ++i) {
+                const CGXRange& range = m_selection[i];
+                if (range.IsColumns() && range.ContainsColumn(column)) {
+                    m_movingColumns = TRUE;
+                    m_moveFirst = std::max(range.left, FirstDataColumn());
+                    m_moveLast = std::min(range.right, CurrentColumnCount());
+                    m_moveTarget = kNoRowCol;
+                    m_movePressedColumn = column;
+                    m_moveDragged = FALSE;
+                    return;
+                }
+            }
+        }
         if (shift && m_anchorColumn != kNoRowCol && m_dragKind == CGXRange::Kind::Columns) {
             ReplaceLastRange(CGXRange::Columns(m_anchorColumn, column));
         } else {
@@ -2451,8 +2482,58 @@ void CGXGridCore::MouseDragged(ROWCOL row, ROWCOL column) {
     }
 }
 
+void CGXGridCore::DragColumnsTo(int x) {
+    if (!m_movingColumns) {
+        return;
+    }
+    m_moveDragged = TRUE;
+    ROWCOL target = kNoRowCol;
+    const std::vector<ROWCOL> columns = VisibleColumns();
+    for (ROWCOL column : columns) {
+        if (column < FirstDataColumn()) {
+            continue;
+        }
+        const auto left = static_cast<int>(ColumnLeft(column));
+        const int width = ColumnWidth(column);
+        if (x < left + width / 2) {
+            target = column;
+            break;
+        }
+        target = column + 1;
+    }
+    if (target != kNoRowCol && target >= m_moveFirst && target <= m_moveLast + 1) {
+        target = kNoRowCol;
+    }
+    if (target != m_moveTarget) {
+        m_moveTarget = target;
+        RepaintGrid(kRedrawInvalidate, FALSE);
+    }
+}
+
 void CGXGridCore::MouseReleased() {
     m_mouseSelecting = FALSE;
+    if (!m_movingColumns) {
+        return;
+    }
+    m_movingColumns = FALSE;
+    const ROWCOL target = std::exchange(m_moveTarget, kNoRowCol);
+    if (!m_moveDragged) {
+        // A click, not a drag: the clicked column alone is selected, as on any header.
+        if (SelectRange(CGXRange::Columns(m_movePressedColumn, m_movePressedColumn))) {
+            m_anchorColumn = m_movePressedColumn;
+            m_dragKind = CGXRange::Kind::Columns;
+        }
+        return;
+    }
+    if (target == kNoRowCol) {
+        RepaintGrid(kRedrawInvalidate, FALSE);
+        return;
+    }
+    const ROWCOL count = m_moveLast - m_moveFirst + 1;
+    if (MoveColumns(m_moveFirst, m_moveLast, target)) {
+        const ROWCOL first = target > m_moveLast ? target - count : target;
+        SelectRange(CGXRange::Columns(first, first + count - 1));
+    }
 }
 
 void CGXGridCore::MouseButtonDown(int x, int y, UINT keys) {
@@ -3236,6 +3317,10 @@ void CGXGridCore::EndWaitCursor() {
 
 void CGXGridCore::CancelMouseMode() {
     m_mouseSelecting = FALSE;
+    if (std::exchange(m_movingColumns, FALSE)) {
+        m_moveTarget = kNoRowCol;
+        RepaintGrid(kRedrawInvalidate, FALSE);
+    }
     if (m_pHost != nullptr) {
         m_pHost->CancelMouseMode();
     }

@@ -299,10 +299,21 @@ class CGXGridCore {
                              BOOL wholeRowsOnly = FALSE, BOOL useCurrentCell = FALSE);
     // A mouse press on a cell: a data cell becomes current; a row header selects the row, a
     // column header the column, the corner the whole table (Shift extends from the anchor,
-    // Ctrl adds a range).
+    // Ctrl adds a range). A press without Shift or Ctrl on the header of a column that is
+    // selected whole, while columns may be moved by dragging (m_bColumnDragMove), begins to move
+    // the selected block of columns instead.
     void MousePressed(ROWCOL row, ROWCOL column, UINT keys);
+    // Columns being moved: the mouse is at x. The border nearest to it, outside the block, is
+    // where the block will land (shown as a bar over the headers and cells), kNoRowCol where the
+    // block would stay.
+    void DragColumnsTo(int x);
+    BOOL IsMovingColumns() const { return m_movingColumns; }
+    // The column before which the moved block will land (CurrentColumnCount() + 1: after the
+    // last), or kNoRowCol.
+    ROWCOL ColumnMoveTarget() const { return m_moveTarget; }
     // The mouse was dragged onto the cell while the button is held: extends the range being made.
     void MouseDragged(ROWCOL row, ROWCOL column);
+    // The button is released: columns being moved land where the drag shows, and stay selected.
     void MouseReleased();
     BOOL IsSelectingByMouse() const { return m_mouseSelecting; }
     // A press of the left button at a point of the view (not on a border being dragged):
@@ -523,6 +534,14 @@ class CGXGridCore {
     ROWCOL m_anchorColumn = kNoRowCol;
     BOOL m_mouseSelecting = FALSE;
     CGXRange::Kind m_dragKind = CGXRange::Kind::Cells;
+    // A block of columns being moved by dragging its header, and where it would land.
+    BOOL m_movingColumns = FALSE;
+    ROWCOL m_moveFirst = 0;
+    ROWCOL m_moveLast = 0;
+    ROWCOL m_moveTarget = kNoRowCol;
+    // The header pressed, and whether the mouse moved since: a press and release alone is a click.
+    ROWCOL m_movePressedColumn = 0;
+    BOOL m_moveDragged = FALSE;
 
     std::vector<std::unique_ptr<CGXUndoGroup>> m_openGroups;
 

@@ -415,6 +415,10 @@ void GridWidget::mouseMoveEvent(QMouseEvent* event) {
             }
             return;
         }
+        if (m_mouseDown && (event->buttons() & Qt::LeftButton) != 0 && m_core->IsMovingColumns()) {
+            m_core->DragColumnsTo(point.x());
+            return;
+        }
         if (m_mouseDown && (event->buttons() & Qt::LeftButton) != 0) {
             ROWCOL row = 0;
             ROWCOL column = 0;

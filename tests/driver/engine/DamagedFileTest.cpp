@@ -10,10 +10,14 @@
 #include <cstring>
 #include <functional>
 
+#include "driver/DriverError.h"
 #include "driver/engine/AccessDatabase.h"
+#include "driver/sql/AccessSqlTranslator.h"
 #include "tests/driver/engine/EngineTestFiles.h"
 
 using quillmar::driver::AccessDatabase;
+using quillmar::driver::DriverError;
+using quillmar::driver::TranslateAccessSql;
 
 namespace {
 
@@ -180,6 +184,123 @@ TEST(DamagedFileTest, EachDamageEndsInAnErrorWithinBoundsOfTimeAndMemory) {
     EXPECT_LT(outcome.growthKb, kMemoryLimitKb);
     EXPECT_NE(outcome.text.find("damaged file: " + looped), std::string::npos) << outcome.text;
     EXPECT_NE(outcome.text.find("loops"), std::string::npos) << outcome.text;
+}
+
+// Reads every value of every user table, and the first row of every saved query listed (a
+// query whose joins were lost would be a cross join of its tables: its first row is enough).
+std::string ReadTablesAndQueries(const std::string& path) {
+    auto database = AccessDatabase::Open(path);
+    std::size_t values = 0;
+    for (const auto& table : database->Tables()) {
+        if (!table.isQuery && !table.isSystem) {
+            for (const Row& row : Query(database->Sql(), "SELECT * FROM \"" + table.name + "\"")) {
+                values += row.size();
+            }
+        }
+    }
+    std::size_t queries = 0;
+    for (const auto& table : database->Tables()) {
+        if (!table.isQuery) {
+            continue;
+        }
+        ++queries;
+        try {
+            const auto translated =
+                TranslateAccessSql("SELECT * FROM [" + table.name + "]", database->Schema());
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(database->Sql(), translated.sql.c_str(), -1, &statement, nullptr);
+            sqlite3_step(statement);
+            sqlite3_finalize(statement);
+        } catch (const DriverError&) {
+            // A query may fail when it runs; the file must not.
+        }
+    }
+    return std::to_string(values) + " values, " + std::to_string(queries) + " queries";
+}
+
+// The page of MSysQueries' definition in an undamaged file.
+std::uint32_t DefinitionPageOfSavedQueries(const std::string& path) {
+    MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+    if (!mdb) {
+        return 0;
+    }
+    mdb_read_catalog(mdb, MDB_TABLE);
+    std::uint32_t page = 0;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        const auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (std::strcmp(entry->object_name, "MSysQueries") == 0) {
+            page = static_cast<std::uint32_t>(entry->table_pg);
+        }
+    }
+    mdb_close(mdb);
+    return page;
+}
+
+TEST(DamagedFileTest, DamagedQueryDefinitionsLeaveTheTablesReadable) {
+    TestFolder folder;
+    const std::string goodPath = folder.Copy("nwind.mdb");
+    const std::string good = ReadBytes(goodPath);
+    constexpr std::size_t kPage = 2048;
+    const std::uint32_t definitionPage = DefinitionPageOfSavedQueries(goodPath);
+    ASSERT_GT(definitionPage, 0u);
+
+    std::string renamed = good;
+    for (std::size_t at = renamed.find("MSysQueries"); at != std::string::npos;
+         at = renamed.find("MSysQueries", at)) {
+        renamed[at + 10] = 'Z';
+    }
+    std::string noDefinition = good;
+    std::fill_n(noDefinition.begin() + static_cast<std::ptrdiff_t>(definitionPage * kPage), kPage,
+                '\0');
+    // Bits flipped all over the rows of each of the table's data pages, or a few in one.
+    std::string flippedRows = good;
+    std::string fewFlipped = good;
+    std::size_t dataPages = 0;
+    for (std::size_t page = 1; page < good.size() / kPage; ++page) {
+        const char* start = good.data() + page * kPage;
+        std::uint32_t owner = 0;
+        std::memcpy(&owner, start + 4, 4);
+        if (start[0] == 1 && owner == definitionPage) {
+            ++dataPages;
+            for (std::size_t bit = 0; dataPages == 1 && bit < 8; ++bit) {
+                fewFlipped[page * kPage + 600 + bit * 131] ^= static_cast<char>(1 << bit);
+            }
+            for (std::size_t bit = 0; bit < 256; ++bit) {
+                flippedRows[page * kPage + 256 + bit * 67 % (kPage - 256)] ^=
+                    static_cast<char>(1 << (bit % 8));
+            }
+        }
+    }
+    ASSERT_GT(dataPages, 0u);
+
+    const Outcome undamaged = RunBounded([&] { return ReadTablesAndQueries(goodPath); });
+    ASSERT_TRUE(undamaged.finished);
+    ASSERT_EQ(undamaged.text.rfind("finished: ", 0), 0u) << undamaged.text;
+    const std::string tableValues = undamaged.text.substr(0, undamaged.text.find(','));
+    EXPECT_NE(undamaged.text.find(", 17 queries"), std::string::npos) << undamaged.text;
+    const struct {
+        std::string name;
+        const std::string& bytes;
+        bool queriesLost;
+    } cases[] = {
+        {"no-saved-queries-table.mdb", renamed, true},
+        {"saved-queries-definition-zeroed.mdb", noDefinition, true},
+        {"saved-queries-rows-flipped.mdb", flippedRows, false},
+        {"saved-queries-rows-few-flipped.mdb", fewFlipped, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path() + "/" + c.name;
+        WriteBytes(path, c.bytes);
+        const Outcome outcome = RunBounded([&] { return ReadTablesAndQueries(path); });
+        ASSERT_TRUE(outcome.finished) << "no answer in " << kTimeoutSeconds << " s";
+        EXPECT_LT(outcome.growthKb, kMemoryLimitKb);
+        // Every table as in the undamaged file.
+        EXPECT_EQ(outcome.text.rfind(tableValues + ", ", 0), 0u) << outcome.text;
+        if (c.queriesLost) {
+            EXPECT_NE(outcome.text.find(", 0 queries"), std::string::npos) << outcome.text;
+        }
+    }
 }
 
 }  // namespace

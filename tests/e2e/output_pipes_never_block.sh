@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The program's standard output and standard error are pipes that nobody reads, filled before it
+# starts, so that any write to them that waits would wait for ever: connect to nwind.mdb and Run a
+# query the driver refuses (it writes its reasons to standard error); the error is shown, and
+# Alt+F4 still ends the program at once. Both streams stand on pipes of the program's own, and
+# SIGPIPE is ignored. Then the same with a reader that has gone away: the program ends normally,
+# not of SIGPIPE (status 141).
+source "$(dirname "$0")/lib.sh"
+start_display
+dir="$WORK/run"
+prepare_settings "$dir"
+testdata="$SOURCE_DIR/../shared/testdata/access"
+[ -e "$testdata/nwind.mdb" ] || testdata="$SOURCE_DIR/tests/data/access"
+cp "$testdata/nwind.mdb" "$WORK/nwind.mdb"
+chmod u+w "$WORK/nwind.mdb"
+export ODBCINI="$WORK/odbc.ini"
+
+# The read end stays open in this shell, unread; the pipe is filled to the brim.
+mkfifo "$WORK/unread"
+exec 7<>"$WORK/unread"
+dd if=/dev/zero of="$WORK/unread" bs=4096 count=1024 oflag=nonblock status=none 2>/dev/null || true
+
+(cd "$dir" && exec "$QUILLMAR_BIN") >"$WORK/unread" 2>&1 &
+PROGRAM_PID=$!
+PIDS+=("$PROGRAM_PID")
+window=$(wait_for_window "Quillmar   :::  No DataBase conected")
+
+# SIGPIPE is bit 13 of the mask of ignored signals.
+ignored=$(awk '/^SigIgn:/ { print $2 }' "/proc/$PROGRAM_PID/status")
+(( (16#$ignored >> 12) & 1 )) || fail "SIGPIPE is not ignored (SigIgn $ignored)"
+for fd in 1 2; do
+  target=$(readlink "/proc/$PROGRAM_PID/fd/$fd")
+  [ "$target" != "$WORK/unread" ] || fail "descriptor $fd writes straight to the unread pipe"
+done
+
+press "$window" alt+c
+wait_for_window "Open MDB file" >/dev/null
+sleep 0.5
+xdotool type --delay 5 "$WORK/nwind.mdb"
+xdotool key Return
+wait_for_window "Quillmar   :::  DataBase conected" >/dev/null
+xdotool type --delay 5 "SELECT Nope FROM Orders"
+press "$window" ctrl+F5
+message=$(wait_for_window "Quillmar")
+press "$message" Return
+press "$window" alt+F4
+wait_for_exit
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+exec 7<&-
+
+# A reader that is gone: every write to either stream would fail with EPIPE.
+(cd "$dir" && "$QUILLMAR_BIN" 2>&1; echo $? >"$WORK/status") | true &
+PIDS+=($!)
+window=$(wait_for_window "Quillmar   :::  No DataBase conected")
+press "$window" alt+c
+wait_for_window "Open MDB file" >/dev/null
+sleep 0.5
+xdotool type --delay 5 "$WORK/nwind.mdb"
+xdotool key Return
+wait_for_window "Quillmar   :::  DataBase conected" >/dev/null
+xdotool type --delay 5 "SELECT Nope FROM Orders"
+press "$window" ctrl+F5
+message=$(wait_for_window "Quillmar")
+press "$message" Return
+press "$window" alt+F4
+for _ in $(seq 150); do
+  [ -s "$WORK/status" ] && break
+  sleep 0.1
+done
+[ -s "$WORK/status" ] || fail "the program with a gone reader did not end"
+[ "$(cat "$WORK/status")" = 0 ] || fail "with a gone reader the exit status is $(cat "$WORK/status")"
+echo "PASS"
