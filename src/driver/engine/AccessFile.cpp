@@ -201,13 +201,13 @@ MdbHandlePtr AccessFile::Clone() const {
     return MdbHandlePtr(mdb_clone_handle(m_handle.get()));
 }
 
+// One stat of the path tells it all: while the path names the open file's own inode, that
+// inode's size and modification time are the open file's.
 void AccessFile::CheckUnchanged() const {
-    struct stat now {};
     struct stat named {};
-    const bool same = ::fstat(fileno(m_handle->f->stream), &now) == 0 &&
-                      now.st_size == m_status.st_size && SameTime(now.st_mtim, m_status.st_mtim) &&
-                      ::stat(m_path.c_str(), &named) == 0 && named.st_ino == m_status.st_ino &&
-                      named.st_dev == m_status.st_dev;
+    const bool same = ::stat(m_path.c_str(), &named) == 0 && named.st_ino == m_status.st_ino &&
+                      named.st_dev == m_status.st_dev && named.st_size == m_status.st_size &&
+                      SameTime(named.st_mtim, m_status.st_mtim);
     if (!same) {
         throw DriverError("HY000", "the file " + m_path + " changed since it was opened");
     }

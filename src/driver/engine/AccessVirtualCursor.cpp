@@ -5,21 +5,23 @@
 namespace quillmar::driver {
 
 AccessVirtualCursor::AccessVirtualCursor(AccessVirtualTable& table)
-    : sqlite3_vtab_cursor{},
-      m_table(table),
-      m_reader(*table.Source().file, table.Definition().catalogIndex) {}
+    : sqlite3_vtab_cursor{}, m_table(table), m_reader(table.TakeReader()) {}
+
+AccessVirtualCursor::~AccessVirtualCursor() {
+    m_table.KeepReader(std::move(m_reader));
+}
 
 void AccessVirtualCursor::Filter(int plan, sqlite3_value* key) {
     m_eof = true;
     m_positions.clear();
     m_nextPosition = 0;
-    m_reader.Rewind();
+    m_reader->Rewind();
     const AccessFile& file = *m_table.Source().file;
     file.CheckUnchanged();
     const int how = plan & 0xff;
     m_scanning = how == AccessVirtualTable::kFullScan || !key;
     if (m_scanning) {
-        m_eof = !m_reader.Next();
+        m_eof = !m_reader->Next();
         return;
     }
     if (how == AccessVirtualTable::kRowidEquals) {
@@ -36,7 +38,7 @@ void AccessVirtualCursor::Filter(int plan, sqlite3_value* key) {
 
 void AccessVirtualCursor::NextListed() {
     while (m_nextPosition < m_positions.size()) {
-        if (m_reader.Seek(m_positions[m_nextPosition++])) {
+        if (m_reader->Seek(m_positions[m_nextPosition++])) {
             m_eof = false;
             return;
         }
@@ -46,7 +48,7 @@ void AccessVirtualCursor::NextListed() {
 
 void AccessVirtualCursor::Next() {
     if (m_scanning) {
-        m_eof = !m_reader.Next();
+        m_eof = !m_reader->Next();
     } else {
         NextListed();
     }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "driver/engine/TableRowReader.h"
@@ -12,22 +13,27 @@ namespace quillmar::driver {
 class AccessVirtualTable;
 
 // One scan of an Access table for SQLite: the whole table in the file's order, the rows a key
-// index names, or one row by its position. It holds one page of the file, never the table.
+// index names, or one row by its position. It holds one page of the file, never the table, in a
+// reader it has from its table for as long as it is open.
 // Its operations throw DriverError; the module turns that into SQLite's error.
 class AccessVirtualCursor : public sqlite3_vtab_cursor {
   public:
     explicit AccessVirtualCursor(AccessVirtualTable& table);
+    // Gives its reader back to the table for the next cursor.
+    ~AccessVirtualCursor();
+    AccessVirtualCursor(const AccessVirtualCursor&) = delete;
+    AccessVirtualCursor& operator=(const AccessVirtualCursor&) = delete;
 
     void Filter(int plan, sqlite3_value* key);
     void Next();
     bool Eof() const { return m_eof; }
-    TableRowReader& Reader() { return m_reader; }
+    TableRowReader& Reader() { return *m_reader; }
 
   private:
     void NextListed();
 
     AccessVirtualTable& m_table;
-    TableRowReader m_reader;
+    std::unique_ptr<TableRowReader> m_reader;
     bool m_scanning = false;  // else the rows are those in m_positions
     std::vector<std::int64_t> m_positions;
     std::size_t m_nextPosition = 0;

@@ -28,6 +28,21 @@ int AccessVirtualTable::Fail(const char* message) {
     return SQLITE_ERROR;
 }
 
+std::unique_ptr<TableRowReader> AccessVirtualTable::TakeReader() {
+    if (m_keptReaders.empty()) {
+        return std::make_unique<TableRowReader>(*m_source.file, m_definition.catalogIndex);
+    }
+    std::unique_ptr<TableRowReader> reader = std::move(m_keptReaders.back());
+    m_keptReaders.pop_back();
+    return reader;
+}
+
+void AccessVirtualTable::KeepReader(std::unique_ptr<TableRowReader> reader) {
+    if (reader && m_keptReaders.size() < kMaxKeptReaders) {
+        m_keptReaders.push_back(std::move(reader));
+    }
+}
+
 void AccessVirtualTable::Register(sqlite3* db, VirtualTableSource* source) {
     static const sqlite3_module module = [] {
         sqlite3_module m{};

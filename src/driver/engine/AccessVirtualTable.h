@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/engine/AccessFile.h"
 #include "driver/engine/KeyIndexStore.h"
+#include "driver/engine/TableRowReader.h"
 
 namespace quillmar::driver {
 
@@ -30,7 +32,10 @@ struct VirtualTableSource {
 
 // The SQLite virtual table module "access" and its tables: rows come from the file as SQLite
 // asks for them (TableRowReader), an equality on any column is answered from a key index made
-// on first use (KeyIndexStore), and the rowid is the row's position in the file.
+// on first use (KeyIndexStore), and the rowid is the row's position in the file. A cursor's reader
+// (a libmdb handle with the table's definition read and the page it was on) is kept when the
+// cursor closes and given to the next cursor on the table, so that opening one costs no more than
+// starting its scan.
 class AccessVirtualTable : public sqlite3_vtab {
   public:
     static constexpr const char* kModuleName = "access";
@@ -44,6 +49,10 @@ class AccessVirtualTable : public sqlite3_vtab {
     const VirtualTableDefinition& Definition() const { return m_definition; }
     // Keeps the message for SQLite to report; answers SQLITE_ERROR.
     int Fail(const char* message);
+    // A reader of the table: one kept from a closed cursor, or a new one.
+    std::unique_ptr<TableRowReader> TakeReader();
+    // Keeps the reader of a closing cursor for the next, while few are kept.
+    void KeepReader(std::unique_ptr<TableRowReader> reader);
 
     // How a cursor reads, as xBestIndex chose and xFilter is told.
     static constexpr int kFullScan = 0;
@@ -64,8 +73,12 @@ class AccessVirtualTable : public sqlite3_vtab {
     static int Column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column);
     static int Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid);
 
+    // Two cursors at a time are the most a query usually holds on one table (a self join).
+    static constexpr std::size_t kMaxKeptReaders = 2;
+
     VirtualTableSource& m_source;
     const VirtualTableDefinition& m_definition;
+    std::vector<std::unique_ptr<TableRowReader>> m_keptReaders;
 };
 
 }  // namespace quillmar::driver

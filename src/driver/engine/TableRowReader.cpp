@@ -197,10 +197,13 @@ std::uint32_t TableRowReader::NextMappedPage() {
         const std::uint64_t first = Read<std::uint32_t>(map + 1);
         const std::uint64_t bits = (mapSize - 5) * 8;
         std::uint64_t bit = m_page != 0 && m_page >= first ? m_page - first + 1 : 0;
-        for (; bit < bits; ++bit) {
-            if (map[5 + bit / 8] & (1u << (bit % 8))) {
-                return CheckedPage(first + bit);
+        while (bit < bits) {
+            const unsigned byte = map[5 + bit / 8] >> (bit % 8);
+            if (byte == 0) {
+                bit += 8 - bit % 8;  // no page in the rest of this byte
+                continue;
             }
+            return CheckedPage(first + bit + static_cast<unsigned>(std::countr_zero(byte)));
         }
         return 0;
     }
@@ -224,10 +227,14 @@ std::uint32_t TableRowReader::NextMappedPage() {
             m_mapIndex = static_cast<std::int64_t>(index);
         }
         std::uint64_t bit = index == start / bitsPerMapPage ? start % bitsPerMapPage : 0;
-        for (; bit < bitsPerMapPage; ++bit) {
-            if (m_mapBits[bit / 8] & (1u << (bit % 8))) {
-                return CheckedPage(index * bitsPerMapPage + bit);
+        while (bit < bitsPerMapPage) {
+            const unsigned byte = m_mapBits[bit / 8] >> (bit % 8);
+            if (byte == 0) {
+                bit += 8 - bit % 8;
+                continue;
             }
+            return CheckedPage(index * bitsPerMapPage + bit +
+                               static_cast<unsigned>(std::countr_zero(byte)));
         }
     }
     return 0;

@@ -28,7 +28,8 @@ namespace quillmar::driver {
 //   acc_last, acc_stdev, acc_stdevp, acc_var, acc_varp (Count, Sum, Avg, Min, Max of other
 //   kinds are SQLite's own).
 // - The collation ACCESSTEXT: Access's text comparison, case-insensitive over all of Unicode (not
-//   only ASCII); every Text and Memo column of the virtual tables is declared with it.
+//   only ASCII), sorting an accented letter with its base letter; every Text and Memo column of
+//   the virtual tables is declared with it.
 //
 // A function given a wrong kind of value fails with an error message naming the function
 // ("Data type mismatch in Year"), which the ODBC layer reports as 22018; a division by zero

@@ -24,6 +24,7 @@ Connection::Connection(Environment& environment)
 Connection::~Connection() {
     // The statements go before the file they read.
     m_statements.clear();
+    m_cache.reset();
     m_guard.reset();
     m_database.reset();
 }
@@ -80,12 +81,14 @@ std::string Connection::ConnectWith(const std::string& connectionString) {
 void Connection::Open(const std::string& path) {
     std::unique_ptr<AccessDatabase> database = AccessDatabase::Open(path);
     m_guard = std::make_unique<QueryGuard>(database->Sql());
+    m_cache = std::make_unique<StatementCache>();
     m_database = std::move(database);
 }
 
 void Connection::Disconnect() {
     m_dataSource.clear();
     m_statements.clear();
+    m_cache.reset();
     m_guard.reset();
     m_database.reset();
 }
@@ -102,6 +105,13 @@ QueryGuard& Connection::Guard() {
         throw DriverError("08003", "Connection not open");
     }
     return *m_guard;
+}
+
+StatementCache& Connection::Cache() {
+    if (!m_cache) {
+        throw DriverError("08003", "Connection not open");
+    }
+    return *m_cache;
 }
 
 Statement& Connection::AddStatement() {

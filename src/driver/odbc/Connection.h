@@ -12,6 +12,7 @@
 #include "driver/odbc/AttributeValue.h"
 #include "driver/odbc/OdbcHandle.h"
 #include "driver/odbc/QueryGuard.h"
+#include "driver/odbc/StatementCache.h"
 
 namespace quillmar::driver {
 
@@ -42,6 +43,7 @@ class Connection : public OdbcHandle {
     // Throw 08003 when no file is open.
     AccessDatabase& Database();
     QueryGuard& Guard();
+    StatementCache& Cache();
 
     Statement& AddStatement();
     void RemoveStatement(Statement& statement);
@@ -56,6 +58,7 @@ class Connection : public OdbcHandle {
     Environment& m_environment;
     std::unique_ptr<AccessDatabase> m_database;
     std::unique_ptr<QueryGuard> m_guard;
+    std::unique_ptr<StatementCache> m_cache;  // goes after the statements, before the file
     std::vector<std::unique_ptr<Statement>> m_statements;
     std::string m_dataSource;
     SQLULEN m_loginTimeout = 0;

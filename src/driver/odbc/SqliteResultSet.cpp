@@ -16,15 +16,22 @@ bool Contains(std::string_view text, std::string_view part) {
 }  // namespace
 
 SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statement,
-                                 QueryGuard& guard)
-    : m_database(database), m_guard(guard), m_columns(std::move(statement.columns)) {
-    sqlite3_stmt* prepared = nullptr;
+                                 QueryGuard& guard, StatementCache& cache)
+    : m_database(database),
+      m_guard(guard),
+      m_cache(cache),
+      m_sql(std::move(statement.sql)),
+      m_statement(cache.Take(m_sql)),
+      m_columns(std::move(statement.columns)) {
     m_guard.Start();
-    const int code = sqlite3_prepare_v2(m_database, statement.sql.c_str(),
-                                        static_cast<int>(statement.sql.size()), &prepared, nullptr);
-    m_statement.reset(prepared);
-    if (code != SQLITE_OK) {
-        throw ErrorOf(m_database, code, m_guard);
+    if (!m_statement) {
+        sqlite3_stmt* prepared = nullptr;
+        const int code = sqlite3_prepare_v2(m_database, m_sql.c_str(),
+                                            static_cast<int>(m_sql.size()), &prepared, nullptr);
+        m_statement.reset(prepared);
+        if (code != SQLITE_OK) {
+            throw ErrorOf(m_database, code, m_guard);
+        }
     }
     if (m_statement == nullptr) {
         throw DriverError("42000", "The statement is empty");
@@ -39,6 +46,10 @@ SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statemen
     }
     m_firstRowPending = Step();
     ResolveUnknownTypes();
+}
+
+SqliteResultSet::~SqliteResultSet() {
+    m_cache.Keep(m_sql, std::move(m_statement));
 }
 
 bool SqliteResultSet::Step() {

@@ -4,15 +4,21 @@
 
 #include "driver/odbc/QueryGuard.h"
 #include "driver/odbc/ResultSet.h"
+#include "driver/odbc/StatementCache.h"
 
 namespace quillmar::driver {
 
 // A translated statement running on the file's SQLite connection. The first step runs when it is
 // made, so that an error shows at SQLExecute; a column whose kind the translator could not tell
-// takes it from the first row's value.
+// takes it from the first row's value. Its compiled statement comes from the connection's cache
+// when one of the same SQL is free there, and goes back to it at the end.
 class SqliteResultSet : public ResultSet {
   public:
-    SqliteResultSet(sqlite3* database, TranslatedStatement statement, QueryGuard& guard);
+    SqliteResultSet(sqlite3* database, TranslatedStatement statement, QueryGuard& guard,
+                    StatementCache& cache);
+    ~SqliteResultSet() override;
+    SqliteResultSet(const SqliteResultSet&) = delete;
+    SqliteResultSet& operator=(const SqliteResultSet&) = delete;
 
     const std::vector<ResultColumn>& Columns() const override { return m_columns; }
     bool Next() override;
@@ -22,15 +28,14 @@ class SqliteResultSet : public ResultSet {
     static DriverError ErrorOf(sqlite3* database, int code, const QueryGuard& guard);
 
   private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-    };
     bool Step();
     void ResolveUnknownTypes();
 
     sqlite3* m_database;
     QueryGuard& m_guard;
-    std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+    StatementCache& m_cache;
+    std::string m_sql;
+    StatementPtr m_statement;
     std::vector<ResultColumn> m_columns;
     bool m_firstRowPending = false;
     bool m_hasRow = false;

@@ -94,7 +94,7 @@ void Statement::Prepare(const std::string& accessSql) {
         throw DriverError("24000", "Invalid cursor state: close the cursor first");
     }
     m_prepared.reset();
-    m_prepared = TranslateAccessSql(accessSql, m_connection.Database().Schema());
+    m_prepared = m_connection.Cache().Translate(accessSql, m_connection.Database().Schema());
 }
 
 void Statement::Execute() {
@@ -106,8 +106,10 @@ void Statement::Execute() {
     }
     AccessDatabase& database = m_connection.Database();
     QueryGuard& guard = m_connection.Guard();
-    SetResult(Running(
-        [&] { return std::make_unique<SqliteResultSet>(database.Sql(), *m_prepared, guard); }));
+    StatementCache& cache = m_connection.Cache();
+    SetResult(Running([&] {
+        return std::make_unique<SqliteResultSet>(database.Sql(), *m_prepared, guard, cache);
+    }));
 }
 
 void Statement::ExecuteDirect(const std::string& accessSql) {

@@ -103,6 +103,7 @@ struct SqlOrderItem {
 
 struct SqlSelect {
     bool distinct = false;
+    bool distinctRow = false;
     bool hasTop = false;
     std::string topCount;  // the number as written
     bool topPercent = false;
@@ -111,6 +112,10 @@ struct SqlSelect {
     std::unique_ptr<SqlExpr> where;
     std::vector<std::unique_ptr<SqlExpr>> groupBy;
     std::unique_ptr<SqlExpr> having;
+
+    // bound: for DISTINCTROW over a join whose select list shows only some of its sources, the
+    // quoted terms that tell those sources' rows apart (a table's rowid, every column of a query)
+    std::vector<std::string> distinctRowKeys;
 };
 
 struct SqlResultColumn {

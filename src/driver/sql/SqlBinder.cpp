@@ -26,10 +26,11 @@ ColumnType NumberLiteralType(const std::string& digits) {
     }
     long long value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || value > 2147483647LL) {
+    if (error != std::errc() || end != digits.data() + digits.size() || value > 2147483647LL ||
+        value < -2147483648LL) {
         return Kind(AccessType::Double);
     }
-    return Kind(value <= 32767 ? AccessType::Integer : AccessType::Long);
+    return Kind(value >= -32768 && value <= 32767 ? AccessType::Integer : AccessType::Long);
 }
 
 // A column reference written by the query, not produced by `*`.
@@ -114,6 +115,29 @@ void CheckComparable(const SqlExpr& field, const SqlExpr& literal) {
     }
 }
 
+// An aggregate call in the expression itself (not in a subquery of it).
+bool ContainsAggregate(const SqlExpr& expr) {
+    if (expr.kind == SqlExprKind::Call) {
+        const AccessFunctionInfo* info = FindAccessFunction(expr.text);
+        if (info && info->aggregate) {
+            return true;
+        }
+    }
+    return std::any_of(expr.args.begin(), expr.args.end(),
+                       [](const auto& arg) { return arg && ContainsAggregate(*arg); });
+}
+
+// The name SQLite gives a table's rowid, unless a column of the table takes it.
+const char* RowidName(const std::vector<SqlResultColumn>& columns) {
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        if (std::none_of(columns.begin(), columns.end(),
+                         [&](const SqlResultColumn& c) { return SameName(c.name, name); })) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void SqlBinder::BindStatement(SqlQuery& query) {
@@ -161,11 +185,14 @@ std::vector<SqlResultColumn> SqlBinder::BindSelect(SqlSelect& select, Scope* par
     for (auto& ref : select.from) {
         BindTableRef(*ref, scope);
     }
+    scope.shownBySelectList.assign(scope.sources.size(), false);
     ExpandStars(select, scope);
     scope.itemStates.assign(select.items.size(), ItemState::Unbound);
+    scope.bindingItems = true;
     for (std::size_t i = 0; i < select.items.size(); ++i) {
         BindItem(scope, i);
     }
+    scope.bindingItems = false;
     if (select.where) {
         BindExpr(*select.where, scope);
     }
@@ -184,6 +211,9 @@ std::vector<SqlResultColumn> SqlBinder::BindSelect(SqlSelect& select, Scope* par
             (select.topPercent && count > 100)) {
             ThrowSyntaxError("The TOP value '" + select.topCount + "' is not valid");
         }
+    }
+    if (select.distinctRow) {
+        BindDistinctRow(select, scope);
     }
     auto columns = NameResultColumns(select);
     if (orderBy) {
@@ -245,6 +275,36 @@ void SqlBinder::BindTableRef(SqlTableRef& ref, Scope& scope) {
     }
 }
 
+// Access's DISTINCTROW keeps one row for each distinct combination of records of the sources whose
+// fields the select list shows, so that the other sources of a join add no duplicates. It changes
+// nothing when the list shows every source, and an aggregate query has its groups already.
+void SqlBinder::BindDistinctRow(SqlSelect& select, const Scope& scope) {
+    const auto& shown = scope.shownBySelectList;
+    const bool aggregate =
+        !select.groupBy.empty() || select.having ||
+        std::any_of(select.items.begin(), select.items.end(),
+                    [](const SqlSelectItem& item) { return ContainsAggregate(*item.expr); });
+    if (aggregate || std::find(shown.begin(), shown.end(), true) == shown.end() ||
+        std::find(shown.begin(), shown.end(), false) == shown.end()) {
+        return;
+    }
+    for (std::size_t i = 0; i < scope.sources.size(); ++i) {
+        if (!shown[i]) {
+            continue;
+        }
+        const Source& source = scope.sources[i];
+        const std::string qualifier = QuoteIdentifier(source.sqlAlias) + ".";
+        const char* rowid = source.tableName.empty() ? nullptr : RowidName(source.columns);
+        if (rowid) {
+            select.distinctRowKeys.push_back(qualifier + rowid);
+            continue;
+        }
+        for (const SqlResultColumn& column : source.columns) {
+            select.distinctRowKeys.push_back(qualifier + QuoteIdentifier(column.name));
+        }
+    }
+}
+
 void SqlBinder::ExpandStars(SqlSelect& select, Scope& scope) {
     std::vector<SqlSelectItem> items;
     for (auto& item : select.items) {
@@ -253,11 +313,13 @@ void SqlBinder::ExpandStars(SqlSelect& select, Scope& scope) {
             continue;
         }
         bool matched = false;
-        for (const Source& source : scope.sources) {
+        for (std::size_t s = 0; s < scope.sources.size(); ++s) {
+            const Source& source = scope.sources[s];
             if (!item.starQualifier.empty() && !SameName(source.name, item.starQualifier)) {
                 continue;
             }
             matched = true;
+            scope.shownBySelectList[s] = true;
             for (const SqlResultColumn& column : source.columns) {
                 SqlSelectItem expanded;
                 expanded.expr = std::make_unique<SqlExpr>();
@@ -433,7 +495,7 @@ void SqlBinder::BindExpr(SqlExpr& expr, Scope& scope) {
         }
         case SqlExprKind::Binary: {
             const std::string& op = expr.text;
-            if (op == "AND" || op == "OR") {
+            if (IsLogicalOperator(op)) {
                 expr.type = Kind(AccessType::Boolean);
             } else if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" ||
                        op == ">=") {
@@ -503,6 +565,10 @@ void SqlBinder::BindColumn(SqlExpr& expr, Scope& scope) {
         }
         if (found) {
             BindToSource(expr, *found, *foundColumn);
+            if (level->bindingItems) {
+                level->shownBySelectList[static_cast<std::size_t>(found - level->sources.data())] =
+                    true;
+            }
             return;
         }
         // t.x where t is a source here but has no x: not looked for further out

@@ -32,6 +32,8 @@ class SqlBinder {
         std::vector<Source> sources;
         SqlSelect* select = nullptr;
         std::vector<ItemState> itemStates;
+        bool bindingItems = false;            // the select list is being bound
+        std::vector<bool> shownBySelectList;  // per source: a select item uses its fields
     };
 
     void BindQuery(SqlQuery& query, Scope* parent);
@@ -40,6 +42,7 @@ class SqlBinder {
     void BindTableRef(SqlTableRef& ref, Scope& scope);
     void ExpandStars(SqlSelect& select, Scope& scope);
     void BindItem(Scope& scope, std::size_t index);
+    static void BindDistinctRow(SqlSelect& select, const Scope& scope);
     std::vector<SqlResultColumn> NameResultColumns(SqlSelect& select);
     void BindOrderBy(std::vector<SqlOrderItem>& orderBy, Scope& scope);
     void BindUnionOrderBy(SqlQuery& query);

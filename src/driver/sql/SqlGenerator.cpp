@@ -25,7 +25,7 @@ bool IsCondition(const SqlExpr& expr) {
         case SqlExprKind::Unary:
             return expr.text == "NOT";
         case SqlExprKind::Binary:
-            return expr.text == "AND" || expr.text == "OR" || IsComparisonOperator(expr.text);
+            return IsLogicalOperator(expr.text) || IsComparisonOperator(expr.text);
         case SqlExprKind::Like:
         case SqlExprKind::Between:
         case SqlExprKind::InList:
@@ -194,7 +194,9 @@ std::string SqlGenerator::Clauses(const SqlSelect& select) {
     if (select.where) {
         sql += " WHERE " + Condition(*select.where);
     }
-    if (!select.groupBy.empty()) {
+    if (!select.distinctRowKeys.empty()) {
+        sql += " GROUP BY " + Join(select.distinctRowKeys, ", ");
+    } else if (!select.groupBy.empty()) {
         std::vector<std::string> keys;
         for (const auto& key : select.groupBy) {
             keys.push_back(Key(*key));
@@ -356,6 +358,12 @@ std::string SqlGenerator::Binary(const SqlExpr& expr) {
     const SqlExpr& right = *expr.args[1];
     if (op == "AND" || op == "OR") {
         return Concat({"(", Condition(left), " ", op, " ", Condition(right), ")"});
+    }
+    // SQLite's NOT makes any truth 0 or 1 and keeps Null, so these have Access's three values:
+    // Xor and Eqv are Null with either side Null, Imp is (Not a) Or b.
+    if (op == "XOR" || op == "EQV" || op == "IMP") {
+        const char* joint = op == "XOR" ? ") <> (NOT " : op == "EQV" ? ") = (NOT " : ") OR (";
+        return Concat({"((NOT ", Condition(left), joint, Condition(right), "))"});
     }
     if (IsComparisonOperator(op)) {
         return Comparison(left, op, right);

@@ -208,7 +208,9 @@ SqlSelect SqlParser::ParseSelect() {
     ExpectKeyword("SELECT");
     if (AcceptKeyword("DISTINCT")) {
         select.distinct = true;
-    } else if (!AcceptKeyword("DISTINCTROW")) {
+    } else if (AcceptKeyword("DISTINCTROW")) {
+        select.distinctRow = true;
+    } else {
         AcceptKeyword("ALL");
     }
     if (AcceptKeyword("TOP")) {
@@ -347,17 +349,19 @@ std::vector<SqlOrderItem> SqlParser::ParseOrderBy() {
 
 std::unique_ptr<SqlExpr> SqlParser::ParseExpr() {
     NestingGuard guard(m_depth);
-    auto left = ParseAnd();
-    while (AcceptKeyword("OR")) {
-        left = MakeBinary("OR", std::move(left), ParseAnd());
-    }
-    return left;
+    return ParseLogical(0);
 }
 
-std::unique_ptr<SqlExpr> SqlParser::ParseAnd() {
-    auto left = ParseNot();
-    while (AcceptKeyword("AND")) {
-        left = MakeBinary("AND", std::move(left), ParseNot());
+// The logical operators, from the loosest to the tightest; Not binds tighter than all of them.
+std::unique_ptr<SqlExpr> SqlParser::ParseLogical(std::size_t level) {
+    static constexpr std::array<std::string_view, 5> kOperators = {"IMP", "EQV", "XOR", "OR",
+                                                                   "AND"};
+    if (level == kOperators.size()) {
+        return ParseNot();
+    }
+    auto left = ParseLogical(level + 1);
+    while (AcceptKeyword(kOperators[level])) {
+        left = MakeBinary(std::string(kOperators[level]), std::move(left), ParseLogical(level + 1));
     }
     return left;
 }

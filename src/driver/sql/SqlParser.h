@@ -10,9 +10,9 @@
 namespace quillmar::driver {
 
 // A recursive-descent parser of one Access SQL select statement into its syntax tree, with the
-// precedence of Access expressions (^, unary -, * /, \, Mod, + -, &, comparisons, Not, And, Or).
-// Throws DriverError 42000 for a syntax error (quoting the text near it) and for a statement
-// that is not a query.
+// precedence of Access expressions (^, unary -, * /, \, Mod, + -, &, comparisons, Not, And, Or,
+// Xor, Eqv, Imp). Throws DriverError 42000 for a syntax error (quoting the text near it) and for a
+// statement that is not a query.
 class SqlParser {
   public:
     explicit SqlParser(std::string_view sql);
@@ -43,7 +43,7 @@ class SqlParser {
     std::vector<SqlOrderItem> ParseOrderBy();
 
     std::unique_ptr<SqlExpr> ParseExpr();
-    std::unique_ptr<SqlExpr> ParseAnd();
+    std::unique_ptr<SqlExpr> ParseLogical(std::size_t level);
     std::unique_ptr<SqlExpr> ParseNot();
     std::unique_ptr<SqlExpr> ParseComparison();
     std::unique_ptr<SqlExpr> ParseConcat();

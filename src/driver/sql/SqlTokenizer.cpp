@@ -1,5 +1,6 @@
 #include "driver/sql/SqlTokenizer.h"
 
+#include <cstdint>
 #include <string>
 
 #include "driver/sql/SqlErrors.h"
@@ -17,6 +18,23 @@ bool IsNameChar(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' ||
            byte >= 0x80;
+}
+
+// The value of a digit in base 16 or 8, or -1.
+int DigitValue(char c, int base) {
+    int value = -1;
+    if (IsDigit(c)) {
+        value = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+        value = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+        value = c - 'A' + 10;
+    }
+    return value < base ? value : -1;
+}
+
+int RadixBase(char marker) {
+    return marker == 'h' || marker == 'H' ? 16 : marker == 'o' || marker == 'O' ? 8 : 0;
 }
 
 bool IsSpace(char c) {
@@ -42,6 +60,8 @@ std::vector<SqlToken> SqlTokenizer::Tokenize() {
             tokens.push_back(ReadText(c));
         } else if (c == '#') {
             tokens.push_back(ReadDate());
+        } else if (AtRadixNumber()) {
+            tokens.push_back(ReadRadixNumber());
         } else if (IsDigit(c) || (c == '.' && m_pos + 1 < m_sql.size() &&
                                   IsDigit(m_sql[m_pos + 1]) && !FollowsName(tokens))) {
             tokens.push_back(ReadNumber());
@@ -167,6 +187,39 @@ SqlToken SqlTokenizer::ReadNumber() {
         ThrowSyntaxError(m_sql, start);
     }
     return SqlToken{SqlTokenKind::Number, std::string(m_sql.substr(start, m_pos - start)), start};
+}
+
+bool SqlTokenizer::AtRadixNumber() const {
+    if (m_pos + 2 >= m_sql.size() || m_sql[m_pos] != '&') {
+        return false;
+    }
+    const int base = RadixBase(m_sql[m_pos + 1]);
+    return base != 0 && DigitValue(m_sql[m_pos + 2], base) >= 0;
+}
+
+// As in VBA, a value that four hexadecimal digits hold is an Integer and one that eight hold a
+// Long, each read as two's complement: &HFFFF is -1, &H8000 is -32768, &H10000 is 65536.
+SqlToken SqlTokenizer::ReadRadixNumber() {
+    const std::size_t start = m_pos;
+    const int base = RadixBase(m_sql[m_pos + 1]);
+    m_pos += 2;
+    std::uint64_t value = 0;
+    int digit = 0;
+    while (m_pos < m_sql.size() && (digit = DigitValue(m_sql[m_pos], base)) >= 0) {
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (value > 0xffffffffu) {
+            ThrowSyntaxError("Overflow in the number " +
+                             std::string(m_sql.substr(start, m_pos + 1 - start)));
+        }
+        ++m_pos;
+    }
+    if (m_pos < m_sql.size() && IsNameChar(m_sql[m_pos])) {
+        ThrowSyntaxError(m_sql, start);
+    }
+    const std::int64_t signedValue =
+        value <= 0xffffu ? static_cast<std::int16_t>(static_cast<std::uint16_t>(value))
+                         : static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return SqlToken{SqlTokenKind::Number, std::to_string(signedValue), start};
 }
 
 SqlToken SqlTokenizer::ReadOperator() {

@@ -8,7 +8,8 @@
 namespace quillmar::driver {
 
 // Splits an Access SQL statement into tokens, skipping white space and comments. The last token
-// is always End. Throws DriverError 42000 for an unterminated quote, bracket or date.
+// is always End. A hexadecimal (&H1F) or octal (&O17) number becomes a Number token of its value
+// in decimal. Throws DriverError 42000 for an unterminated quote, bracket or date.
 class SqlTokenizer {
   public:
     explicit SqlTokenizer(std::string_view sql) : m_sql(sql) {}
@@ -22,6 +23,8 @@ class SqlTokenizer {
     SqlToken ReadText(char quote);
     SqlToken ReadDate();
     SqlToken ReadNumber();
+    bool AtRadixNumber() const;
+    SqlToken ReadRadixNumber();
     SqlToken ReadOperator();
     [[noreturn]] void FailUnterminated(std::size_t start, std::string_view what) const;
 

@@ -39,6 +39,10 @@ bool IsWholeKind(AccessType type) {
            type == AccessType::Long;
 }
 
+bool IsLogicalOperator(std::string_view op) {
+    return op == "AND" || op == "OR" || op == "XOR" || op == "EQV" || op == "IMP";
+}
+
 bool IsNumericKind(AccessType type) {
     return NumericRank(type) > 0;
 }

@@ -10,6 +10,8 @@ namespace quillmar::driver {
 bool IsNumericKind(AccessType type);
 bool IsTextKind(AccessType type);
 bool IsWholeKind(AccessType type);
+// AND, OR, XOR, EQV, IMP: logical in Access SQL, their value -1, 0 or Null.
+bool IsLogicalOperator(std::string_view op);
 
 // The kind of a + b, a - b, a * b for numbers, with VBA's widening: the wider of the two, except
 // that Single meets Long or Currency in Double and any Decimal makes Decimal.

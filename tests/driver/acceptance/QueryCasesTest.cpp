@@ -215,7 +215,8 @@ const QueryCase kCases[] = {
      "SELECT DISTINCTROW Customers.CompanyName FROM Customers INNER JOIN Orders ON "
      "Customers.CustomerID = Orders.CustomerID WHERE Orders.Freight > 300",
      "SELECT CompanyName FROM Customers c WHERE EXISTS (SELECT * FROM Orders o WHERE "
-     "o.CustomerID = c.CustomerID AND o.Freight > 300)"},
+     "o.CustomerID = c.CustomerID AND o.Freight > 300)",
+     false, 15},
     {"TopN", "SELECT TOP 5 ProductName, UnitPrice FROM Products ORDER BY UnitPrice DESC",
      "SELECT ProductName, UnitPrice FROM Products ORDER BY UnitPrice DESC LIMIT 5", true, 5},
     {"TopPercent", "SELECT TOP 10 PERCENT OrderID, Freight FROM Orders ORDER BY Freight DESC",
@@ -291,8 +292,10 @@ const QueryCase kCases[] = {
      "SELECT count(*), sum(Freight) FROM \"Umsätze\"", false, 1},
 
     // Saved queries, by name.
+    // Access sorts an accented letter with its base letter: Pâté chinois before Pavlova.
     {"SavedQueryCurrentProductList", "SELECT * FROM [Current Product List]",
-     "SELECT ProductID, ProductName FROM Products WHERE Discontinued = 0 ORDER BY ProductName",
+     "SELECT ProductID, ProductName FROM Products WHERE Discontinued = 0 ORDER BY "
+     "replace(ProductName, 'â', 'a')",
      true, 69},
     {"SavedQueryTenMostExpensive", "SELECT * FROM [Ten Most Expensive Products]",
      "SELECT ProductName, UnitPrice FROM Products ORDER BY UnitPrice DESC LIMIT 10", true, 10},

@@ -341,6 +341,54 @@ TEST_F(AccessDatabaseTest, TheFirstRowOfACrossJoinComesWithoutReadingTheTablesTh
     EXPECT_LT(firstRow, 2 * singleFirstRow + oneScan) << firstRow << " against " << oneScan;
 }
 
+// A closed cursor leaves its reader to the next cursor on the table: that one reads no table
+// definition again, and starts at the first row whatever the last did.
+TEST_F(AccessDatabaseTest, ACursorTakesTheReaderOfAClosedOneAndStartsAtTheFirstRow) {
+    AccessDatabase& database = Open("nwind.mdb");
+    auto firstRowCost = [&] {
+        sqlite3_stmt* raw = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(database.Sql(), "SELECT * FROM \"Order Details\"", -1, &raw,
+                                     nullptr),
+                  SQLITE_OK);
+        const Statement statement(raw);
+        const long long before = BytesRead();
+        EXPECT_EQ(sqlite3_step(raw), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(raw, 0), 10248);
+        return BytesRead() - before;
+    };
+    const long long fresh = firstRowCost();
+    EXPECT_LT(firstRowCost(), fresh);
+
+    long long exportedQuantities = 0;
+    for (const Row& row : MdbExportTable(database.Path(), "Order Details")) {
+        exportedQuantities += std::stoll(*row[3]);
+    }
+    const std::vector<Row> whole{{"2155", std::to_string(exportedQuantities)}};
+    {
+        sqlite3_stmt* raw = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(database.Sql(), "SELECT OrderID FROM \"Order Details\"", -1,
+                                     &raw, nullptr),
+                  SQLITE_OK);
+        const Statement statement(raw);
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+        }
+    }
+    const std::string sums = "SELECT count(*), sum(Quantity) FROM \"Order Details\"";
+    EXPECT_EQ(Query(database.Sql(), sums), whole);
+    EXPECT_EQ(Query(database.Sql(),
+                    "SELECT ProductID FROM \"Order Details\" WHERE OrderID = 10248 ORDER BY 1"),
+              (std::vector<Row>{{"11"}, {"42"}, {"72"}}));
+    EXPECT_EQ(Query(database.Sql(), sums), whole);
+    // More cursors at once on one table than the table keeps readers for.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Query(database.Sql(), "SELECT count(*) FROM Shippers a, Shippers b, Shippers c"),
+                  (std::vector<Row>{{"27"}}));
+        EXPECT_EQ(Query(database.Sql(), "SELECT count(*) FROM Shippers a, Shippers b"),
+                  (std::vector<Row>{{"9"}}));
+    }
+}
+
 TEST_F(AccessDatabaseTest, TablesDescribeColumnsIndexesAndDeclaredTypes) {
     AccessDatabase& database = Open("nwind.mdb");
     const auto& tables = database.Tables();

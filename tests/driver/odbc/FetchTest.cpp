@@ -352,6 +352,37 @@ TEST_F(FetchTest, ErrorsNameTheirCauseAtExecute) {
     }
 }
 
+// A connection keeps the statements it ran for the next run of the same text: each run starts at
+// the first row, one still open is never shared, and a failing text fails every time.
+TEST_F(FetchTest, TheSameTextRunAgainStartsAtItsFirstRow) {
+    const std::string text = "SELECT OrderID, CustomerID FROM Orders WHERE OrderID < 10256";
+    const std::vector<TextRow> whole = QueryTexts(m_connection, text);
+    ASSERT_EQ(whole.size(), 8u);
+    Execute(m_statement, text);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(m_statement.Get())));
+    {
+        OdbcHandle other(SQL_HANDLE_STMT, m_connection.Get());
+        Execute(other, text);
+        EXPECT_EQ(FetchTexts(other), whole);
+    }
+    std::vector<TextRow> rest = FetchTexts(m_statement);
+    EXPECT_EQ(rest, std::vector<TextRow>(whole.begin() + 1, whole.end()));
+    SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(QueryTexts(m_connection, text), whole);
+    }
+    Execute(m_statement, text);
+    SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+    EXPECT_EQ(QueryTexts(m_connection, text), whole);
+    for (int run = 0; run < 2; ++run) {
+        std::string failing = "SELECT NoSuchColumn FROM Orders";
+        EXPECT_EQ(
+            SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(failing.data()), SQL_NTS),
+            SQL_ERROR);
+        EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "42S22");
+    }
+}
+
 TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
     std::atomic<bool> finished{false};
     SQLRETURN result = SQL_SUCCESS;

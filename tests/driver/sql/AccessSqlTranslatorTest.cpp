@@ -126,6 +126,61 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Germany|2"},
                   {T::Text, T::Long}}));
 
+// DISTINCTROW keeps one row per record of the sources the select list shows: order 1's two
+// details make one row, while orders 1 and 3 stay two rows though their customers are equal text.
+INSTANTIATE_TEST_SUITE_P(
+    DistinctRow, TranslatedQuery,
+    testing::Values(
+        QueryCase{"SELECT DISTINCTROW o.CustomerID FROM Orders o INNER JOIN [Order Details] d ON "
+                  "o.OrderID = d.OrderID",
+                  {"CustomerID"},
+                  {"ALFKI", "BONAP", "alfki", "BLAUS"},
+                  {},
+                  false},
+        QueryCase{"SELECT DISTINCTROW Customers.CompanyName FROM Customers INNER JOIN Orders ON "
+                  "Customers.CustomerID = Orders.CustomerID WHERE Orders.Freight > 100 ORDER BY "
+                  "Orders.Freight DESC",
+                  {"CompanyName"},
+                  {"blauer See", "Bon app'"}},
+        // The shown fields may sit in an expression or a correlated subquery of the list.
+        QueryCase{"SELECT DISTINCTROW (SELECT Count(*) FROM Orders x WHERE x.CustomerID = "
+                  "c.CustomerID) & ' of ' & c.CustomerID AS N FROM Customers c, Orders o WHERE "
+                  "o.CustomerID = c.CustomerID",
+                  {"N"},
+                  {"2 of ALFKI", "1 of BLAUS", "2 of BONAP"},
+                  {},
+                  false},
+        QueryCase{"SELECT DISTINCTROW d.*, p.ProductName FROM [Order Details] d, Products p WHERE "
+                  "d.ProductID = p.ProductID AND d.ProductID = 11",
+                  {"OrderID", "ProductID", "UnitPrice", "Quantity", "Discount", "ProductName"},
+                  {"1|11|14.0|12|0.0|Queso Cabrales", "2|11|14.0|5|0.15|Queso Cabrales"},
+                  {},
+                  false},
+        // A saved query has no rowid: its rows are told apart by their values.
+        QueryCase{"SELECT DISTINCTROW b.OrderID FROM [Big Orders] b INNER JOIN Customers c ON "
+                  "c.Country = 'Germany' ORDER BY b.OrderID",
+                  {"OrderID"},
+                  {"2", "4", "5"}},
+        // One table, or every source shown: nothing to drop.
+        QueryCase{"SELECT DISTINCTROW CustomerID FROM Orders WHERE Freight > 100",
+                  {"CustomerID"},
+                  {"BONAP", "BLAUS", "BONAP"},
+                  {},
+                  false},
+        QueryCase{"SELECT DISTINCTROW o.OrderID, d.ProductID FROM Orders o INNER JOIN [Order "
+                  "Details] d ON o.OrderID = d.OrderID WHERE o.OrderID = 1",
+                  {"OrderID", "ProductID"},
+                  {"1|11", "1|42"},
+                  {},
+                  false},
+        // An aggregate query keeps its groups.
+        QueryCase{"SELECT DISTINCTROW c.Country, Count(*) AS N FROM Customers c INNER JOIN Orders "
+                  "o ON c.CustomerID = o.CustomerID GROUP BY c.Country",
+                  {"Country", "N"},
+                  {"France|2", "Germany|3"},
+                  {},
+                  false}));
+
 INSTANTIATE_TEST_SUITE_P(
     Conditions, TranslatedQuery,
     testing::Values(
@@ -222,6 +277,70 @@ INSTANTIATE_TEST_SUITE_P(
                   {"3", "4"},
                   {},
                   false}));
+
+// Xor, Eqv and Imp have Access's three-valued results and bind more loosely than Or, in that
+// order; a condition joined with & shows as -1 or 0, as Access shows it.
+INSTANTIATE_TEST_SUITE_P(
+    LogicalOperators, TranslatedQuery,
+    testing::Values(
+        QueryCase{"SELECT True Xor False, True Xor True, False Xor False, Null Xor True, True Xor "
+                  "Null FROM Customers WHERE CustomerID = 'ALFKI'",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004"},
+                  {"-1|0|0|NULL|NULL"},
+                  {T::Boolean, T::Boolean, T::Boolean, T::Boolean, T::Boolean}},
+        QueryCase{"SELECT True Eqv True, True Eqv False, False Eqv False, Null Eqv False, False "
+                  "Eqv Null FROM Customers WHERE CustomerID = 'ALFKI'",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004"},
+                  {"-1|0|-1|NULL|NULL"}},
+        QueryCase{"SELECT True Imp True, True Imp False, False Imp True, False Imp False, True Imp "
+                  "Null, False Imp Null, Null Imp True, Null Imp False, Null Imp Null FROM "
+                  "Customers WHERE CustomerID = 'ALFKI'",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004", "Expr1005",
+                   "Expr1006", "Expr1007", "Expr1008"},
+                  {"-1|0|-1|-1|NULL|-1|-1|NULL|NULL"}},
+        // (True Or False) Xor True, False Imp (True Eqv False), (Not True) Xor True
+        QueryCase{"SELECT True Or False Xor True, False Imp True Eqv False, Not True Xor True, "
+                  "True Xor False And False FROM Customers WHERE CustomerID = 'ALFKI'",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003"},
+                  {"0|-1|-1|-1"}},
+        QueryCase{"SELECT OrderID FROM Orders WHERE Shipped Xor Freight > 100",
+                  {"OrderID"},
+                  {"1", "2", "3", "4"},
+                  {},
+                  false},
+        // Orders 1 and 5 have no region: Null Imp True is True.
+        QueryCase{"SELECT OrderID FROM Orders WHERE ShipRegion = 'SP' Imp Shipped",
+                  {"OrderID"},
+                  {"1", "2", "3", "5"},
+                  {},
+                  false},
+        QueryCase{"SELECT OrderID FROM Orders WHERE Not (Shipped Eqv OrderID > 2)",
+                  {"OrderID"},
+                  {"1", "4"},
+                  {},
+                  false},
+        QueryCase{"SELECT Shipped & '', True & '', False & '/' & Shipped, (Freight > 100) & '', "
+                  "(ShipRegion = 'RJ') & '' FROM Orders WHERE OrderID <= 2 ORDER BY OrderID",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004"},
+                  {"-1|-1|0/-1|0|", "0|-1|0/0|-1|-1"},
+                  {T::Text, T::Text, T::Text, T::Text, T::Text}}));
+
+// &H and &O numbers are read as VBA reads them: up to four hexadecimal digits an Integer, up to
+// eight a Long, both in two's complement.
+INSTANTIATE_TEST_SUITE_P(
+    RadixNumbers, TranslatedQuery,
+    testing::Values(
+        QueryCase{"SELECT &HFF, &hff + 1, &H7FFF, &H8000, &HFFFF, &H10000, &H7FFFFFFF, "
+                  "&HFFFFFFFF FROM Customers WHERE CustomerID = 'ALFKI'",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004", "Expr1005",
+                   "Expr1006", "Expr1007"},
+                  {"255|256|32767|-32768|-1|65536|2147483647|-1"},
+                  {T::Integer, T::Integer, T::Integer, T::Integer, T::Integer, T::Long, T::Long,
+                   T::Integer}},
+        QueryCase{"SELECT &O17, &o777, &O177777, 10-&H1, OrderID&&H2 FROM Orders WHERE OrderID = "
+                  "&H3",
+                  {"Expr1000", "Expr1001", "Expr1002", "Expr1003", "Expr1004"},
+                  {"15|511|-1|9|32"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     SelectList, TranslatedQuery,
@@ -461,6 +580,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SELECT OrderID FROM Orders;;", "42000", "';'"},
         ErrorCase{"SELECT OrderID FROM Orders ORDER BY 3", "42000", "3"},
         ErrorCase{"SELECT Frobnicate(OrderID) FROM Orders", "42000", "'Frobnicate'"},
+        ErrorCase{"SELECT &H100000000 FROM Orders", "42000", "&H100000000"},
+        ErrorCase{"SELECT &HFFG FROM Orders", "42000", "&HFFG"},
+        ErrorCase{"SELECT OrderID FROM Orders WHERE Shipped Xor", "42000", "ends"},
         ErrorCase{"SELECT Left(CustomerID) FROM Orders", "42000", "'Left'"},
         ErrorCase{"SELECT OrderID FROM Orders UNION SELECT OrderID, Freight FROM Orders", "42000",
                   "number of columns"},
