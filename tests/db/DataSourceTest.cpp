@@ -397,7 +397,7 @@ TEST(DataSourceTest, CatalogListsEveryEntryOfTheDriverAndEmptyCatalogsAreBothEnd
                                               "Shippers",      "Suppliers", "Umsätze"};
     struct Case {
         const char* typeFilter;
-        bool systemTables;  // whether the catalog holds the system tables too
+        bool everything;  // whether the catalog holds the saved queries and system tables too
     } cases[] = {{"'TABLE'", false}, {nullptr, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typeFilter != nullptr ? c.typeFilter : "no filter");
@@ -406,6 +406,7 @@ TEST(DataSourceTest, CatalogListsEveryEntryOfTheDriverAndEmptyCatalogsAreBothEnd
             catalog.OpenTableList(nullptr, nullptr, nullptr, c.typeFilter, CRecordset::snapshot));
         std::set<std::string> tables;
         bool sawSystemTable = false;
+        bool sawView = false;
         for (catalog.Move(1, SQL_FETCH_FIRST); !catalog.IsEOF(); catalog.Move(1, SQL_FETCH_NEXT)) {
             if (catalog.m_tableType == "TABLE") {
                 tables.insert(catalog.m_tableName);
@@ -413,9 +414,12 @@ TEST(DataSourceTest, CatalogListsEveryEntryOfTheDriverAndEmptyCatalogsAreBothEnd
                 EXPECT_EQ(c.typeFilter, nullptr) << catalog.m_tableName << catalog.m_tableType;
             }
             sawSystemTable = sawSystemTable || catalog.m_tableType == "SYSTEM TABLE";
+            sawView = sawView || (catalog.m_tableType == "VIEW" &&
+                                  catalog.m_tableName == "Current Product List");
         }
         EXPECT_EQ(tables, userTables);
-        EXPECT_EQ(sawSystemTable, c.systemTables);
+        EXPECT_EQ(sawSystemTable, c.everything);
+        EXPECT_EQ(sawView, c.everything);
     }
 
     CDatabase sqlite;
