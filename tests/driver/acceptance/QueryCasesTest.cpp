@@ -308,9 +308,11 @@ const QueryCase kCases[] = {
      "ORDER BY c.CategoryName, p.ProductName",
      true},
     {"SavedQueryWithCurrencyExpression", "SELECT * FROM [Order Details Extended]",
+     // CCur rounds a tie to even (5.54625 to 5.5462), on the decimal the value stands for.
      "SELECT d.OrderID, d.ProductID, p.ProductName, d.UnitPrice, d.Quantity, d.Discount, "
-     "round(d.UnitPrice * d.Quantity * (1 - d.Discount) / 100, 4) * 100 FROM \"Order Details\" d "
-     "JOIN Products p ON p.ProductID = d.ProductID",
+     "(CASE WHEN v - floor(v) = 0.5 THEN floor(v) + CAST(floor(v) AS INTEGER) % 2 ELSE round(v) "
+     "END) / 100 FROM (SELECT *, round(UnitPrice * Quantity * (1 - Discount) / 100 * 10000, 6) "
+     "AS v FROM \"Order Details\") d JOIN Products p ON p.ProductID = d.ProductID",
      false, 2155},
     {"SavedQueryFiltered",
      "SELECT c.ProductName FROM [Current Product List] AS c WHERE c.ProductName LIKE 'G*'",
