@@ -33,4 +33,6 @@ class CDBException : public CException {
     // "State:<SQLSTATE>,Native:<code>" of the first diagnostic record; empty for this layer's own
     // failures.
     CString m_strStateNativeOrigin;
+    // For kNoResultSet: the rows the statement changed, or -1 when the driver does not say.
+    SQLLEN m_nRowsChanged = -1;
 };

@@ -274,7 +274,13 @@ void CRecordset::Execute() {
     SQLSMALLINT columns = 0;
     CheckStatement(SQLNumResultCols(statement, &columns));
     if (columns <= 0) {
-        Fail(CDBException::kNoResultSet, "The statement ran but returned no result set.");
+        // It ran: how many rows it changed is what there is to tell.
+        CDBException ran(CDBException::kNoResultSet,
+                         "The statement ran but returned no result set.");
+        if (!SQL_SUCCEEDED(SQLRowCount(statement, &ran.m_nRowsChanged))) {
+            ran.m_nRowsChanged = -1;
+        }
+        throw ran;
     }
     TakeCursorGiven();
 }

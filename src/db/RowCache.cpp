@@ -57,6 +57,11 @@ void VariableBytes(const BoundField& field, const std::uint8_t*& data, std::size
     }
 }
 
+// A variable value's length is stored doubled, its lowest bit saying whether it was cut.
+std::size_t LengthAndCut(const BoundField& field, std::size_t length) {
+    return length << 1 | (field.wasCut ? 1u : 0u);
+}
+
 std::size_t VarintSize(std::size_t value) {
     std::size_t bytes = 1;
     while (value >= 0x80) {
@@ -155,7 +160,7 @@ std::size_t RowCache::EncodedSize(const std::vector<BoundField>& fields) {
             const std::uint8_t* data = nullptr;
             std::size_t length = 0;
             VariableBytes(field, data, length);
-            size += VarintSize(length) + length;
+            size += VarintSize(LengthAndCut(field, length)) + length;
         }
     }
     return size;
@@ -198,7 +203,7 @@ std::uint8_t* RowCache::Write(const std::vector<BoundField>& fields, std::uint8_
             const std::uint8_t* data = nullptr;
             std::size_t length = 0;
             VariableBytes(field, data, length);
-            out = WriteVarint(length, out);
+            out = WriteVarint(LengthAndCut(field, length), out);
             if (length != 0) {
                 std::memcpy(out, data, length);
             }
@@ -234,13 +239,16 @@ const std::uint8_t* RowCache::Skip(const std::uint8_t* row) const {
         if (BitSet(bitmap, i)) {
             continue;
         }
-        const std::size_t fixed = BitSet(texts, i) ? 0 : FixedSize(m_kinds[i]);
+        const bool heldAsText = BitSet(texts, i);
+        const std::size_t fixed = heldAsText ? 0 : FixedSize(m_kinds[i]);
         if (fixed != 0) {
             in += fixed;
         } else {
+            // A value held as text stores its plain length; other variable values carry the cut
+            // mark in the length's lowest bit.
             std::size_t length = 0;
             in = ReadVarint(in, length);
-            in += length;
+            in += heldAsText ? length : length >> 1;
         }
     }
     return in;
@@ -295,6 +303,8 @@ void RowCache::Decode(const std::uint8_t* row, std::vector<BoundField>& fields) 
         } else {
             std::size_t length = 0;
             in = ReadVarint(in, length);
+            field.wasCut = (length & 1) != 0;
+            length >>= 1;
             StoreVariable(field, in, length);
             in += length;
         }

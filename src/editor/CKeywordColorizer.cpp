@@ -21,6 +21,7 @@ enum Action : BYTE {
     kLineFeed = 10,
     kStar = 11,
     kKeywordStart = 12,
+    kDash = 13,
 };
 
 constexpr DWORD kDefaultMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_OFFSET | CFM_CHARSET |
@@ -112,6 +113,7 @@ CKeywordColorizer::CKeywordColorizer() {
     m_pNormalTable['"'] = kOpenQuotedText;
     m_pNormalTable['\''] = kOpenApostropheText;
     m_pNormalTable['/'] = kSlash;
+    m_pNormalTable['-'] = kDash;
     m_pQuotedTable['`'] = kCloseGraveText;
     m_pQuotedTable['"'] = kCloseQuotedText;
     m_pApostropheTable['\''] = kCloseApostropheText;
@@ -264,64 +266,66 @@ int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
     return -1;
 }
 
-void CKeywordColorizer::ColorizeText(const char* text, CRichEditCtrl& control, long offset) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::size_t size = std::strlen(text);
-    PositionMap positions(bytes, size, offset);
-    auto apply = [&control](long from, long to, const CHARFORMAT& format) {
-        control.SetSel(from, to);
-        control.SetSelectionCharFormat(format);
-    };
-
+void CKeywordColorizer::Scan(const unsigned char* bytes, std::size_t size,
+                             const ConstructFound& found) {
     const BYTE* table = m_pNormalTable.get();
-    long start = offset;
+    std::size_t start = 0;
     std::size_t i = 0;
+    auto lineComment = [&](std::size_t from) {
+        start = from;
+        table = m_pLineCommentTable.get();
+    };
     while (i < size) {
         switch (table[bytes[i]]) {
             case kOpenGraveText:
             case kOpenQuotedText:
-                start = positions.At(i);
+                start = i;
                 table = m_pQuotedTable.get();
                 break;
             case kOpenApostropheText:
-                start = positions.At(i);
+                start = i;
                 table = m_pApostropheTable.get();
                 break;
             case kSlash:
                 if (bytes[i + 1] == '/') {
-                    start = positions.At(i);
-                    table = m_pLineCommentTable.get();
+                    lineComment(i);
                     ++i;
                 } else if (bytes[i + 1] == '*') {
-                    start = positions.At(i);
+                    start = i;
                     table = m_pBlockCommentTable.get();
+                    ++i;
+                }
+                break;
+            case kDash:
+                if (bytes[i + 1] == '-') {
+                    lineComment(i);
                     ++i;
                 }
                 break;
             case kCloseGraveText:
             case kCloseQuotedText:
                 table = m_pNormalTable.get();
-                apply(start, positions.At(i + 1), m_stringFormat);
+                found(Construct::quoted, start, i + 1, -1);
                 break;
             case kCloseApostropheText:
                 // An apostrophe after a backslash and before another apostrophe is escaped.
                 if (!(i > 0 && bytes[i - 1] == '\\' && bytes[i + 1] == '\'')) {
                     table = m_pNormalTable.get();
-                    apply(start, positions.At(i + 1), m_stringFormat);
+                    found(Construct::quoted, start, i + 1, -1);
                 }
                 break;
             case kLineFeed:
                 // A backslash at the end of the line (before its CR LF) continues the comment.
                 if (!(i >= 2 && bytes[i - 2] == '\\')) {
                     table = m_pNormalTable.get();
-                    apply(start, positions.At(i + 1), m_commentFormat);
+                    found(Construct::comment, start, i + 1, -1);
                 }
                 break;
             case kStar:
                 if (bytes[i + 1] == '/') {
                     ++i;
                     table = m_pNormalTable.get();
-                    apply(start, positions.At(i + 1), m_commentFormat);
+                    found(Construct::comment, start, i + 1, -1);
                 }
                 break;
             case kKeywordStart: {
@@ -333,14 +337,12 @@ void CKeywordColorizer::ColorizeText(const char* text, CRichEditCtrl& control, l
                 if (IsRem(entry.text.c_str())) {
                     // The comment starts at the word's first letter; the word itself is scanned
                     // as part of it.
-                    start = positions.At(i);
-                    table = m_pLineCommentTable.get();
+                    lineComment(i);
                     break;
                 }
-                long from = positions.At(i);
-                long to = positions.At(i + static_cast<std::size_t>(entry.length));
-                apply(from, to, entry.format);
-                i += static_cast<std::size_t>(entry.length);
+                const auto length = static_cast<std::size_t>(entry.length);
+                found(Construct::keyword, i, i + length, k);
+                i += length;
                 break;
             }
             default:
@@ -350,10 +352,60 @@ void CKeywordColorizer::ColorizeText(const char* text, CRichEditCtrl& control, l
         ++i;
     }
 
-    // An open construct runs to one position past the scanned text.
+    // An open construct runs to one past the scanned text.
     if (table == m_pQuotedTable.get() || table == m_pApostropheTable.get()) {
-        apply(start, positions.At(size + 1), m_stringFormat);
+        found(Construct::quoted, start, size + 1, -1);
     } else if (table == m_pLineCommentTable.get() || table == m_pBlockCommentTable.get()) {
-        apply(start, positions.At(size + 1), m_commentFormat);
+        found(Construct::comment, start, size + 1, -1);
     }
+}
+
+void CKeywordColorizer::ColorizeText(const char* text, CRichEditCtrl& control, long offset) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t size = std::strlen(text);
+    PositionMap positions(bytes, size, offset);
+    Scan(bytes, size, [&](Construct construct, std::size_t from, std::size_t to, int keyword) {
+        const CHARFORMAT& format =
+            construct == Construct::keyword
+                ? m_keywords[static_cast<std::size_t>(keyword)].format
+                : (construct == Construct::quoted ? m_stringFormat : m_commentFormat);
+        const long first = positions.At(from);
+        const long end = positions.At(to);
+        control.SetSel(first, end);
+        control.SetSelectionCharFormat(format);
+    });
+}
+
+std::string CKeywordColorizer::WithoutComments(const std::string& text) {
+    std::string kept;
+    kept.reserve(text.size());
+    std::size_t copied = 0;
+    Scan(reinterpret_cast<const unsigned char*>(text.c_str()), text.size(),
+         [&](Construct construct, std::size_t from, std::size_t to, int) {
+             if (construct != Construct::comment) {
+                 return;
+             }
+             to = std::min(to, text.size());
+             kept.append(text, copied, from - copied);
+             // A blank keeps the words on either side apart; the comment's line breaks stay, so
+             // that a line comment still ends its line.
+             kept += ' ';
+             for (std::size_t i = from; i < to; ++i) {
+                 if (text[i] == '\r' || text[i] == '\n') {
+                     kept += text[i];
+                 }
+             }
+             copied = to;
+         });
+    kept.append(text, copied, std::string::npos);
+    return kept;
+}
+
+bool CKeywordColorizer::EndsInsideQuoteOrComment(const std::string& text) {
+    bool open = false;
+    Scan(reinterpret_cast<const unsigned char*>(text.c_str()), text.size(),
+         [&](Construct construct, std::size_t, std::size_t to, int) {
+             open = construct != Construct::keyword && to > text.size();
+         });
+    return open;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,19 @@ class CKeywordColorizer {
     // control position `offset`. Leaves the control's selection on the last coloured range.
     void ColorizeText(const char* text, CRichEditCtrl& control, long offset);
 
+    // The text without the comments the colouring shows (each becomes one blank followed by the
+    // line breaks it held); quoted texts are kept whole.
+    std::string WithoutComments(const std::string& text);
+    // Whether a quoted text or a comment is still open at the end of the text.
+    bool EndsInsideQuoteOrComment(const std::string& text);
+
   private:
+    enum class Construct { keyword, quoted, comment };
+    // A construct found by Scan: its kind, its first byte, the byte after it (one past the text
+    // for a construct still open at the end) and, for a keyword, its index in the list.
+    using ConstructFound = std::function<void(Construct, std::size_t, std::size_t, int)>;
+    // Finds the constructs of the text in order: quoted texts, comments and keywords.
+    void Scan(const unsigned char* bytes, std::size_t size, const ConstructFound& found);
     // Index of the first keyword that matches at `index`, or -1.
     int MatchKeyword(const unsigned char* text, std::size_t size, std::size_t index);
     void IndexFirstBytes();

@@ -1,5 +1,7 @@
 #include "platform/CRichEditCtrl.h"
 
+#include <QScrollBar>
+
 #include "platform/RichEditWidget.h"
 #include "platform/WindowStyles.h"
 
@@ -98,6 +100,10 @@ void CRichEditCtrl::GetSel(long& start, long& end) const {
     end = selectionEnd;
 }
 
+long CRichEditCtrl::GetCaretPosition() const {
+    return Widget()->CaretPosition();
+}
+
 void CRichEditCtrl::SetSel(const CHARRANGE& range) {
     SetSel(range.cpMin, range.cpMax);
 }
@@ -156,6 +162,18 @@ BOOL CRichEditCtrl::RedrawWindow(UINT flags) {
 
 void CRichEditCtrl::UpdateWindow() {
     Widget()->Flush();
+}
+
+void CRichEditCtrl::GetScrollPos(int& x, int& y) const {
+    x = Widget()->horizontalScrollBar()->value();
+    y = Widget()->verticalScrollBar()->value();
+}
+
+void CRichEditCtrl::SetScrollPos(int x, int y) {
+    // The kept selection goes to the widget first: giving it later would scroll to the caret.
+    Widget()->Flush();
+    Widget()->horizontalScrollBar()->setValue(x);
+    Widget()->verticalScrollBar()->setValue(y);
 }
 
 RichEditWidget* CRichEditCtrl::Widget() const {

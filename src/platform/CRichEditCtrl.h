@@ -53,6 +53,8 @@ class CRichEditCtrl : public CWnd {
     // the end of the text; a start of -1 removes the selection and leaves the caret.
     void SetSel(long start, long end);
     void GetSel(long& start, long& end) const;
+    // The caret's position: the end of the selection where it was made backwards, its start.
+    long GetCaretPosition() const;
     // EM_EXSETSEL and EM_EXGETSEL.
     void SetSel(const CHARRANGE& range);
     void GetSel(CHARRANGE& range) const;
@@ -84,6 +86,10 @@ class CRichEditCtrl : public CWnd {
 
     // Shows the formats and the selection set so far at once, rather than before the next event.
     void UpdateWindow();
+
+    // EM_GETSCROLLPOS and EM_SETSCROLLPOS: the view's scroll position (x in pixels, y in lines).
+    void GetScrollPos(int& x, int& y) const;
+    void SetScrollPos(int x, int y);
 
   private:
     RichEditWidget* Widget() const;

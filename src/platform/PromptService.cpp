@@ -15,6 +15,12 @@ std::unique_ptr<PromptService>& CurrentService() {
 
 PromptService::~PromptService() = default;
 
+std::optional<std::string> PromptService::ChooseSaveFile(CWnd* owner,
+                                                         const std::vector<FileFilter>& filters,
+                                                         const std::string& title) {
+    return ChooseFile(owner, filters, title);
+}
+
 PromptService& PromptService::Current() {
     return *CurrentService();
 }

@@ -22,7 +22,8 @@ class PromptService {
     virtual ~PromptService();
 
     // Shows a message box with the style's buttons and icon; answers the button pressed (IDOK,
-    // IDCANCEL, IDYES, IDNO). A null owner means the program's main window, if any.
+    // IDCANCEL, IDYES, IDNO); with MB_DEFBUTTON2 the second button is the default. Esc answers
+    // Cancel, or No where there is no Cancel. A null owner means the program's main window, if any.
     virtual int ShowMessage(CWnd* owner, const std::string& text, const std::string& caption,
                             UINT style) = 0;
     // Lets the user choose a file, existing or new; answers the full path, or nothing when the
@@ -30,6 +31,11 @@ class PromptService {
     virtual std::optional<std::string> ChooseFile(CWnd* owner,
                                                   const std::vector<FileFilter>& filters,
                                                   const std::string& title) = 0;
+    // Lets the user choose a file to write: the dialog's button says Save, and choosing an
+    // existing file asks first whether to replace it. [ChooseFile]
+    virtual std::optional<std::string> ChooseSaveFile(CWnd* owner,
+                                                      const std::vector<FileFilter>& filters,
+                                                      const std::string& title);
 
     static PromptService& Current();
     // Makes the service current and answers the one it replaces.

@@ -47,19 +47,27 @@ int QtPromptService::ShowMessage(CWnd* owner, const std::string& text, const std
     QObject::connect(&copy, &QShortcut::activated, &box,
                      [&box] { QApplication::clipboard()->setText(box.text()); });
     box.setTextFormat(Qt::PlainText);
+    // The buttons in their order; Esc answers the last one (Cancel, or No without a Cancel).
+    QList<QPushButton*> buttons;
     switch (style & MB_TYPEMASK) {
         case MB_OKCANCEL:
-            box.setDefaultButton(box.addButton(QMessageBox::Ok));
-            box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+            buttons = {box.addButton(QMessageBox::Ok), box.addButton(QMessageBox::Cancel)};
+            break;
+        case MB_YESNOCANCEL:
+            buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No),
+                       box.addButton(QMessageBox::Cancel)};
             break;
         case MB_YESNO:
-            box.addButton(QMessageBox::Yes);
-            box.addButton(QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            buttons = {box.addButton(QMessageBox::Yes), box.addButton(QMessageBox::No)};
             break;
         default:
-            box.setDefaultButton(box.addButton(QMessageBox::Ok));
+            buttons = {box.addButton(QMessageBox::Ok)};
             break;
+    }
+    const bool second = (style & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1;
+    box.setDefaultButton(buttons[second ? 1 : 0]);
+    if (buttons.size() > 1) {
+        box.setEscapeButton(buttons.back());
     }
     switch (box.exec()) {
         case QMessageBox::Cancel:
@@ -76,6 +84,18 @@ int QtPromptService::ShowMessage(CWnd* owner, const std::string& text, const std
 std::optional<std::string> QtPromptService::ChooseFile(CWnd* owner,
                                                        const std::vector<FileFilter>& filters,
                                                        const std::string& title) {
+    return Choose(owner, filters, title, false);
+}
+
+std::optional<std::string> QtPromptService::ChooseSaveFile(CWnd* owner,
+                                                           const std::vector<FileFilter>& filters,
+                                                           const std::string& title) {
+    return Choose(owner, filters, title, true);
+}
+
+std::optional<std::string> QtPromptService::Choose(CWnd* owner,
+                                                   const std::vector<FileFilter>& filters,
+                                                   const std::string& title, bool save) {
     QStringList nameFilters;
     for (const FileFilter& filter : filters) {
         // Qt reads the patterns from the last parentheses of a filter; a description that already
@@ -87,9 +107,10 @@ std::optional<std::string> QtPromptService::ChooseFile(CWnd* owner,
     }
     QFileDialog dialog(OwnerWidget(owner), QString::fromStdString(title));
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A save dialog's button says Save, and it asks before an existing file is replaced.
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !save);
     dialog.setNameFilters(nameFilters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;

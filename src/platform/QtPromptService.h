@@ -9,4 +9,10 @@ class QtPromptService : public PromptService {
                     UINT style) override;
     std::optional<std::string> ChooseFile(CWnd* owner, const std::vector<FileFilter>& filters,
                                           const std::string& title) override;
+    std::optional<std::string> ChooseSaveFile(CWnd* owner, const std::vector<FileFilter>& filters,
+                                              const std::string& title) override;
+
+  private:
+    static std::optional<std::string> Choose(CWnd* owner, const std::vector<FileFilter>& filters,
+                                             const std::string& title, bool save);
 };

@@ -12,6 +12,20 @@ RichEditLayout::RichEditLayout(QTextDocument* document)
     : QPlainTextDocumentLayout(document), m_blockCount(document->blockCount()) {}
 
 QRectF RichEditLayout::blockBoundingRect(const QTextBlock& block) const {
+    if (block.isValid() && IsLong(block)) {
+        // Qt's own figure would lay the line out.
+        auto* self = const_cast<RichEditLayout*>(this);
+        if (self->LayOut(block)) {
+            self->ScheduleSizeChange();
+        }
+        if (!block.isVisible()) {
+            return {};
+        }
+        const qreal margin = document()->documentMargin();
+        const qreal bottomMargin = block.next().isValid() ? 0 : margin;
+        return {0, 0, 2 * margin + (block.length() - 1) * CellWidth(),
+                LongLineHeight() + bottomMargin};
+    }
     if (block.isValid() && block.layout()->lineCount() == 0) {
         auto* self = const_cast<RichEditLayout*>(this);
         if (self->LayOut(block)) {
@@ -28,10 +42,59 @@ QSizeF RichEditLayout::documentSize() const {
     return {std::max(size.width(), m_widest), size.height()};
 }
 
+void RichEditLayout::SetCellFont(const QFont& font) {
+    m_wantedCellFont = font;
+}
+
+void RichEditLayout::MeasureCells() const {
+    const QFont font = m_wantedCellFont.value_or(document()->defaultFont());
+    if (m_cellWidth > 0 && font == m_cellFont) {
+        return;
+    }
+    // Measured as Qt lays out a short line of the font, so that a long line stands as tall as
+    // the others and its characters where a short line would have them.
+    constexpr int kCells = 64;
+    QTextLayout sample(QString(kCells, u'0'), font);
+    sample.setTextOption(document()->defaultTextOption());
+    sample.beginLayout();
+    QTextLine line = sample.createLine();
+    line.setLeadingIncluded(true);
+    line.setLineWidth(qreal(INT_MAX));
+    sample.endLayout();
+    m_cellFont = font;
+    m_cellWidth = line.naturalTextWidth() / kCells;
+    m_longLineHeight = line.height() + (line.leading() < 0 ? std::ceil(line.leading()) : 0);
+}
+
+qreal RichEditLayout::CellWidth() const {
+    MeasureCells();
+    return m_cellWidth;
+}
+
+qreal RichEditLayout::LongLineHeight() const {
+    MeasureCells();
+    return m_longLineHeight;
+}
+
 bool RichEditLayout::LayOut(const QTextBlock& block) {
     QTextDocument* doc = document();
     const qreal margin = doc->documentMargin();
     QTextLayout* layout = block.layout();
+    if (IsLong(block)) {
+        // No lines: the view paints the part in view from a layout of its own.
+        if (layout->lineCount() > 0) {
+            layout->clearLayout();
+        }
+        int lineCount = doc->lineCount();
+        QTextBlock(block).setLineCount(block.isVisible() ? 1 : 0);
+        bool changed = doc->lineCount() != lineCount;
+        const qreal width = 2 * margin + (block.length() - 1) * CellWidth();
+        if (width > m_widest) {
+            m_widest = width;
+            changed = true;
+        }
+        return changed;
+    }
     layout->setTextOption(doc->defaultTextOption());
     // The view paints a line right after laying it out and places the caret in it: the shaped
     // glyphs are kept for that rather than shaped again. (A painted line keeps them anyway.)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QPlainTextDocumentLayout>
+#include <QTextBlock>
 #include <functional>
+#include <optional>
 
 // The layout of the editor's lines: what Qt's plain text layout does, but the width of the widest
 // line, which the horizontal scroll bar spans, only grows until the text is replaced or emptied.
@@ -27,6 +30,18 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     // when formats are shown along with the change.
     void LimitNextChange(int lastLine) { m_nextChangeEnd = lastLine; }
 
+    // A line longer than this is never given to Qt to lay out whole: shaping it costs time in
+    // proportion to its length at every change. It stands on a grid of character cells of the
+    // document font's width, and the view lays out and paints only the part of it in view.
+    static constexpr int kLongLine = 4096;
+    static bool IsLong(const QTextBlock& block) { return block.length() - 1 > kLongLine; }
+    // The font whose cells long lines stand on (by default the document's): the font their
+    // characters are shown in.
+    void SetCellFont(const QFont& font);
+    // The width of a character cell of a long line, and the height of a long line.
+    qreal CellWidth() const;
+    qreal LongLineHeight() const;
+
     QRectF blockBoundingRect(const QTextBlock& block) const override;
     QSizeF documentSize() const override;
 
@@ -40,7 +55,14 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     // hear of it from the event loop.
     void ScheduleSizeChange();
 
+    // Measures the document font's cells, once for each font.
+    void MeasureCells() const;
+
     MovedLinesView m_movedLinesView;
+    std::optional<QFont> m_wantedCellFont;
+    mutable QFont m_cellFont;
+    mutable qreal m_cellWidth = 0;
+    mutable qreal m_longLineHeight = 0;
     int m_nextChangeEnd = -1;
     int m_blockCount;
     qreal m_widest = 0;

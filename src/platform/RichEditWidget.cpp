@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "platform/FontResolver.h"
@@ -134,6 +137,7 @@ void RichEditWidget::EndOperation() {
     if (m_selectionPending || m_runs.HasDirtyLines()) {
         Flush();
     }
+    ShowCaretInLongLine();
 }
 
 bool RichEditWidget::event(QEvent* event) {
@@ -147,6 +151,7 @@ bool RichEditWidget::event(QEvent* event) {
 bool RichEditWidget::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Paint) {
         PaintInBands(*static_cast<QPaintEvent*>(event));
+        PaintLongLines(*static_cast<QPaintEvent*>(event));
         RecordPaintedLines();
         return true;
     }
@@ -172,7 +177,7 @@ void RichEditWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
-    const int position = cursorForPosition(point).position();
+    const int position = PositionAt(point);
     QTextCursor cursor = textCursor();
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool third =
@@ -215,7 +220,8 @@ void RichEditWidget::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     const QPoint point = event->position().toPoint();
-    QTextCursor cursor = cursorForPosition(point);
+    QTextCursor cursor(document());
+    cursor.setPosition(PositionAt(point));
     cursor.select(QTextCursor::WordUnderCursor);
     m_dragFrom = cursor.selectionStart();
     m_dragTo = cursor.selectionEnd();
@@ -252,7 +258,7 @@ void RichEditWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void RichEditWidget::SelectTo(const QPoint& point) {
     QTextCursor cursor = textCursor();
-    const int position = cursorForPosition(point).position();
+    const int position = PositionAt(point);
     int anchor = m_dragFrom;
     int end = position;
     if (m_drag != DragUnit::character) {
@@ -778,6 +784,21 @@ void RichEditWidget::FlushFormats() {
 
 bool RichEditWidget::PushLine(int line, const QTextBlock& constBlock) {
     QTextBlock block = constBlock;
+    if (RichEditLayout::IsLong(block)) {
+        // A long line is painted with its formats from the runs: its layout holds none. Its
+        // cells are those of the font of its first character.
+        const int first = m_runs.FormatAt(line, 0);
+        static_cast<RichEditLayout*>(document()->documentLayout())
+            ->SetCellFont(IsPlain(first)
+                              ? m_documentFont
+                              : m_shown[static_cast<std::size_t>(first)].format.font().resolve(
+                                    m_documentFont));
+        if (block.userState() == kHasOverlay) {
+            block.layout()->setFormats({});
+            block.setUserState(-1);
+        }
+        return true;
+    }
     int textLength = block.length() - 1;
     QList<QTextLayout::FormatRange> ranges;
     int uniform = 0;
@@ -1046,4 +1067,140 @@ bool RichEditWidget::MoveLinesInView(const QTextBlock& first, const QTextBlock& 
     viewport()->scroll(0, static_cast<int>(moved), QRect(0, below, textWidth, viewHeight - below));
     viewport()->update(QRect(0, changedTop, width, static_cast<int>(newBottom) - changedTop));
     return true;
+}
+
+int RichEditWidget::PositionAt(const QPoint& point) const {
+    const QTextCursor cursor = cursorForPosition(point);
+    const QTextBlock block = cursor.block();
+    if (!RichEditLayout::IsLong(block)) {
+        return cursor.position();
+    }
+    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
+    const qreal x = point.x() - contentOffset().x() - document()->documentMargin();
+    const int length = block.length() - 1;
+    int column = static_cast<int>(std::lround(x / layout->CellWidth()));
+    column = std::clamp(column, 0, length);
+    // Never between the halves of a surrogate pair.
+    if (column > 0 && column < length &&
+        document()->characterAt(block.position() + column).isLowSurrogate()) {
+        --column;
+    }
+    return block.position() + column;
+}
+
+void RichEditWidget::ShowCaretInLongLine() {
+    const QTextCursor cursor = textCursor();
+    const int caret = cursor.position();
+    if (caret == m_caretShown && m_revision == m_caretShownRevision) {
+        return;
+    }
+    m_caretShown = caret;
+    m_caretShownRevision = m_revision;
+    const QTextBlock block = cursor.block();
+    if (!RichEditLayout::IsLong(block)) {
+        return;
+    }
+    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
+    const qreal cell = layout->CellWidth();
+    const qreal x = document()->documentMargin() + (caret - block.position()) * cell;
+    QScrollBar* bar = horizontalScrollBar();
+    const int width = viewport()->width();
+    // As Qt's view does for a short line: the caret a little inside the view.
+    const int left = static_cast<int>(std::floor(x));
+    const int right = static_cast<int>(std::ceil(x + cell)) + cursorWidth();
+    if (left < bar->value() || right > bar->value() + width) {
+        const int value = right > bar->value() + width && left >= bar->value()
+                              ? right - width + width / 4
+                              : left - width / 4;
+        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+    }
+}
+
+void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
+    const QPointF offset = contentOffset();
+    const int viewHeight = viewport()->height();
+    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
+    QTextBlock block = firstVisibleBlock();
+    qreal top = offset.y();
+    std::optional<QPainter> painter;
+    std::optional<QAbstractTextDocumentLayout::PaintContext> context;
+    for (; block.isValid() && top < viewHeight; block = block.next()) {
+        const QRectF rect = blockBoundingRect(block).translated(offset.x(), top);
+        top = rect.bottom();
+        if (!RichEditLayout::IsLong(block) || !block.isVisible() ||
+            !event.region().intersects(rect.toAlignedRect())) {
+            continue;
+        }
+        if (!painter) {
+            painter.emplace(viewport());
+            painter->setClipRegion(event.region());
+            context = getPaintContext();
+        }
+        // The columns in view, with a margin, from a whole number of cells so that a small
+        // scroll lays out the same columns.
+        constexpr int kSliceStep = 256;
+        const qreal cell = layout->CellWidth();
+        const qreal textLeft = offset.x() + document()->documentMargin();
+        const int length = block.length() - 1;
+        int from = static_cast<int>(std::floor(-textLeft / cell)) - kSliceStep / 2;
+        from = std::clamp(from - from % kSliceStep, 0, length);
+        int to =
+            static_cast<int>(std::ceil((viewport()->width() - textLeft) / cell)) + kSliceStep / 2;
+        to = std::clamp(to, from, length);
+        const QTextDocument* doc = document();
+        const int blockStart = block.position();
+        if (from > 0 && doc->characterAt(blockStart + from).isLowSurrogate()) {
+            --from;
+        }
+        if (to < length && doc->characterAt(blockStart + to).isLowSurrogate()) {
+            ++to;
+        }
+        QString text;
+        text.reserve(to - from);
+        for (int i = from; i < to; ++i) {
+            // A tab takes one cell, as every character of a long line does.
+            const QChar c = doc->characterAt(blockStart + i);
+            text += c == u'\t' ? QChar(u' ') : c;
+        }
+
+        QList<QTextLayout::FormatRange> formats;
+        m_runs.GetRuns(block.blockNumber(), m_runScratch);
+        int runStart = 0;
+        for (const FormatRuns::Run& run : m_runScratch) {
+            const int start = std::max(runStart, from);
+            const int end = std::min(run.end, to);
+            runStart = run.end;
+            if (end > start && !IsPlain(run.format)) {
+                formats.append({start - from, end - start,
+                                m_shown[static_cast<std::size_t>(run.format)].format});
+            }
+            if (runStart >= to) {
+                break;
+            }
+        }
+        QTextLayout slice(text, doc->defaultFont());
+        slice.setTextOption(doc->defaultTextOption());
+        slice.setFormats(formats);
+        slice.beginLayout();
+        QTextLine line = slice.createLine();
+        line.setLeadingIncluded(true);
+        line.setLineWidth(qreal(INT_MAX));
+        line.setPosition({0, 0});
+        slice.endLayout();
+
+        QList<QTextLayout::FormatRange> selections;
+        for (const auto& selection : context->selections) {
+            const int start = std::max(selection.cursor.selectionStart() - blockStart, from);
+            const int end = std::min(selection.cursor.selectionEnd() - blockStart, to);
+            if (end > start) {
+                selections.append({start - from, end - start, selection.format});
+            }
+        }
+        const QPointF at(textLeft + from * cell, rect.top());
+        slice.draw(&*painter, at, selections);
+        const int caret = context->cursorPosition - blockStart;
+        if (caret >= from && caret <= to && context->cursorPosition >= 0) {
+            slice.drawCursor(&*painter, at, caret - from, cursorWidth());
+        }
+    }
 }

@@ -129,6 +129,15 @@ class RichEditWidget : public QPlainTextEdit {
     bool PushLine(int line, const QTextBlock& block);
     void FollowEndFormat();
     void PaintInBands(QPaintEvent& event);
+    // Paints the part in view of each long line, which Qt's view leaves blank: its text with
+    // its formats, the selections over it and the caret.
+    void PaintLongLines(const QPaintEvent& event);
+    // The position under a point of the view, as Qt's hit test finds it but in long lines,
+    // where the character cell under the point says it.
+    int PositionAt(const QPoint& point) const;
+    // Qt's view finds no caret in a long line to scroll to: the horizontal scroll bar brings the
+    // caret into view after an operation that moved it or changed the text.
+    void ShowCaretInLongLine();
     // Notes where the view's lines stand now that its pixels show them.
     void RecordPaintedLines();
     // Moves the pixels of the lines below a change that added or removed lines, and repaints the
@@ -188,6 +197,9 @@ class RichEditWidget : public QPlainTextEdit {
     // Where and how long ago the last double click was, for a third click to select the line.
     QPoint m_doubleClickPoint;
     QElapsedTimer m_doubleClicked;
+
+    std::uint64_t m_caretShownRevision = 0;
+    int m_caretShown = -1;
 
     bool m_selectionPending = false;
     int m_anchor = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "db/CDBException.h"
@@ -53,6 +54,24 @@ LONG CharacterCount(const CString& text) {
 
 void ShowDatabaseError(const CException& error) {
     AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// A count with a comma between groups of three digits: "32,767".
+CString GroupedDigits(std::size_t count) {
+    CString digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
+// What a statement without a result set did: "3 rows changed.", or that it ran when the driver
+// does not say how many rows it changed.
+CString RowsChangedText(SQLLEN rows) {
+    if (rows < 0) {
+        return "The statement ran.";
+    }
+    return std::to_string(rows) + (rows == 1 ? " row changed." : " rows changed.");
 }
 
 // Shows the wait cursor for its lifetime when asked to.
@@ -179,7 +198,13 @@ BOOL CGXODBCGrid::OpenBoundRecordset() {
         WaitCursor wait(*this, true);
         recordset->Open(CRecordset::AFX_DB_USE_DEFAULT_TYPE, nullptr, CRecordset::none);
     } catch (const CDBException& error) {
-        ShowDatabaseError(error);
+        if (error.m_nRetCode == CDBException::kNoResultSet) {
+            // A statement that changes rows worked: that is news, not a warning.
+            AfxMessageBox(nullptr, RowsChangedText(error.m_nRowsChanged), "Quillmar",
+                          MB_OK | MB_ICONINFORMATION);
+        } else {
+            ShowDatabaseError(error);
+        }
         return FALSE;
     } catch (...) {
         return FALSE;
@@ -319,6 +344,9 @@ LONG CGXODBCGrid::GetKindDisplayWidth(const ColumnInfo& info, SQLULEN columnSize
 void CGXODBCGrid::ReloadFromRecordset() {
     CGXDbParam& param = DbParam();
     EndCurrentCellEdit();
+    // A new result starts with nothing selected: rows chosen in the last one must not stand for
+    // rows of this one (Delete would remove them).
+    ClearSelection(kRedrawNone);
     PlaceCurrentCell(0, 0, kRedrawInvalidate | kScrollIntoView);
     param.m_bRecordCountFinal = FALSE;
     param.m_nLastSeenRecord = -1;
@@ -567,6 +595,21 @@ BOOL CGXODBCGrid::LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
         style.SetValueType(kValueNumber);
     }
     return handled;
+}
+
+CString CGXODBCGrid::CellTipText(ROWCOL row, ROWCOL column) {
+    CString tip = CGXBrowserGrid::CellTipText(row, column);
+    CRecordset* recordset = OpenRecordset();
+    const ColumnInfo* info = ColumnInfoOf(column);
+    if (tip.empty() || recordset == nullptr || info == nullptr || row <= FixedHeaderRows() ||
+        !RecordExistsAtRow(row)) {
+        return tip;
+    }
+    const BoundField* field = recordset->GetBoundField(info->valueAddress);
+    if (field != nullptr && field->wasCut) {
+        tip += "\n(cut at " + GroupedDigits(field->maxLength) + " characters)";
+    }
+    return tip;
 }
 
 void CGXODBCGrid::GetFieldText(ROWCOL column, CString& text) {

@@ -32,6 +32,8 @@ class CGXODBCGrid : public CGXBrowserGrid {
     // and number value types for numeric fields.
     BOOL LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
                             const CString* pendingText) override;
+    // A value cut on reading says so under its text: "(cut at 32,767 characters)".
+    CString CellTipText(ROWCOL row, ROWCOL column) override;
 
     // ---- Writing, deleting and sorting ----
 

@@ -43,7 +43,8 @@ BOOL CResultsDialog::OnInitDialog() {
 void CResultsDialog::OnShowWindow(BOOL show, UINT status) {
     CDialog::OnShowWindow(show, status);
     if (show) {
-        if (g_database.IsOpen()) {
+        // Run has run the text before it shows the window, and shows it only with a result.
+        if (g_database.IsOpen() && !g_resultRecordset.IsOpen()) {
             RunQuery(m_strQuery);
         }
     } else if (g_resultRecordset.IsOpen()) {

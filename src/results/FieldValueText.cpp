@@ -12,6 +12,7 @@
 #include <ctime>
 #include <limits>
 #include <new>
+#include <string>
 
 #include "db/CByteArray.h"
 #include "db/CLongBinary.h"
@@ -381,6 +382,24 @@ int EditedYear(CRecordset* recordset, void* value, int year) {
 
 }  // namespace
 
+const char* const kCutMark = "\u2026";
+
+CString LongBinaryPlaceholder(const CLongBinary& block) {
+    const std::size_t length = std::min<std::size_t>(block.m_dwDataLength, block.m_hData.size());
+    // Access stores an OLE object behind a header that begins with these two bytes.
+    const bool ole = length >= 2 && block.m_hData[0] == 0x15 && block.m_hData[1] == 0x1C;
+    CString size;
+    if (length < 1024) {
+        size = std::to_string(length) + (length == 1 ? " byte" : " bytes");
+    } else if (length < 1024 * 1024) {
+        size = std::to_string((length + 512) / 1024) + " KB";
+    } else {
+        const std::size_t tenths = (length * 10 + 512 * 1024) / (1024 * 1024);
+        size = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+    }
+    return CString("(") + (ole ? "OLE object, " : "binary data, ") + size + ")";
+}
+
 int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind kind,
                      BOOL longBinaryAsText) {
     out.clear();
@@ -434,6 +453,10 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
             return 0;
         case kFieldText:
             out = *static_cast<const CString*>(value);
+            // A value longer than the field keeps ends in a mark that says it was cut.
+            if (field != nullptr && field->wasCut) {
+                out += kCutMark;
+            }
             break;
         case kFieldLongBinary: {
             if (longBinaryAsText == FALSE) {
@@ -441,9 +464,7 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
             }
             const auto& block = *static_cast<const CLongBinary*>(value);
             if (block.m_dwDataLength < 0x7FFFFFFF) {
-                const std::size_t length =
-                    std::min<std::size_t>(block.m_dwDataLength, block.m_hData.size());
-                out.assign(reinterpret_cast<const char*>(block.m_hData.data()), length);
+                out = LongBinaryPlaceholder(block);
             }
             break;
         }

@@ -10,7 +10,9 @@
 #include "db/ConnectionSettings.h"
 #include "db/OdbcConfigurationLock.h"
 #include "db/RegisterDataSource.h"
+#include "editor/SqlNames.h"
 #include "platform/CDataExchange.h"
+#include "platform/CException.h"
 #include "platform/PromptService.h"
 #include "res/Resources.h"
 #include "res/resource.h"
@@ -34,6 +36,10 @@ const char* const kSaveFilter = "SQL File (Untitled.sql)|Untitled.sql|All Files 
 const char* const kDatabaseFilter =
     "DataBase File (*.mdb *.accdb)|*.mdb;*.accdb|All Files (*.*)|*.*||";
 
+const char* const kSaveChangesText = "Save changes to the SQL text?";
+const char* const kConnectFirstText = "Connect to a database first (Alt+C).";
+const char* const kNothingToRunText = "Nothing to run.";
+
 const char* const kNotConnectedText = "   :::  No DataBase conected";
 const char* const kConnectedText = "   :::  DataBase conected";
 const char* const kDisconnectedText = "   :::  All base disconected";
@@ -54,17 +60,6 @@ constexpr long kBracketedNameLookBack = 64 + 2;
 CString TableNameAtEnd(const CString& text) {
     std::size_t delimiter = text.find_last_of(" (,\r\n\t");
     return delimiter == CString::npos ? text : text.substr(delimiter + 1);
-}
-
-// A table name that SQL can use as it is: an ASCII letter, then ASCII letters, digits and "_".
-// The MDB Tools driver's parser refuses a leading "_" and cuts a name at most characters outside
-// ASCII ("Тест" reads as "Те..."), while it reads any name in brackets.
-bool IsPlainIdentifier(const CString& name) {
-    auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    return !name.empty() && isLetter(name.front()) &&
-           std::all_of(name.begin(), name.end(),
-                       [&](char c) { return isLetter(c) || isDigit(c) || c == '_'; });
 }
 
 // Switches the editor's redrawing and change notification off for its lifetime, and back on
@@ -102,8 +97,8 @@ const CommandMap<CMainDialog>& CMainDialog::Commands() {
     static const CommandMap<CMainDialog> commands = {
         {ID_FILE_OPEN, 0, &CMainDialog::OnFileOpen},
         {ID_FILE_SAVE, 0, &CMainDialog::OnFileSave},
-        {ID_FILE_CLOSE, 0, &CMainDialog::OnCloseOrExit},
-        {ID_FILE_EXIT, 0, &CMainDialog::OnCloseOrExit},
+        {ID_FILE_CLOSE, 0, &CMainDialog::OnFileClose},
+        {ID_FILE_EXIT, 0, &CMainDialog::OnFileExit},
         {ID_DATABASE_CONNECT, 0, &CMainDialog::OnConnect},
         {ID_DATABASE_DISCONNECT, 0, &CMainDialog::OnDisconnect},
         {ID_SQL_RUN, 0, &CMainDialog::OnRun},
@@ -157,8 +152,9 @@ BOOL CMainDialog::OnInitDialog() {
 
 void CMainDialog::OnOK() {}
 
+// The system close (Alt+F4, the close box) ends the program as Exit does.
 void CMainDialog::OnCancel() {
-    CDialog::OnCancel();
+    OnFileExit();
 }
 
 void CMainDialog::OnSize(UINT type, int cx, int cy) {
@@ -225,6 +221,15 @@ void CMainDialog::RecolorCurrentLine() {
 }
 
 void CMainDialog::RecolorAll() {
+    long start = 0;
+    long end = 0;
+    m_editor.GetSel(start, end);
+    // The selection as anchor and caret, so that one made backwards keeps its caret.
+    const long caret = m_editor.GetCaretPosition();
+    const long anchor = caret == start ? end : start;
+    int scrollX = 0;
+    int scrollY = 0;
+    m_editor.GetScrollPos(scrollX, scrollY);
     QuietEditor quiet(m_editor);
     // A text exchanged since the last change is the editor's: it need not be read again.
     if (m_textRevision == m_editor.GetTextRevision()) {
@@ -232,7 +237,9 @@ void CMainDialog::RecolorAll() {
     } else {
         m_colorizer.ColorizeRange(0, -1, m_editor);
     }
-    m_editor.SetSel(0, 0);
+    // The colouring selects range after range: the user's selection and view come back.
+    m_editor.SetSel(anchor, caret);
+    m_editor.SetScrollPos(scrollX, scrollY);
 }
 
 void CMainDialog::OnChangeEditor() {
@@ -246,6 +253,10 @@ void CMainDialog::OnChangeEditor() {
 // the text, and only where their result is used: the dialog comes up at once whatever the size of
 // the text.
 void CMainDialog::OnFileOpen() {
+    if (!SaveChangesFirst()) {
+        UpdateData(TRUE);
+        return;
+    }
     CString path = ChooseFile(kOpenFilter, "Read SQL file");
     if (path == "Cancel") {
         UpdateData(TRUE);
@@ -263,20 +274,77 @@ void CMainDialog::OnFileOpen() {
     m_textRevision = kTextNotExchanged;
     UpdateData(FALSE);
     RecolorAll();
+    m_editor.SetSel(0, 0);
+    MarkTextSaved();
 }
 
 void CMainDialog::OnFileSave() {
-    CString path = ChooseFile(kSaveFilter, "Write SQL file");
-    UpdateData(TRUE);
-    if (path == "Cancel") {
-        return;
-    }
-    WriteTextFile(path, m_text);
+    SaveText();
 }
 
-// Close and Exit leave the window open, so that a stray Esc never throws away the text; the
-// system close ends the program.
-void CMainDialog::OnCloseOrExit() {}
+BOOL CMainDialog::SaveText() {
+    CString path = ChooseSaveFile(kSaveFilter, "Write SQL file");
+    UpdateData(TRUE);
+    if (path == "Cancel") {
+        return FALSE;
+    }
+    WriteTextFile(path, m_text);
+    MarkTextSaved();
+    return TRUE;
+}
+
+void CMainDialog::MarkTextSaved() {
+    // A text just exchanged is the editor's own: it is not read back from the control.
+    m_savedText = m_textRevision == m_editor.GetTextRevision() ? m_text : m_editor.GetWindowText();
+    m_savedRevision = m_editor.GetTextRevision();
+}
+
+BOOL CMainDialog::IsTextChanged() const {
+    // An unchanged revision means an unchanged text; a changed one may have been undone back.
+    if (m_editor.GetTextRevision() == m_savedRevision) {
+        return FALSE;
+    }
+    return m_editor.GetWindowText() != m_savedText ? TRUE : FALSE;
+}
+
+BOOL CMainDialog::SaveChangesFirst() {
+    if (!IsTextChanged()) {
+        return TRUE;
+    }
+    switch (AfxMessageBox(this, kSaveChangesText, kProductText, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            try {
+                return SaveText();
+            } catch (const CException& error) {
+                // The text is not saved: whatever was to follow (an exit, another text) waits.
+                AfxMessageBox(this, error.GetErrorMessage(), kProductText,
+                              MB_OK | MB_ICONEXCLAMATION);
+                return FALSE;
+            }
+        case IDNO:
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+void CMainDialog::OnFileClose() {
+    UpdateData(TRUE);
+    if (!SaveChangesFirst()) {
+        return;
+    }
+    m_text.clear();
+    m_textRevision = kTextNotExchanged;
+    UpdateData(FALSE);
+    RecolorAll();
+    MarkTextSaved();
+}
+
+void CMainDialog::OnFileExit() {
+    if (SaveChangesFirst()) {
+        CDialog::OnCancel();
+    }
+}
 
 void CMainDialog::OnConnect() {
     CString path = ChooseFile(kDatabaseFilter, "Open MDB file");
@@ -307,10 +375,12 @@ void CMainDialog::OnConnect() {
         return;
     }
     g_resultRecordset.m_pDatabase = &g_database;
+    m_knownNames.clear();
     SetStateCaption(kConnectedText);
 }
 
 void CMainDialog::OnDisconnect() {
+    m_knownNames.clear();
     if (g_resultRecordset.IsOpen()) {
         g_resultRecordset.Close();
     }
@@ -366,39 +436,103 @@ int CMainDialog::FillFieldList(const CString& tableName) {
 void CMainDialog::OnRun() {
     UpdateData(TRUE);
     UpdateData(FALSE);
-    if (m_text.empty() || !g_database.IsOpen()) {
+    if (!g_database.IsOpen()) {
+        AfxMessageBox(this, kConnectFirstText, kProductText, MB_OK | MB_ICONINFORMATION);
         return;
     }
+    // A selection runs alone; the editor's text stays as it is.
+    const CString selected = m_editor.GetSelText();
+    const CString source = selected.empty() ? m_text : selected;
     RecolorAll();
-    m_resultsWindow.m_strQuery = m_text;
-    // Showing a window that is shown already brings no show notification: the new text runs
-    // here, at once.
-    if (m_resultsWindow.IsWindowVisible()) {
-        m_resultsWindow.RunQuery(m_resultsWindow.m_strQuery);
-        if (m_resultsWindow.IsIconic()) {
-            m_resultsWindow.ShowWindow(SW_RESTORE);
-        }
+    // The driver is never sent what the editor shows as a comment.
+    const CString statement = m_colorizer.WithoutComments(source);
+    if (statement.find_first_not_of(" \t\r\n;") == CString::npos) {
+        AfxMessageBox(this, kNothingToRunText, kProductText, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    m_knownNames.clear();
+    m_resultsWindow.m_strQuery = statement;
+    m_resultsWindow.RunQuery(statement);
+    // A statement that failed or gave no result set has said so: no window of empty rows.
+    if (!g_resultRecordset.IsOpen()) {
+        m_resultsWindow.ShowWindow(SW_HIDE);
+        return;
+    }
+    if (m_resultsWindow.IsIconic()) {
+        m_resultsWindow.ShowWindow(SW_RESTORE);
     }
     m_resultsWindow.ShowWindow(SW_SHOW);
 }
 
 void CMainDialog::OnInsertTable() {
     if (FillTableList() != 0) {
-        m_namePopup.m_nMode = CNameListDialog::kTableNames;
-        m_namePopup.ShowWindow(SW_SHOW);
+        ShowNamePopup(CNameListDialog::kTableNames);
     }
+}
+
+void CMainDialog::ShowNamePopup(int mode) {
+    m_namePopup.m_nMode = mode;
+    // Enter at once inserts the first name.
+    if (m_namePopup.m_list.GetCount() > 0) {
+        m_namePopup.m_list.SetCurSel(0);
+    }
+    m_namePopup.ShowWindow(SW_SHOW);
+    m_namePopup.m_list.SetFocus();
+}
+
+BOOL CMainDialog::IsKnownName(const CString& name) {
+    if (m_knownNames.empty()) {
+        CTableCatalog catalog(&g_database);
+        catalog.OpenTableList(nullptr, nullptr, nullptr, nullptr, CRecordset::snapshot);
+        if (catalog.IsOpen() && catalog.GetRecordCount() > 0) {
+            for (catalog.Move(1, SQL_FETCH_FIRST); !catalog.IsEOF();
+                 catalog.Move(1, SQL_FETCH_NEXT)) {
+                // Tables and saved queries; the system tables are no names to type.
+                if (catalog.m_tableType.rfind("SYSTEM", 0) != 0) {
+                    m_knownNames.insert(SqlNames::Upper(catalog.m_tableName));
+                }
+            }
+        }
+    }
+    return m_knownNames.count(SqlNames::Upper(name)) != 0 ? TRUE : FALSE;
+}
+
+CString CMainDialog::IdentifierQuote() const {
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    if (!g_database.IsOpen() ||
+        !SQL_SUCCEEDED(SQLGetInfo(g_database.GetConnection(), SQL_IDENTIFIER_QUOTE_CHAR, quote,
+                                  sizeof quote, &length))) {
+        return CString();
+    }
+    return CString(reinterpret_cast<const char*>(quote));
 }
 
 void CMainDialog::OnInsertField() {
     // The full stop that ran the command is not typed by the editor: it comes with the field name,
-    // or as it is when there is no database to ask or the database does not know the name.
-    if (!g_database.IsOpen()) {
-        m_editor.ReplaceSel(".", TRUE);
-        return;
-    }
+    // or as it is wherever the word before it names no table of the database.
     long start = 0;
     long end = 0;
     m_editor.GetSel(start, end);
+    CString table;
+    if (g_database.IsOpen() &&
+        !m_colorizer.EndsInsideQuoteOrComment(m_editor.GetTextRange(0, end))) {
+        table = TableBeforeFullStop(end);
+    }
+    if (table.empty()) {
+        m_editor.ReplaceSel(".", TRUE);
+        return;
+    }
+    try {
+        FillFieldList(table);
+    } catch (...) {
+        m_editor.ReplaceSel(".", TRUE);
+        throw;
+    }
+    ShowNamePopup(CNameListDialog::kFieldNames);
+}
+
+CString CMainDialog::TableBeforeFullStop(long end) {
     // A name in brackets, as Insert Table puts it, goes back to its opening bracket, spaces and
     // all.
     CString name = m_editor.GetTextRange(std::max(0L, end - kBracketedNameLookBack), end);
@@ -408,14 +542,19 @@ void CMainDialog::OnInsertField() {
     } else {
         name.erase(0, open);
     }
-    try {
-        FillFieldList(name);
-    } catch (...) {
-        m_editor.ReplaceSel(".", TRUE);
-        throw;
+    if (name.empty()) {
+        return CString();
     }
-    m_namePopup.m_nMode = CNameListDialog::kFieldNames;
-    m_namePopup.ShowWindow(SW_SHOW);
+    if (IsKnownName(SqlNames::Unquoted(name))) {
+        return name;
+    }
+    const std::map<std::string, std::string> aliases =
+        SqlNames::Aliases(m_colorizer.WithoutComments(m_editor.GetWindowText()));
+    const auto alias = aliases.find(SqlNames::Upper(SqlNames::Unquoted(name)));
+    if (alias != aliases.end() && IsKnownName(SqlNames::Unquoted(alias->second))) {
+        return alias->second;
+    }
+    return CString();
 }
 
 LRESULT CMainDialog::OnInsertName(WPARAM wParam, LPARAM) {
@@ -427,13 +566,9 @@ void CMainDialog::InsertChosenName(int mode) {
     CString name;
     m_namePopup.m_list.GetText(m_namePopup.m_list.GetCurSel(), name);
     if (mode == CNameListDialog::kTableNames) {
-        // A name with a space or another character that ends a plain name only runs in brackets.
-        if (!name.empty() && !IsPlainIdentifier(name)) {
-            // Built piece by piece: GCC 12 at -O3 misreads "[" + name + "]" (-Wrestrict).
-            name.insert(name.begin(), '[');
-            name.push_back(']');
-        }
-        m_editor.ReplaceSel(name.c_str(), TRUE);
+        // A name with a space, another character that ends a plain name, or a reserved word only
+        // runs quoted.
+        m_editor.ReplaceSel(SqlNames::TableReference(name, IdentifierQuote()).c_str(), TRUE);
     } else if (mode == CNameListDialog::kFieldNames) {
         m_editor.ReplaceSel((".`" + name + "`").c_str(), TRUE);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "db/CTableCatalog.h"
 #include "editor/CKeywordColorizer.h"
@@ -29,12 +30,12 @@ class CMainDialog : public CDialog {
 
     // Colours the line that holds the caret.
     virtual void RecolorCurrentLine();
-    // Colours the whole text with redrawing and change notification off, and puts the caret at
-    // the start.
+    // Colours the whole text with redrawing and change notification off, keeping the selection
+    // (or caret) and the view's scroll position.
     virtual void RecolorAll();
     // Puts the name chosen in the popup into the editor at the selection: a table name as it is,
-    // or in brackets when it is not a plain identifier (mode 1), a field name as ".`name`"
-    // (mode 2).
+    // or quoted when it is not a plain identifier or is a reserved word (mode 1), a field name as
+    // ".`name`" (mode 2).
     virtual void InsertChosenName(int mode);
     // Fills the popup's list with the names of the database's tables: 1 when it did, 0 when no
     // database is open or it has no table (which the user is told).
@@ -58,7 +59,9 @@ class CMainDialog : public CDialog {
 
     void OnFileOpen();
     void OnFileSave();
-    void OnCloseOrExit();
+    // Close empties the editor and Exit ends the program, each after SaveChangesFirst.
+    void OnFileClose();
+    void OnFileExit();
     void OnConnect();
     void OnDisconnect();
     void OnRun();
@@ -67,6 +70,29 @@ class CMainDialog : public CDialog {
     void OnAbout();
     void OnChangeEditor();
     LRESULT OnInsertName(WPARAM wParam, LPARAM lParam);
+
+    // Asks for a file in the save dialog and writes the editor's text to it: FALSE when the
+    // choice was cancelled. A failed write throws CFileException.
+    BOOL SaveText();
+    // Takes the editor's text as the one last opened, saved or closed.
+    void MarkTextSaved();
+    // Whether the editor's text differs from the text last opened, saved or closed.
+    BOOL IsTextChanged() const;
+    // Before the text is replaced or the program ends: when the text changed, asks "Save changes
+    // to the SQL text?"; Yes saves as Save does. TRUE when the caller may go on (saved, No, or
+    // nothing changed), FALSE on Cancel or when the save did not happen.
+    BOOL SaveChangesFirst();
+
+    // Fills nothing: sets the popup's mode, selects its first name and shows it with the focus.
+    void ShowNamePopup(int mode);
+    // The table whose fields a full stop typed at `end` lists: the name before it when the
+    // database has a table or saved query of that name, or the table that the statement's FROM
+    // gives that alias; empty when there is none.
+    CString TableBeforeFullStop(long end);
+    // Whether the database has a table or saved query of the name, in any case.
+    BOOL IsKnownName(const CString& name);
+    // The driver's identifier quote character, or empty.
+    CString IdentifierQuote() const;
 
     // Sets the caption: the product text followed by the state text.
     void SetStateCaption(const char* stateText);
@@ -82,8 +108,15 @@ class CMainDialog : public CDialog {
     // The editor's text revision when m_text was last exchanged with it; kTextNotExchanged once
     // m_text has been set otherwise (and must be given to the editor by the next exchange).
     std::uint64_t m_textRevision = kTextNotExchanged;
+    // The editor's text as last opened, saved or closed, and the editor's text revision then;
+    // empty at the start.
+    CString m_savedText;
+    std::uint64_t m_savedRevision = 0;
     HICON m_hIcon;
     std::unique_ptr<CTableCatalog> m_pCatalog;
+    // The names of the database's tables and saved queries, in upper case, as last read for
+    // Insert Field; read again after Connect, Disconnect and Run.
+    std::set<CString> m_knownNames;
 
   private:
     static const CommandMap<CMainDialog>& Commands();

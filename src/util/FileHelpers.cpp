@@ -265,6 +265,12 @@ CString ChooseFile(CString filter, CString title) {
     return chosen ? *chosen : CString("Cancel");
 }
 
+CString ChooseSaveFile(CString filter, CString title) {
+    std::optional<std::string> chosen =
+        PromptService::Current().ChooseSaveFile(nullptr, ParseFilter(filter), title);
+    return chosen ? *chosen : CString("Cancel");
+}
+
 CString ReadSetting(CString section, CString key, CString file) {
     if (!FileExists(file)) {
         return "FNF";

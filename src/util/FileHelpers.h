@@ -25,6 +25,10 @@ void WriteTextFile(CString path, CString text);
 // entry separated by ";". Answers the full path, or "Cancel".
 CString ChooseFile(CString filter, CString title);
 
+// Lets the user choose a file to write, in a save dialog that asks before replacing an existing
+// file. Answers the full path, or "Cancel".
+CString ChooseSaveFile(CString filter, CString title);
+
 // The value of `key` in `section` of the settings file, cut to 1023 characters; "SNF" when the
 // section or key is not there or the file is not read (see ProfileFile::Problem), "FNF" when the
 // file is missing.

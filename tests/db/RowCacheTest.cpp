@@ -30,6 +30,8 @@ struct Row {
         amount = index * 0.5;
         fields[0].isNull = index % 5 == 0;
         fields[1].isNull = index % 7 == 0;
+        // A text cut on reading keeps that mark, so that it still shows as cut.
+        fields[1].wasCut = !fields[1].isNull && index % 3 == 0;
         fields[2].isNull = false;
     }
 };
@@ -60,6 +62,7 @@ TEST(RowCacheTest, GivesBackEveryRowAcrossBlocksAndIndexSteps) {
         if (!expected.fields[0].isNull) {
             ASSERT_EQ(read.number, expected.number) << index;
         }
+        ASSERT_EQ(read.fields[1].wasCut, expected.fields[1].wasCut) << index;
         if (!expected.fields[1].isNull) {
             ASSERT_EQ(read.text, expected.text) << index;
         } else {

@@ -70,6 +70,9 @@ const Case kCases[] = {
     {"keywords inside texts and comments keep the text's colour", {{"select"}},
      "'select' \"select\" // select",
      "SSSSSSSS.SSSSSSSS.CCCCCCCCC"},
+    {"two hyphens start a line comment, one does not", {{"select"}},
+     "select 5-1 -- select\r\nselect",
+     "KKKKKK.....CCCCCCCCCCKKKKKK"},
     {"a block comment hides keywords", {{"select"}},
      "/* select */ select",
      "CCCCCCCCCCCC.KKKKKK"},
@@ -308,6 +311,34 @@ TEST_F(KeywordColorizerTest, ARangeIsResetToTheDefaultFormatBeforeTheScan) {
     EXPECT_EQ(FormatLetters(control, letters),
               "KKKKKK"
               "..");
+}
+
+// Run sends the text without what the colouring shows as comments; quoted texts stay whole.
+TEST_F(KeywordColorizerTest, TheTextWithoutItsCommentsAndWhetherOneIsStillOpen) {
+    CKeywordColorizer colorizer;
+    colorizer.AddKeywordList("REM", 0, 0);
+    struct Stripped {
+        const char* text;
+        const char* kept;
+        bool open;
+    } cases[] = {
+        {"select 1", "select 1", false},
+        {"/* c */select 1", " select 1", false},
+        {"select 1 -- x\r\nfrom t", "select 1  \r\nfrom t", false},
+        {"select 1 // x\nfrom t", "select 1  \nfrom t", false},
+        {"select/* a\r\nb */1", "select \r\n1", false},
+        {"select '/* no */ -- no' // yes", "select '/* no */ -- no'  ", true},
+        {"REM all of it\r\nselect", " \r\nselect", false},
+        {"select 5-1", "select 5-1", false},
+        {"select 'open", "select 'open", true},
+        {"select /* open", "select  ", true},
+        {"select -- open", "select  ", true},
+        {"select 'closed'", "select 'closed'", false},
+    };
+    for (const Stripped& c : cases) {
+        EXPECT_EQ(colorizer.WithoutComments(c.text), c.kept) << c.text;
+        EXPECT_EQ(colorizer.EndsInsideQuoteOrComment(c.text), c.open) << c.text;
+    }
 }
 
 }  // namespace

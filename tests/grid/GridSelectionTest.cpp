@@ -123,7 +123,7 @@ TEST(SelectionTest, ASelectionChangeThatTheGridRefusesLeavesTheSelectionAsItWas)
     EXPECT_EQ(grid.SelectionRanges()[0], CGXRange::Rows(2, 2));
 }
 
-TEST(SelectionTest, CopiedTextHasTabsBetweenCellsLinesBetweenRowsAndHeadersForColumns) {
+TEST(SelectionTest, CopiedTextHasTabsBetweenCellsLinesBetweenRowsAndNoHeaders) {
     struct Case {
         const char* name;
         std::vector<CGXRange> ranges;
@@ -132,10 +132,8 @@ TEST(SelectionTest, CopiedTextHasTabsBetweenCellsLinesBetweenRowsAndHeadersForCo
         {"nothing selected: the current cell", {}, "2,2"},
         {"a block", {CGXRange(2, 2, 3, 3)}, "2,2\t2,3\n3,2\t3,3"},
         {"whole rows", {CGXRange::Rows(3, 3)}, "3,1\t3,2\t3,3"},
-        {"whole columns", {CGXRange::Columns(2, 3)}, "H2\tH3\n1,2\t1,3\n2,2\t2,3\n3,2\t3,3"},
-        {"the table",
-         {CGXRange::Table()},
-         "H1\tH2\tH3\n1,1\t1,2\t1,3\n2,1\t2,2\t2,3\n3,1\t3,2\t3,3"},
+        {"whole columns", {CGXRange::Columns(2, 3)}, "1,2\t1,3\n2,2\t2,3\n3,2\t3,3"},
+        {"the table", {CGXRange::Table()}, "1,1\t1,2\t1,3\n2,1\t2,2\t2,3\n3,1\t3,2\t3,3"},
         {"two separate cells", {CGXRange(1, 1), CGXRange(3, 3)}, "1,1\t\n\t3,3"},
     };
     for (const Case& c : cases) {
@@ -146,6 +144,32 @@ TEST(SelectionTest, CopiedTextHasTabsBetweenCellsLinesBetweenRowsAndHeadersForCo
             grid.SelectRange(range, TRUE);
         }
         EXPECT_EQ(grid.SelectionText(), c.text) << c.name;
+    }
+}
+
+// A value holding a tab, a line break or a quotation mark is quoted as spreadsheets read it, so
+// that a paste keeps the rows and columns.
+TEST(SelectionTest, CopiedValuesWithTabsLineBreaksOrQuotesAreQuoted) {
+    struct Quoting {
+        const char* value;
+        const char* copied;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\tb", "\"a\tb\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"a\"b", "\"a\"\"b\""},
+        {"\"", "\"\"\"\""},
+        {"", ""},
+    };
+    for (const Quoting& c : cases) {
+        CGXGridCore grid;
+        FillPlainGrid(grid, 2, 2);
+        grid.SetCellValue(1, 1, c.value);
+        grid.PlaceCurrentCell(1, 1);
+        EXPECT_EQ(grid.SelectionText(), c.copied) << "the current cell: " << c.value;
+        grid.SelectRange(CGXRange(1, 1, 2, 2));
+        EXPECT_EQ(grid.SelectionText(), std::string(c.copied) + "\t1,2\n2,1\t2,2") << c.value;
     }
 }
 
@@ -161,7 +185,7 @@ TEST(SelectionTest, CopyingWholeColumnsReachesEveryRowFirstAndGoesToTheClipboard
     copy.control = true;
     ASSERT_TRUE(grid.GridKeyMessage(copy));
     EXPECT_EQ(grid.CurrentRowCount(), 1200u);
-    EXPECT_EQ(host.clipboard.substr(0, 12), "F1\nr1c1\nr2c1");
+    EXPECT_EQ(host.clipboard.substr(0, 9), "r1c1\nr2c1");
     EXPECT_EQ(host.clipboard.substr(host.clipboard.size() - 8), "\nr1200c1");
     grid.SetHost(nullptr);
 }

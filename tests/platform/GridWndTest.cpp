@@ -198,7 +198,8 @@ TEST_F(GridWndTest, CtrlCCopiesTheSelectionAsTabSeparatedText) {
     QApplication::clipboard()->setText("not copied");
     QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CellCenter(dialog.grid, 0, 2));
     QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "F2\nr1c2\nr2c2\nr3c2");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "r1c2\nr2c2\nr3c2")
+        << "a column: its values, no header";
 
     QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, CellCenter(dialog.grid, 2, 1));
     QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::ShiftModifier,

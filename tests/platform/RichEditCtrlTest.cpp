@@ -847,3 +847,154 @@ TEST_F(RichEditCtrlTest, TheScrollBarRepaintsWhenItsSliderMovesAndItsTroughPages
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_GT(bar->value(), 5);
 }
+
+static void Settle();
+
+// A line too long for Qt to lay out whole, between two short lines; the first short line holds
+// the long line's first characters, to compare what the two show.
+class LongLineTest : public RichEditCtrlTest {
+  protected:
+    void SetUp() override {
+        RichEditCtrlTest::SetUp();
+        while (longLine.size() < 200 * 1024) {
+            longLine += "select a" + std::to_string(longLine.size()) + ", 'q' from b ";
+        }
+        text = longLine.substr(0, kShort) + "\r\n" + longLine + "\r\nend";
+        control.SetWindowText(text);
+        // A monospace font, as the editor's: a long line stands on a grid of its cells.
+        control.SetSel(0, -1);
+        control.SetSelectionCharFormat(FullFormat("Courier New Cyr", 200, 0, RGB(0, 0, 0)));
+        control.SetSel(0, 0);
+        Settle();
+    }
+
+    // The point in the view in the middle of the long line's character at `column`, from the
+    // metrics of the short line above it.
+    QPoint LongLinePoint(long column) {
+        const QTextLine line = Widget()->document()->firstBlock().layout()->lineAt(0);
+        const double cell = (line.cursorToX(kShort) - line.cursorToX(0)) / kShort;
+        const double x = line.cursorToX(0) + cell * (static_cast<double>(column) + 0.5) -
+                         Widget()->horizontalScrollBar()->value();
+        QTextCursor cursor(Widget()->document());
+        const QRect shortCaret = Widget()->cursorRect(cursor);
+        return {static_cast<int>(std::floor(x)), shortCaret.center().y() + shortCaret.height()};
+    }
+    std::pair<long, long> Selection() {
+        long start = -1;
+        long end = -1;
+        control.GetSel(start, end);
+        return {start, end};
+    }
+    // Colour letters as Colours() gives them, of positions [from, to) only.
+    std::string ColoursOf(long from, long to) {
+        std::string letters;
+        for (long i = from; i < to; ++i) {
+            CHARFORMAT format = FormatAt(i);
+            letters += format.crTextColor == kRed ? 'R' : format.crTextColor == kBlue ? 'B' : '.';
+        }
+        return letters;
+    }
+
+    static constexpr int kShort = 300;
+    static constexpr long kLineStart = kShort + 1;
+    std::string longLine;
+    std::string text;
+};
+
+TEST_F(LongLineTest, TypingInTheMiddleKeepsTheTextAndItsFormatsAndShowsTheCaret) {
+    const long middle = kLineStart + 100000;
+    Colour(middle - 10, middle + 10, kRed);
+    control.SetSel(middle, middle);
+    QTest::keyClicks(Widget(), "xyz");
+    QTest::keyClick(Widget(), Qt::Key_Backspace);
+    std::string expected = text;
+    // The line break before the line is two bytes.
+    expected.insert(static_cast<std::size_t>(middle + 1), "xy");
+    EXPECT_TRUE(control.GetWindowText() == expected);
+    // Typed text takes the format of the character before it.
+    EXPECT_EQ(ColoursOf(middle - 11, middle + 13), ".RRRRRRRRRRRRRRRRRRRRRR.");
+    control.SetSel(middle + 2, middle + 2);
+    Settle();
+    // The caret stands in view, and a click where it is finds it.
+    const QPoint caret = LongLinePoint(middle + 2 - kLineStart) - QPoint(2, 0);
+    EXPECT_GT(caret.x(), 0);
+    EXPECT_LT(caret.x(), Widget()->viewport()->width());
+    QTest::mouseClick(Widget()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      LongLinePoint(middle - 40 - kLineStart) - QPoint(2, 0));
+    EXPECT_EQ(Selection(), std::make_pair(middle - 40, middle - 40));
+}
+
+TEST_F(LongLineTest, ClicksKeysAndDragsSelectByCharactersAndCopyTheExactText) {
+    QWidget* view = Widget()->viewport();
+    const long lineEnd = kLineStart + static_cast<long>(longLine.size());
+    // A click on the left half of a character puts the caret before it, on the right half after.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, LongLinePoint(37) - QPoint(2, 0));
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart + 37, kLineStart + 37));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, LongLinePoint(37) + QPoint(2, 0));
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart + 38, kLineStart + 38));
+
+    QTest::keyClick(Widget(), Qt::Key_End);
+    EXPECT_EQ(Selection(), std::make_pair(lineEnd, lineEnd));
+    const QPoint end = LongLinePoint(lineEnd - kLineStart) - QPoint(1, 0);
+    EXPECT_GT(end.x(), 0);
+    EXPECT_LT(end.x(), view->width());
+    // A click past the end of the line puts the caret at its end.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, end + QPoint(40, 0));
+    EXPECT_EQ(Selection(), std::make_pair(lineEnd, lineEnd));
+    QTest::keyClick(Widget(), Qt::Key_Home);
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart, kLineStart));
+    EXPECT_EQ(Widget()->horizontalScrollBar()->value(), 0);
+
+    // Shift+arrows select by characters; the copy holds exactly those.
+    control.SetSel(kLineStart + 150000, kLineStart + 150000);
+    Settle();
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(Widget(), Qt::Key_Right, Qt::ShiftModifier);
+    }
+    QTest::keyClick(Widget(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(control.GetSelText(), longLine.substr(150000, 4));
+    QTest::keyClick(Widget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), longLine.substr(150000, 4));
+
+    // A drag selects from the press to the pointer.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, LongLinePoint(150010) - QPoint(2, 0));
+    QTest::mouseMove(view, LongLinePoint(150030) - QPoint(2, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, LongLinePoint(150030) - QPoint(2, 0));
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150010, kLineStart + 150030));
+    EXPECT_EQ(control.GetSelText(), longLine.substr(150010, 20));
+}
+
+TEST_F(LongLineTest, TheLongLineLooksLikeAShortLineOfTheSameText) {
+    // The caret steady and off both lines; the same characters selected and coloured in both.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    for (long lineStart : {0L, kLineStart}) {
+        Colour(lineStart + 7, lineStart + 12, kRed);
+        Colour(lineStart + 20, lineStart + 24, kBlue);
+    }
+    control.SetSel(static_cast<long>(text.size()), static_cast<long>(text.size()));
+    Settle();
+    QImage shown = Widget()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QApplication::setCursorFlashTime(flashTime);
+    QTextCursor cursor(Widget()->document());
+    const QRect shortLine = Widget()->cursorRect(cursor);
+    const int height = shortLine.height();
+    const QImage first = shown.copy(0, shortLine.top(), shown.width(), height);
+    const QImage second = shown.copy(0, shortLine.top() + height, shown.width(), height);
+    EXPECT_EQ(first, second);
+    // Not blank: the text is painted, red and blue among it.
+    int inked = 0;
+    bool red = false;
+    bool blue = false;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QColor colour = first.pixelColor(x, y);
+            inked += first.pixel(x, y) != first.pixel(0, 0) ? 1 : 0;
+            red = red || (colour.red() > 200 && colour.green() < 80 && colour.blue() < 80);
+            blue = blue || (colour.blue() > 200 && colour.red() < 80 && colour.green() < 80);
+        }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(blue);
+}

@@ -208,7 +208,7 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                             hex += digits;
                         }
                         EXPECT_EQ(hex, *want);
-                        EXPECT_EQ(shown.size(), block.m_dwDataLength);
+                        EXPECT_EQ(shown, LongBinaryPlaceholder(block));
                         break;
                     }
                     default:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "db/CDatabase.h"
+#include "db/CLongBinary.h"
 #include "db/CRecordset.h"
 #include "db/PseudoNull.h"
 #include "db/RecordFieldExchange.h"
@@ -138,8 +140,8 @@ TEST_F(FieldValueTextTest, TheExchangeFunctionsReadEveryKindAndFlagNulls) {
     EXPECT_EQ(Format(kFieldDouble), "0.25");
     EXPECT_EQ(Format(kFieldText), "text");
     EXPECT_EQ(m_set.m_binary, (CByteArray{1, 2}));
-    // A long binary shows its raw bytes, a NUL among them.
-    EXPECT_EQ(Format(kFieldLongBinary), std::string("AB\0C", 4));
+    // A long binary's bytes are no text: it shows its kind and size.
+    EXPECT_EQ(Format(kFieldLongBinary), "(binary data, 4 bytes)");
     EXPECT_EQ(Format(kFieldLongBinary, FALSE), "");
     EXPECT_EQ(m_answer, 0);
     EXPECT_EQ(Format(kFieldBinary), "");
@@ -302,7 +304,7 @@ TEST_F(FieldValueTextTest, ParsesEveryKind) {
         {"abc", kFieldTimestamp, "12/30/99"},
         {"37742.75", kFieldOleDate, "05/01/03 18:00:00"},
         {"plain", kFieldText, "plain"},
-        {"AB", kFieldLongBinary, "AB"},
+        {"AB", kFieldLongBinary, "(binary data, 2 bytes)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " as kind " + std::to_string(c.kind));
@@ -514,6 +516,31 @@ TEST_F(FieldValueTextTest, DatesReadAsStrftimeWritesThemInEveryLocale) {
             EXPECT_EQ(Format(kFieldTimestamp), std::string(expected, length))
                 << s.year << "-" << s.month << "-" << s.day << " " << s.hour << ":" << s.minute;
         }
+    }
+}
+
+// What a long binary shows: an OLE object (Access's header bytes first) or other bytes, and the
+// size in bytes, KB or MB.
+TEST(LongBinaryPlaceholderTest, NamesTheKindAndTheSize) {
+    struct Placeholder {
+        std::vector<BYTE> start;
+        std::size_t size;
+        const char* shown;
+    } cases[] = {
+        {{}, 0, "(binary data, 0 bytes)"},
+        {{0x00}, 1, "(binary data, 1 byte)"},
+        {{0x15, 0x1C, 0x2F}, 1023, "(OLE object, 1023 bytes)"},
+        {{0x15, 0x1C}, 21626, "(OLE object, 21 KB)"},
+        {{0x15, 0x00}, 1536, "(binary data, 2 KB)"},
+        {{0xFF, 0xD8}, 3 * 1024 * 1024 + 300 * 1024, "(binary data, 3.3 MB)"},
+    };
+    for (const Placeholder& c : cases) {
+        CLongBinary block;
+        block.m_hData.assign(c.size, 0);
+        std::copy(c.start.begin(), c.start.begin() + std::min(c.start.size(), c.size),
+                  block.m_hData.begin());
+        block.m_dwDataLength = c.size;
+        EXPECT_EQ(LongBinaryPlaceholder(block), c.shown);
     }
 }
 

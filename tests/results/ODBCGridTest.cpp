@@ -58,16 +58,6 @@ std::string DateAsShown(const std::string& exported) {
     return std::string(text, length);
 }
 
-std::string Hex(const std::string& bytes) {
-    std::string hex;
-    char digits[3];
-    for (unsigned char byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", byte);
-        hex += digits;
-    }
-    return hex;
-}
-
 class ODBCGridTest : public ::testing::Test {
   protected:
     // Connects, prepares the grid as the results window does and loads the query.
@@ -204,9 +194,17 @@ TEST_F(ODBCGridTest, EveryKindOfNorthwindShowsAsMdbExportPrintsIt) {
                     case kFieldTimestamp:
                         EXPECT_EQ(shown, DateAsShown(*want));
                         break;
-                    case kFieldLongBinary:
-                        EXPECT_EQ(Hex(m_grid.CellText(row, column)), *want);
+                    case kFieldLongBinary: {
+                        // The bytes the file holds are shown as their kind and size.
+                        const bool ole = want->rfind("151C", 0) == 0;
+                        const std::size_t bytes = want->size() / 2;
+                        const std::string size = bytes < 1024
+                                                     ? std::to_string(bytes) + " bytes"
+                                                     : std::to_string((bytes + 512) / 1024) + " KB";
+                        EXPECT_EQ(shown, std::string(ole ? "(OLE object, " : "(binary data, ") +
+                                             size + ")");
                         break;
+                    }
                     default:
                         EXPECT_EQ(shown, *want);
                 }
@@ -301,11 +299,12 @@ TEST_F(ODBCGridTest, AStatementThatFailsKeepsThePreviousColumnsWithNoRecords) {
     EXPECT_EQ(m_grid.CurrentRowCount(), 0u);
     EXPECT_EQ(CurrentRow(), kNoRowCol);
 
-    // A statement without a result set runs, the grid says it gave none, and the next query
-    // loads.
+    // A statement without a result set runs, the grid tells the rows it changed, as
+    // information, and the next query loads.
     Run("UPDATE t SET name = 'x'");
     ASSERT_EQ(m_prompts->messages.size(), 2u);
-    EXPECT_EQ(m_prompts->messages[1].text, "The statement ran but returned no result set.");
+    EXPECT_EQ(m_prompts->messages[1].text, "3 rows changed.");
+    EXPECT_EQ(m_prompts->messages[1].style & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(m_grid.CurrentRowCount(), 0u);
     Run("SELECT name FROM t");
     EXPECT_EQ(Headers(), (std::vector<std::string>{"name"}));

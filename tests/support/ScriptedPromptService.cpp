@@ -17,7 +17,17 @@ int ScriptedPromptService::ShowMessage(CWnd*, const std::string& text, const std
 std::optional<std::string> ScriptedPromptService::ChooseFile(CWnd*,
                                                              const std::vector<FileFilter>& filters,
                                                              const std::string& title) {
-    fileChoices.push_back({filters, title});
+    fileChoices.push_back({filters, title, false});
+    return NextFileAnswer();
+}
+
+std::optional<std::string> ScriptedPromptService::ChooseSaveFile(
+    CWnd*, const std::vector<FileFilter>& filters, const std::string& title) {
+    fileChoices.push_back({filters, title, true});
+    return NextFileAnswer();
+}
+
+std::optional<std::string> ScriptedPromptService::NextFileAnswer() {
     if (m_fileAnswers.empty()) {
         return std::nullopt;
     }

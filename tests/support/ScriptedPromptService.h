@@ -22,12 +22,15 @@ class ScriptedPromptService : public PromptService {
     struct FileChoice {
         std::vector<FileFilter> filters;
         std::string title;
+        bool save = false;  // a save dialog
     };
 
     int ShowMessage(CWnd* owner, const std::string& text, const std::string& caption,
                     UINT style) override;
     std::optional<std::string> ChooseFile(CWnd* owner, const std::vector<FileFilter>& filters,
                                           const std::string& title) override;
+    std::optional<std::string> ChooseSaveFile(CWnd* owner, const std::vector<FileFilter>& filters,
+                                              const std::string& title) override;
 
     void QueueMessageAnswer(int answer) { m_messageAnswers.push_back(answer); }
     // A path to answer the next file choice with, or nothing to cancel it.
@@ -41,6 +44,8 @@ class ScriptedPromptService : public PromptService {
     std::vector<FileChoice> fileChoices;
 
   private:
+    std::optional<std::string> NextFileAnswer();
+
     std::deque<int> m_messageAnswers;
     std::deque<std::optional<std::string>> m_fileAnswers;
 };

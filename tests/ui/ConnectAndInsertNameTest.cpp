@@ -38,13 +38,16 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// The main window, with a record of the table names that Insert Field asked for.
+// The main window, with a record of the table names that Insert Field asked for; the field
+// query of one table can be made one that the driver refuses.
 class RecordingMainDialog : public CMainDialog {
   public:
     std::vector<CString> askedFor;
+    CString rejectedTable;
     int FillFieldList(const CString& tableName) override {
         askedFor.push_back(tableName);
-        return CMainDialog::FillFieldList(tableName);
+        return CMainDialog::FillFieldList(tableName == rejectedTable ? tableName + " where"
+                                                                     : tableName);
     }
 };
 
@@ -131,9 +134,21 @@ TEST_F(ConnectAndInsertNameTest, ATableNameThatIsNotAPlainIdentifierIsInsertedIn
         const char* name;
         const char* inserted;
     } cases[] = {
-        {"Orders", "Orders"},           {"a_1", "a_1"},     {"Order Details", "[Order Details]"},
-        {"Price-List", "[Price-List]"}, {"1st", "[1st]"},   {"_x", "[_x]"},
-        {"Umsätze", "[Umsätze]"},       {"Тест", "[Тест]"}, {"a\tb", "[a\tb]"},
+        {"Orders", "Orders"},
+        {"a_1", "a_1"},
+        {"Order Details", "[Order Details]"},
+        {"Price-List", "[Price-List]"},
+        {"1st", "[1st]"},
+        {"_x", "[_x]"},
+        {"Umsätze", "[Umsätze]"},
+        {"Тест", "[Тест]"},
+        {"a\tb", "[a\tb]"},
+        // Reserved words, in any case, run only in brackets.
+        {"Table", "[Table]"},
+        {"order", "[order]"},
+        {"GROUP", "[GROUP]"},
+        {"Select", "[Select]"},
+        {"Orders2", "Orders2"},
     };
     for (const Case& c : cases) {
         Popup().m_list.ResetContent();
@@ -144,6 +159,28 @@ TEST_F(ConnectAndInsertNameTest, ATableNameThatIsNotAPlainIdentifierIsInsertedIn
         m_dialog.InsertChosenName(CNameListDialog::kTableNames);
         EXPECT_EQ(m_dialog.Editor().GetWindowText(), std::string("select * from ") + c.inserted)
             << c.name;
+    }
+    // Brackets cannot hold "]": such a name goes between the driver's quote characters, the
+    // quote doubled inside (no database: no quote character, brackets as the last resort).
+    Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfo(g_database.GetConnection(), SQL_IDENTIFIER_QUOTE_CHAR,
+                                         quote, sizeof quote, &length)));
+    const std::string mark(reinterpret_cast<const char*>(quote));
+    ASSERT_FALSE(mark.empty());
+    for (const std::string& name : {std::string("we]ird"), "a" + mark + "b]"}) {
+        Popup().m_list.ResetContent();
+        Popup().m_list.AddString(name);
+        Popup().m_list.SetCurSel(0);
+        m_dialog.Editor().SetWindowText("");
+        m_dialog.InsertChosenName(CNameListDialog::kTableNames);
+        std::string expected = mark;
+        for (char c : name) {
+            expected += std::string(1, c) == mark ? mark + mark : std::string(1, c);
+        }
+        expected += mark;
+        EXPECT_EQ(m_dialog.Editor().GetWindowText(), expected) << name;
     }
     // With nothing chosen nothing is inserted.
     Popup().m_list.SetCurSel(-1);
@@ -207,25 +244,27 @@ TEST_F(ConnectAndInsertNameTest, FullStopAfterATableNameOffersItsFieldsAndInsert
 
 TEST_F(ConnectAndInsertNameTest, TheTableNameIsWhatFollowsTheNearestDelimiterWithin30Characters) {
     Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    // The name found before the full stop, when it names a table ("" where none is asked for
+    // and the full stop is typed).
     struct Case {
         const char* before;
         CString name;
     } cases[] = {
         {"select a,Orders", "Orders"},
         {"count(Orders", "Orders"},
-        {"from [Order Details", "Details"},
+        {"from [Order Details", ""},
         // A name in brackets goes back to its opening bracket, even past a delimiter or 30
         // characters.
         {"from [Order Details]", "[Order Details]"},
         {"count([Order Details]", "[Order Details]"},
-        {"x,[a (b), c]", "[a (b), c]"},
+        {"x,[a (b), c]", ""},
         {"[x] [Order Details]", "[Order Details]"},
-        {"from [A name of forty-eight characters, all told]",
-         "[A name of forty-eight characters, all told]"},
-        {"Orders]", "Orders]"},
+        {"from [A name of forty-eight characters, all told]", ""},
+        {"Orders]", ""},
         {"select *\r\nfrom\r\nOrders", "Orders"},
         {"select\tOrders", "Orders"},
-        {"x123456789012345678901234567890123456789", "012345678901234567890123456789"},
+        {"select ORDERS", "ORDERS"},
+        {"x12345678901234567890123456Orders", ""},
         {"", ""},
         {"a ", ""},
     };
@@ -236,8 +275,14 @@ TEST_F(ConnectAndInsertNameTest, TheTableNameIsWhatFollowsTheNearestDelimiterWit
         m_dialog.askedFor.clear();
         m_prompts->messages.clear();
         m_dialog.SendCommand(ID_EDIT_INSERT_FIELD);
-        ASSERT_EQ(m_dialog.askedFor.size(), 1u) << c.before;
-        EXPECT_EQ(m_dialog.askedFor[0], c.name) << c.before;
+        if (c.name.empty()) {
+            EXPECT_TRUE(m_dialog.askedFor.empty()) << c.before;
+            EXPECT_EQ(m_dialog.Editor().GetWindowText(), std::string(c.before) + ".");
+        } else {
+            ASSERT_EQ(m_dialog.askedFor.size(), 1u) << c.before;
+            EXPECT_EQ(m_dialog.askedFor[0], c.name) << c.before;
+        }
+        EXPECT_TRUE(m_prompts->messages.empty()) << c.before;
         Popup().ShowWindow(SW_HIDE);
     }
 
@@ -252,7 +297,70 @@ TEST_F(ConnectAndInsertNameTest, TheTableNameIsWhatFollowsTheNearestDelimiterWit
     EXPECT_EQ(m_dialog.Editor().GetWindowText(), "select .`CustomerID`.x from t");
 }
 
-TEST_F(ConnectAndInsertNameTest, ANameTheDatabaseRejectsIsReportedAndTheFullStopStays) {
+// A full stop after a word that names no table, in a quoted text or in a comment is typed as it
+// is: no popup, no message, and the key typed next is not lost.
+TEST_F(ConnectAndInsertNameTest, AFullStopThatFollowsNoTableNameIsTypedAndNoKeyIsLost) {
+    Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    for (const char* typed :
+         {"WHERE Freight > 1.5", "// see Mr. Smith", "select 'a.b'", "select 'Orders.x'",
+          "/* Orders.x */", "-- Orders.x", "select Nope.x", "x.y.z"}) {
+        SCOPED_TRACE(typed);
+        m_dialog.Editor().SetWindowText("");
+        m_dialog.askedFor.clear();
+        Editor()->setFocus();
+        QTest::keyClicks(Editor(), typed);
+        EXPECT_EQ(m_dialog.Editor().GetWindowText(), typed);
+        EXPECT_TRUE(m_dialog.askedFor.empty());
+        EXPECT_FALSE(Popup().IsWindowVisible());
+        EXPECT_TRUE(m_prompts->messages.empty()) << m_prompts->messages[0].text;
+    }
+}
+
+// "." after an alias that the statement's FROM or JOIN gives a table lists that table's fields;
+// Ctrl+Space, or a list of one table, selects the first name, so Enter at once inserts it.
+TEST_F(ConnectAndInsertNameTest, AnAliasListsItsTablesFieldsAndThePopupStartsOnTheFirstName) {
+    Connect(m_odbc.CopyAccessFile("nwind.mdb"));
+    struct Case {
+        const char* text;  // the full stop goes where "|" stands
+        CString table;
+    } cases[] = {
+        {"SELECT o| FROM Orders o", "Orders"},
+        {"SELECT x FROM Orders AS ord WHERE ord|", "Orders"},
+        {"SELECT * FROM Shippers s, [Order Details] AS d WHERE d|", "[Order Details]"},
+        {"SELECT * FROM Orders o INNER JOIN Customers c ON c|", "Customers"},
+        {"SELECT * FROM Orders WHERE Orders|", "Orders"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        const long bar = static_cast<long>(text.find('|'));
+        text.erase(static_cast<std::size_t>(bar), 1);
+        m_dialog.Editor().SetWindowText(text);
+        m_dialog.Editor().SetSel(bar, bar);
+        m_dialog.askedFor.clear();
+        QTest::keyClick(Editor(), Qt::Key_Period);
+        ASSERT_EQ(m_dialog.askedFor, std::vector<CString>{c.table});
+        ASSERT_TRUE(Popup().IsWindowVisible());
+        EXPECT_EQ(Popup().m_list.GetCurSel(), 0);
+        QTest::keyClick(PopupList(), Qt::Key_Escape);
+    }
+    EXPECT_TRUE(m_prompts->messages.empty());
+
+    // Ctrl+Space then Enter at once inserts the first table; Down then Enter the second.
+    m_dialog.Editor().SetWindowText("");
+    QTest::keyClick(Editor(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(Popup().IsWindowVisible());
+    EXPECT_EQ(Popup().m_list.GetCurSel(), 0);
+    QTest::keyClick(PopupList(), Qt::Key_Return);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "Categories");
+    QTest::keyClicks(Editor(), ", ");
+    QTest::keyClick(Editor(), Qt::Key_Space, Qt::ControlModifier);
+    QTest::keyClick(PopupList(), Qt::Key_Down);
+    QTest::keyClick(PopupList(), Qt::Key_Return);
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "Categories, Customers");
+}
+
+TEST_F(ConnectAndInsertNameTest, ATableTheDatabaseRejectsIsReportedAndTheFullStopStays) {
     // As at the program's start, standard error goes through the tee, here to a file.
     const std::string log = m_odbc.NewPath(".log");
     const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -262,7 +370,9 @@ TEST_F(ConnectAndInsertNameTest, ANameTheDatabaseRejectsIsReportedAndTheFullStop
     Connect(m_odbc.CopyAccessFile("nwind.mdb"));
     Popup().m_list.ResetContent();
     Popup().m_list.AddString("earlier list");
-    TypeThenFullStop("where price > 3");
+    // A table the catalog lists, which the driver's field query cannot take.
+    m_dialog.rejectedTable = "Orders";
+    TypeThenFullStop("where Orders");
     ASSERT_EQ(m_prompts->messages.size(), 1u);
     // The driver's answer, with its reason; nothing it wrote elsewhere is added.
     EXPECT_EQ(m_prompts->messages[0].text,
@@ -271,7 +381,7 @@ TEST_F(ConnectAndInsertNameTest, ANameTheDatabaseRejectsIsReportedAndTheFullStop
     EXPECT_FALSE(Popup().IsWindowVisible());
     EXPECT_EQ(PopupNames(), std::vector<CString>{"earlier list"});
     QTest::keyClicks(Editor(), "5");
-    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "where price > 3.5");
+    EXPECT_EQ(m_dialog.Editor().GetWindowText(), "where Orders.5");
 }
 
 TEST_F(ConnectAndInsertNameTest, WithoutADatabaseTheFullStopIsTypedAndInsertTableDoesNothing) {

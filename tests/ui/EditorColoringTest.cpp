@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFontInfo>
 #include <QPlainTextEdit>
@@ -209,17 +210,42 @@ TEST_F(EditorColoringTest, TheSelectionAndTheViewSurviveTheRecolouring) {
     EXPECT_EQ(Colours(Editor()).substr(lineStart, 6), "......");
 }
 
-TEST_F(EditorColoringTest, RecolouringAllLeavesTheCaretAtTheStart) {
-    Load("select a\r\nfrom b");
-    PutCaret(12);
+// Colouring the whole text (as Run does) keeps the caret, the selection and the view.
+TEST_F(EditorColoringTest, RecolouringAllKeepsTheCaretTheSelectionAndTheView) {
+    std::string text;
+    for (int line = 0; line < 300; ++line) {
+        text += "select a, b from t where c = 'x' /* note */ and d = " + std::to_string(line) +
+                " and a very long line goes on past the right edge of the editor's view\r\n";
+    }
+    Load(text);
+    QTest::keyClick(Widget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(Widget(), Qt::Key_Up);
+    QTest::keyClick(Widget(), Qt::Key_Up);
     QTest::keyClick(Widget(), Qt::Key_End);
-    dialog->RecolorAll();
+    QTest::keyClick(Widget(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(Widget(), Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::processEvents();
     long start = -1;
     long end = -1;
     Editor().GetSel(start, end);
-    EXPECT_EQ(start, 0);
-    EXPECT_EQ(end, 0);
-    EXPECT_EQ(Widget()->textCursor().position(), 0);
+    ASSERT_LT(start, end);
+    const long caret = Editor().GetCaretPosition();
+    ASSERT_EQ(caret, start) << "a selection made backwards";
+    const int vertical = Widget()->verticalScrollBar()->value();
+    const int horizontal = Widget()->horizontalScrollBar()->value();
+    ASSERT_GT(vertical, 0);
+    ASSERT_GT(horizontal, 0);
+    dialog->SendCommand(ID_SQL_RUN);  // no database: it only says so
+    dialog->RecolorAll();
+    QApplication::processEvents();
+    long afterStart = -1;
+    long afterEnd = -1;
+    Editor().GetSel(afterStart, afterEnd);
+    EXPECT_EQ(afterStart, start);
+    EXPECT_EQ(afterEnd, end);
+    EXPECT_EQ(Widget()->textCursor().position(), caret);
+    EXPECT_EQ(Widget()->verticalScrollBar()->value(), vertical);
+    EXPECT_EQ(Widget()->horizontalScrollBar()->value(), horizontal);
     EXPECT_EQ(Editor().GetEventMask() & ENM_CHANGE, ENM_CHANGE);
 }
 
@@ -293,7 +319,9 @@ TEST_F(EditorColoringTest, OpenThenSaveGivesTheSameBytes) {
 TEST_F(EditorColoringTest, OpenUsesItsFilterAndColoursTheWholeText) {
     Load("old text");
     WriteBytes(Path("script.sql"), "select a\n/* b\nc */ from 'd'\n");
+    prompts->QueueMessageAnswer(IDNO);
     Open(Path("script.sql"));
+    ASSERT_EQ(prompts->messages.size(), 1u) << "the question whether to save the typed text";
     ASSERT_EQ(prompts->fileChoices.size(), 1u);
     EXPECT_EQ(prompts->fileChoices[0].title, "Read SQL file");
     ASSERT_EQ(prompts->fileChoices[0].filters.size(), 2u);
@@ -351,10 +379,11 @@ TEST_F(EditorColoringTest, AnOpenedTextWithOtherLineBreaksIsColouredAsTheEditorS
 TEST_F(EditorColoringTest, CancellingOpenOrSaveChangesNothing) {
     Load("select 'x'");
     PutCaret(3);
+    prompts->QueueMessageAnswer(IDNO);
     dialog->SendCommand(ID_FILE_OPEN);
     dialog->SendCommand(ID_FILE_SAVE);
     EXPECT_EQ(prompts->fileChoices.size(), 2u);
-    EXPECT_TRUE(prompts->messages.empty());
+    EXPECT_EQ(prompts->messages.size(), 1u) << "the question before Open";
     EXPECT_EQ(Editor().GetWindowText(), "select 'x'");
     EXPECT_EQ(Colours(Editor()), "dddddd.SSS");
     QApplication::processEvents();
@@ -364,15 +393,16 @@ TEST_F(EditorColoringTest, CancellingOpenOrSaveChangesNothing) {
 
 TEST_F(EditorColoringTest, AFileThatCannotBeReadIsReportedAndTheEditorKeepsItsText) {
     Load("select 'x'");
+    prompts->QueueMessageAnswer(IDNO);
     Open(Path("missing.sql"));
-    ASSERT_EQ(prompts->messages.size(), 1u);
-    EXPECT_NE(prompts->messages[0].text.find(std::strerror(ENOENT)), std::string::npos)
-        << prompts->messages[0].text;
+    ASSERT_EQ(prompts->messages.size(), 2u) << "the question to save, then the failure";
+    EXPECT_NE(prompts->messages[1].text.find(std::strerror(ENOENT)), std::string::npos)
+        << prompts->messages[1].text;
     EXPECT_EQ(Editor().GetWindowText(), "select 'x'");
     EXPECT_EQ(Colours(Editor()), "dddddd.SSS");
 }
 
-TEST_F(EditorColoringTest, SaveWritesTheTypedTextOverAnExistingFileWithoutAsking) {
+TEST_F(EditorColoringTest, SaveWritesTheTypedTextThroughASaveDialog) {
     WriteBytes(Path("old.sql"), "old contents that are longer\r\n");
     QTest::keyClicks(Widget(), "select x");
     QTest::keyClick(Widget(), Qt::Key_Return);
@@ -381,12 +411,110 @@ TEST_F(EditorColoringTest, SaveWritesTheTypedTextOverAnExistingFileWithoutAsking
     EXPECT_EQ(ReadBytes(Path("old.sql")), "select x\r\nfrom y");
     EXPECT_TRUE(prompts->messages.empty());
     ASSERT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_TRUE(prompts->fileChoices[0].save) << "the dialog that asks before replacing a file";
     EXPECT_EQ(prompts->fileChoices[0].title, "Write SQL file");
     ASSERT_EQ(prompts->fileChoices[0].filters.size(), 2u);
     EXPECT_EQ(prompts->fileChoices[0].filters[0].description, "SQL File (Untitled.sql)");
     EXPECT_EQ(prompts->fileChoices[0].filters[0].pattern, "Untitled.sql");
     EXPECT_EQ(prompts->fileChoices[0].filters[1].description, "All Files (*.*)");
     EXPECT_EQ(prompts->fileChoices[0].filters[1].pattern, "*.*");
+}
+
+// Text typed since the last Open or Save is offered for saving before Exit (Esc), the close box,
+// Open and Close throw it away: Yes saves (through the save dialog), No goes on, Cancel stops.
+TEST_F(EditorColoringTest, UnsavedTextIsOfferedForSavingBeforeItIsLost) {
+    auto* window = static_cast<QDialog*>(dialog->GetSafeHwnd());
+    auto questions = [this] {
+        int count = 0;
+        for (const auto& message : prompts->messages) {
+            if (message.text == "Save changes to the SQL text?") {
+                EXPECT_EQ(message.style, MB_YESNOCANCEL | MB_ICONQUESTION);
+                ++count;
+            }
+        }
+        prompts->messages.clear();
+        return count;
+    };
+    QTest::keyClicks(Widget(), "select 1");
+    prompts->QueueMessageAnswer(IDCANCEL);
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_TRUE(window->isVisible()) << "Cancel keeps the program running";
+    prompts->QueueMessageAnswer(IDCANCEL);
+    window->close();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_TRUE(window->isVisible());
+
+    // Yes, but the save dialog is cancelled: nothing is lost, the program goes on.
+    prompts->QueueMessageAnswer(IDYES);
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_EQ(questions(), 1);
+    ASSERT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_TRUE(prompts->fileChoices[0].save);
+    EXPECT_TRUE(window->isVisible());
+
+    // Open: Cancel asks for no file; Yes saves, then opens.
+    WriteBytes(Path("other.sql"), "select 2\r\n");
+    prompts->QueueMessageAnswer(IDCANCEL);
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(prompts->fileChoices.size(), 1u);
+    EXPECT_EQ(Editor().GetWindowText(), "select 1");
+    prompts->QueueMessageAnswer(IDYES);
+    prompts->QueueFileChoice(Path("first.sql"));
+    prompts->QueueFileChoice(Path("other.sql"));
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(ReadBytes(Path("first.sql")), "select 1");
+    EXPECT_EQ(Editor().GetWindowText(), "select 2\r\n");
+
+    // The text as opened, and as saved, is no change: Open and Exit ask nothing.
+    prompts->QueueFileChoice(Path("first.sql"));
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(Editor().GetWindowText(), "select 1\r\n");
+    QTest::keyClick(Widget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Widget(), "-- more");
+    prompts->QueueFileChoice(Path("first.sql"));
+    QTest::keyClick(Widget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(Path("first.sql")), "select 1\r\n-- more");
+
+    // File > Close asks, then empties the editor; what is empty is no change either.
+    QTest::keyClicks(Widget(), " typed");
+    prompts->QueueMessageAnswer(IDNO);
+    dialog->SendCommand(ID_FILE_CLOSE);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(Editor().GetWindowText(), "");
+    EXPECT_EQ(ReadBytes(Path("first.sql")), "select 1\r\n-- more") << "No writes nothing";
+    dialog->SendCommand(ID_FILE_CLOSE);
+    EXPECT_EQ(questions(), 0);
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_FALSE(window->isVisible()) << "Exit ends the program";
+    EXPECT_EQ(window->result(), IDCANCEL);
+
+    // Yes on the close box saves the text and ends the program.
+    OpenWindow();
+    window = static_cast<QDialog*>(dialog->GetSafeHwnd());
+    QTest::keyClicks(Widget(), "select 3");
+    prompts->QueueMessageAnswer(IDYES);
+    prompts->QueueFileChoice(Path("third.sql"));
+    window->close();
+    EXPECT_EQ(questions(), 1);
+    EXPECT_EQ(ReadBytes(Path("third.sql")), "select 3");
+    EXPECT_FALSE(window->isVisible());
+
+    // A save that fails keeps the program running, with its reason shown.
+    OpenWindow();
+    window = static_cast<QDialog*>(dialog->GetSafeHwnd());
+    QTest::keyClicks(Widget(), "select 4");
+    prompts->QueueMessageAnswer(IDYES);
+    prompts->QueueFileChoice(Path("no folder/x.sql"));
+    QTest::keyClick(Widget(), Qt::Key_Escape);
+    ASSERT_EQ(prompts->messages.size(), 2u);
+    EXPECT_NE(prompts->messages[1].text.find(std::strerror(ENOENT)), std::string::npos);
+    EXPECT_TRUE(window->isVisible());
+    prompts->messages.clear();
 }
 
 TEST_F(EditorColoringTest, SaveFailuresAreReported) {

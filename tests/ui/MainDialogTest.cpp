@@ -92,17 +92,21 @@ TEST_F(MainDialogTest, AcceleratorsReachTheirCommands) {
         {Qt::Key_D, Qt::AltModifier, ID_DATABASE_DISCONNECT},
         {Qt::Key_O, Qt::ControlModifier, ID_FILE_OPEN},
         {Qt::Key_S, Qt::ControlModifier, ID_FILE_SAVE},
-        {Qt::Key_Escape, Qt::NoModifier, ID_FILE_EXIT},
         {Qt::Key_F5, Qt::ControlModifier, ID_SQL_RUN},
         {Qt::Key_Space, Qt::ControlModifier, ID_EDIT_INSERT_TABLE},
         {Qt::Key_Period, Qt::NoModifier, ID_EDIT_INSERT_FIELD},
+        {Qt::Key_Escape, Qt::NoModifier, ID_FILE_EXIT},
     };
+    // The full stop typed changed the text: Esc, which is Exit, asks first.
+    m_prompts->QueueMessageAnswer(IDCANCEL);
     for (const Case& c : cases) {
         m_dialog.commands.clear();
         QTest::keyClick(Editor(), c.key, c.modifiers);
         EXPECT_EQ(m_dialog.commands, std::vector<UINT>{c.command}) << "key " << c.key;
     }
-    EXPECT_TRUE(Window()->isVisible()) << "Esc must not close the window";
+    ASSERT_FALSE(m_prompts->messages.empty());
+    EXPECT_EQ(m_prompts->messages.back().text, "Save changes to the SQL text?");
+    EXPECT_TRUE(Window()->isVisible()) << "Cancel keeps the window";
 }
 
 TEST_F(MainDialogTest, FullStopFiresOnTheTypedCharacterWhateverTheKey) {
@@ -133,9 +137,9 @@ TEST_F(MainDialogTest, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_TRUE(Window()->isVisible());
 }
 
-TEST_F(MainDialogTest, TestCommandAndCloseDoNothing) {
+TEST_F(MainDialogTest, TestCommandAndUnknownCommandsDoNothing) {
     m_dialog.Editor().SetWindowText("keep me");
-    for (UINT command : {ID_SQL_TEST, ID_FILE_CLOSE, ID_FILE_EXIT, 99999u}) {
+    for (UINT command : {ID_SQL_TEST, 99999u}) {
         m_dialog.SendCommand(command);
     }
     EXPECT_TRUE(Window()->isVisible());

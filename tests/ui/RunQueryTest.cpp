@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -97,6 +100,22 @@ class RunQueryTest : public ::testing::Test {
         auto* header = dynamic_cast<CGXBrowseGridArrowRowHeader*>(
             Grid().GetRegisteredControl(kControlBrowseRowHeader));
         return header != nullptr ? header->MarkOfRow(row) : -1;
+    }
+    // A click on a row header (row 0: the corner) with the modifiers.
+    void ClickHeader(ROWCOL row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        RECT header = Grid().CellRect(row, 0);
+        QPoint centre(header.left + header.Width() / 2, header.top + header.Height() / 2);
+        QTest::mouseClick(GridView(), Qt::LeftButton, modifiers, centre);
+    }
+    std::string SqliteWithTwoTables() {
+        const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+        SqlScript::Run(connect,
+                       {"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)",
+                        "INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three'), "
+                        "(4, 'four'), (5, 'five')",
+                        "CREATE TABLE u(id INTEGER PRIMARY KEY, name TEXT)",
+                        "INSERT INTO u VALUES (1, 'u1'), (2, 'u2'), (3, 'u3'), (4, 'u4')"});
+        return connect;
     }
     std::vector<std::string> MessageTexts() {
         std::vector<std::string> texts;
@@ -249,10 +268,8 @@ TEST_F(RunQueryTest, EscapeOrEnterHidesTheWindowAndClosesTheResult) {
     EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndKeepsThePreviousHeaders) {
+TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndOpensNoResultsWindow) {
     ConnectNwind();
-    Run("SELECT * FROM Orders");
-    ASSERT_EQ(Headers(), kOrdersColumns);
     // The driver's message: its SQLSTATE and the cause, by name or by the text near it.
     struct Case {
         const char* failing;
@@ -271,14 +288,14 @@ TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndKeepsThePreviousHead
     for (const Case& c : cases) {
         const char* failing = c.failing;
         SCOPED_TRACE(failing);
+        Run("SELECT * FROM Orders");
+        ASSERT_TRUE(Results().IsWindowVisible());
         m_prompts->messages.clear();
         Run(failing);
         ASSERT_EQ(m_prompts->messages.size(), 1u);
         EXPECT_EQ(m_prompts->messages[0].text, c.message);
-        EXPECT_TRUE(Results().IsWindowVisible());
-        EXPECT_EQ(Headers(), kOrdersColumns);
-        EXPECT_EQ(Grid().CurrentRowCount(), 0u);
-        EXPECT_EQ(Grid().ColumnWidth(1), 120);
+        EXPECT_FALSE(Results().IsWindowVisible()) << "no window of empty rows";
+        EXPECT_FALSE(g_resultRecordset.IsOpen());
         EXPECT_EQ(m_dialog->Editor().GetWindowText(), failing);
     }
 }
@@ -327,15 +344,25 @@ TEST_F(RunQueryTest, ALockedDatabaseShowsTheWaitCursorAndKeepsTheWindowAlive) {
     EXPECT_TRUE(m_dialog->GetSafeHwnd()->isVisible());
 }
 
-TEST_F(RunQueryTest, RunWithAnEmptyTextOrNoDatabaseChangesNothing) {
+// Run says why it runs nothing: no database, or a text of blanks, semicolons and comments alone.
+TEST_F(RunQueryTest, RunWithoutADatabaseOrWithNothingToRunSaysSo) {
     Run("SELECT * FROM Orders");
     EXPECT_FALSE(Results().IsWindowVisible()) << "no database";
     EXPECT_EQ(Results().m_strQuery, "");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Connect to a database first (Alt+C)."});
+    EXPECT_EQ(m_prompts->messages[0].style & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM Orders");
     ConnectNwind();
-    Run("");
-    EXPECT_FALSE(Results().IsWindowVisible()) << "no text";
-    EXPECT_TRUE(MessageTexts().empty());
+    for (const char* nothing :
+         {"", ";", " ;\r\n ; ", "   \r\n\t", "/* c */", "-- x\r\n;", "// only a note"}) {
+        SCOPED_TRACE(nothing);
+        m_prompts->messages.clear();
+        Run(nothing);
+        EXPECT_FALSE(Results().IsWindowVisible());
+        EXPECT_FALSE(g_resultRecordset.IsOpen()) << "nothing was sent";
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Nothing to run."});
+        EXPECT_EQ(m_dialog->Editor().GetWindowText(), nothing);
+    }
 }
 
 TEST_F(RunQueryTest, RunWhileShownRunsTheNewTextAtOnce) {
@@ -347,7 +374,7 @@ TEST_F(RunQueryTest, RunWhileShownRunsTheNewTextAtOnce) {
     Run(shippers);
     EXPECT_EQ(Headers(), (std::vector<std::string>{"ShipperID", "CompanyName", "Phone"}));
     EXPECT_EQ(Grid().CurrentRowCount(), 3u);
-    EXPECT_EQ(Results().m_strQuery, shippers) << "the editor's text, as it is";
+    EXPECT_EQ(Results().m_strQuery, shippers) << "the editor's text, as it is, holds no comment";
     EXPECT_EQ(m_dialog->Editor().GetWindowText(), shippers);
 
     // Run pressed again and again: each press runs the text once more from a closed result.
@@ -373,7 +400,8 @@ TEST_F(RunQueryTest, DisconnectOrClosingTheMainWindowWhileTheResultsAreShown) {
     QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
     Run("SELECT * FROM Employees");
     EXPECT_EQ(Headers(), kOrdersColumns) << "no database: nothing runs";
-    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Connect to a database first (Alt+C)."});
+    m_prompts->messages.clear();
 
     // The main window goes while the results are shown and the result is open: the grid's
     // window and the grid are released without touching each other (the sanitizers watch).
@@ -408,7 +436,19 @@ TEST_F(RunQueryTest, DeleteOnRowsSelectedByTheirHeadersDeletesOnlyWhatCanBeChang
     Run("SELECT id, name FROM t");
     ASSERT_EQ(Grid().CurrentRowCount(), 5u);
     selectRows({2, 4});
+    // Delete asks first, No being the default; only Yes deletes.
+    m_prompts->QueueMessageAnswer(IDNO);
     QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    ASSERT_EQ(MessageTexts(),
+              (std::vector<std::string>{"Delete 2 record(s)? This cannot be undone."}));
+    EXPECT_EQ(m_prompts->messages[0].style, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM t"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"5"}}));
+    EXPECT_EQ(Grid().CurrentRowCount(), 5u);
+    m_prompts->messages.clear();
+    m_prompts->QueueMessageAnswer(IDYES);
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(MessageTexts().size(), 1u);
     EXPECT_EQ(SqlScript::Query(connect, "SELECT id FROM t ORDER BY id"),
               (std::vector<std::vector<std::optional<std::string>>>{{"1"}, {"3"}, {"5"}}));
     ASSERT_EQ(Grid().CurrentRowCount(), 3u);
@@ -416,7 +456,18 @@ TEST_F(RunQueryTest, DeleteOnRowsSelectedByTheirHeadersDeletesOnlyWhatCanBeChang
     EXPECT_EQ(Grid().CellText(2, 2), "three");
     EXPECT_EQ(Grid().CellText(3, 2), "five");
     EXPECT_TRUE(Results().IsWindowVisible());
-    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    // A run of rows counts each of its records.
+    m_prompts->messages.clear();
+    selectRows({1});
+    RECT third = Grid().CellRect(3, 0);
+    QTest::mouseClick(GridView(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(third.left + third.Width() / 2, third.top + third.Height() / 2));
+    m_prompts->QueueMessageAnswer(IDNO);
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{"Delete 3 record(s)? This cannot be undone."}));
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+    m_prompts->messages.clear();
     QTest::keyClick(GridWidget(), Qt::Key_Escape);
     g_resultRecordset.Close();
     g_database.Close();
@@ -488,7 +539,8 @@ TEST_F(RunQueryTest, WideLongNullAndRightToLeftResults) {
     for (int i = 0; i < 32767; ++i) {
         cut += "é";
     }
-    EXPECT_EQ(Grid().CellText(2, 1), cut) << "a memo is cut at 32767 characters";
+    EXPECT_EQ(Grid().CellText(2, 1), cut + "\u2026")
+        << "a memo is cut at 32767 characters, and says so with an ellipsis";
     QTest::keyClick(GridWidget(), Qt::Key_Down);
     GridWidget()->grab();
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
@@ -552,6 +604,190 @@ TEST_F(RunQueryTest, DraggingAColumnHeaderReordersTheColumns) {
     }
     EXPECT_EQ(Grid().ColumnWidth(3), 120);
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+}
+
+// Rows selected in one result never stand selected in the next: Esc and a Run of another table,
+// a Run while the window is shown, and a selection of everything by the corner.
+TEST_F(RunQueryTest, ANewResultStartsWithNothingSelectedAndTheFirstCellCurrent) {
+    const std::string connect = SqliteWithTwoTables();
+    ConnectSqlite(connect);
+    Run("SELECT id, name FROM u");
+    ASSERT_EQ(Grid().CurrentRowCount(), 4u);
+    ClickHeader(1);
+    ClickHeader(3, Qt::ShiftModifier);
+    ASSERT_EQ(Grid().SelectionRanges().Count(), 1u);
+    ASSERT_TRUE(Grid().SelectionRanges()[0].IsRows());
+    QTest::keyClick(GridWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(Results().IsWindowVisible());
+
+    Run("SELECT id, name FROM t");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    EXPECT_TRUE(Grid().SelectionRanges().IsEmpty());
+    EXPECT_EQ(CurrentRow(), 1u);
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    ASSERT_TRUE(Grid().GetCurrentCell(row, column));
+    EXPECT_EQ(column, 1u);
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM t"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"5"}}));
+
+    // Everything selected by the corner, then Run again while the window is shown.
+    ClickHeader(0);
+    ASSERT_TRUE(Grid().SelectionRanges().AnyRowSelection());
+    QTest::keyClick(GridWidget(), Qt::Key_Down);
+    Run("SELECT id, name FROM u");
+    EXPECT_TRUE(Grid().SelectionRanges().IsEmpty());
+    EXPECT_EQ(CurrentRow(), 1u);
+    ClickHeader(0);
+    QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_TRUE(Grid().SelectionRanges().IsEmpty()) << "the same text run again";
+    QTest::keyClick(GridWidget(), Qt::Key_Delete);
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM u"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"4"}}));
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    QTest::keyClick(GridWidget(), Qt::Key_Escape);
+    g_resultRecordset.Close();
+    g_database.Close();
+}
+
+// What the editor shows as a comment is not sent; a selection runs alone; the editor's text
+// stays.
+TEST_F(RunQueryTest, CommentsAreNotRunAndASelectionRunsAlone) {
+    ConnectNwind();
+    struct Case {
+        const char* text;
+        const char* sent;
+    } cases[] = {
+        {"/* c */ SELECT * FROM Shippers", "  SELECT * FROM Shippers"},
+        {"SELECT * FROM Shippers -- x", "SELECT * FROM Shippers  "},
+        {"SELECT * // all\r\nFROM Shippers;", "SELECT *  \r\nFROM Shippers;"},
+        {"SELECT * FROM/* a\r\nb */Shippers", "SELECT * FROM \r\nShippers"},
+        {"SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'",
+         "SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Run(c.text);
+        EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+        EXPECT_EQ(Results().m_strQuery, c.sent);
+        EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+        EXPECT_EQ(Headers(), (std::vector<std::string>{"ShipperID", "CompanyName", "Phone"}));
+        EXPECT_EQ(m_dialog->Editor().GetWindowText(), c.text);
+    }
+
+    // A selection made with Shift+arrows: only it runs, and it stays selected.
+    const std::string text = "SELECT * FROM Orders\r\nSELECT * FROM Shippers\r\n";
+    m_dialog->Editor().SetWindowText(text);
+    m_dialog->Editor().SetSel(21, 21);
+    Editor()->setFocus();
+    QTest::keyClick(Editor(), Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(Results().m_strQuery, "SELECT * FROM Shippers");
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+    long start = 0;
+    long end = 0;
+    m_dialog->Editor().GetSel(start, end);
+    EXPECT_EQ(start, 21);
+    EXPECT_EQ(end, 43);
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), text);
+    // Without a selection, the whole text (here two statements, which the driver refuses).
+    m_dialog->Editor().SetSel(0, 0);
+    QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_EQ(Results().m_strQuery, text);
+    EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
+// A statement that changes rows says how many, as information, and opens no results window.
+TEST_F(RunQueryTest, AStatementWithoutAResultSetTellsTheRowsItChanged) {
+    const std::string connect = SqliteWithTwoTables();
+    ConnectSqlite(connect);
+    Run("UPDATE t SET name = 'x' WHERE id <= 3");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"3 rows changed."});
+    EXPECT_EQ(m_prompts->messages[0].style & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_FALSE(Results().IsWindowVisible());
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT count(*) FROM t WHERE name = 'x'"),
+              (std::vector<std::vector<std::optional<std::string>>>{{"3"}}));
+    m_prompts->messages.clear();
+    Run("DELETE FROM u WHERE id = 4");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"1 row changed."});
+
+    // While a result is shown: the window goes, its result being gone.
+    m_prompts->messages.clear();
+    Run("SELECT id, name FROM t");
+    ASSERT_TRUE(Results().IsWindowVisible());
+    Run("UPDATE u SET name = 'y' WHERE id > 10");
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"0 rows changed."});
+    EXPECT_FALSE(Results().IsWindowVisible());
+    g_database.Close();
+}
+
+// A cut cell or header shows its whole text in a tooltip; a value cut on reading says so there;
+// long binaries show, and copy, a placeholder; Ctrl+C quotes what a spreadsheet would split.
+TEST_F(RunQueryTest, TooltipsPlaceholdersAndCopiedQuoting) {
+    const std::string connect = IsolatedOdbc::SqliteConnect(m_odbc.NewPath(".db"));
+    const std::string longName = "a_column_name_far_wider_than_one_hundred_and_twenty_pixels";
+    SqlScript::Run(connect,
+                   {"CREATE TABLE v(id INTEGER, " + longName + " TEXT, b LONGVARBINARY, memo TEXT)",
+                    "INSERT INTO v VALUES (1, 'short', x'151C2F00', printf('%.40000c', 'm'))",
+                    "INSERT INTO v VALUES (2, 'a text far too long for the column''s 120 pixels "
+                    "<b>not bold</b>', x'00FF', 'tab' || char(9) || 'and \"quote\"')",
+                    "INSERT INTO v VALUES (3, 'two' || char(10) || 'lines', NULL, 'x')"});
+    ConnectSqlite(connect);
+    Run("SELECT * FROM v");
+    ASSERT_EQ(Grid().CurrentRowCount(), 3u);
+    GridWidget()->grab();
+    auto tipAt = [this](ROWCOL row, ROWCOL column) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const RECT cell = Grid().CellRect(row, column);
+        const QPoint centre(cell.left + cell.Width() / 2, cell.top + cell.Height() / 2);
+        QHelpEvent help(QEvent::ToolTip, centre, GridView()->mapToGlobal(centre));
+        QApplication::sendEvent(GridView(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    auto plain = [](const std::string& text) {
+        return Qt::convertFromPlainText(QString::fromStdString(text));
+    };
+    EXPECT_EQ(tipAt(1, 2), "") << "a text that fits has no tooltip";
+    EXPECT_EQ(tipAt(1, 1), "");
+    EXPECT_EQ(tipAt(0, 2), plain(longName)) << "a cut header";
+    EXPECT_EQ(tipAt(2, 2),
+              plain("a text far too long for the column's 120 pixels <b>not bold</b>"));
+    EXPECT_EQ(tipAt(3, 2), plain("two\nlines")) << "a second line is not shown in the cell";
+    // 40,000 characters: the cell and its copy end in an ellipsis, and the tooltip says why.
+    const std::string memo = Grid().CellText(1, 4);
+    EXPECT_EQ(memo, std::string(32767, 'm') + "\u2026");
+    EXPECT_EQ(tipAt(1, 4), plain(std::string(1000, 'm') + "\u2026\n(cut at 32,767 characters)"));
+    EXPECT_EQ(tipAt(3, 4), "");
+
+    // Long binaries show and copy their kind and size; NULL stays empty.
+    EXPECT_EQ(Grid().CellText(1, 3), "(OLE object, 4 bytes)");
+    EXPECT_EQ(Grid().CellText(2, 3), "(binary data, 2 bytes)");
+    EXPECT_EQ(Grid().CellText(3, 3), "");
+    auto copied = [this] {
+        QApplication::clipboard()->setText("not copied");
+        QTest::keyClick(GridWidget(), Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text().toStdString();
+    };
+    auto clickCell = [this](ROWCOL row, ROWCOL column, Qt::KeyboardModifiers modifiers = {}) {
+        const RECT cell = Grid().CellRect(row, column);
+        QTest::mouseClick(GridView(), Qt::LeftButton, modifiers,
+                          QPoint(cell.left + cell.Width() / 2, cell.top + cell.Height() / 2));
+    };
+    clickCell(1, 3);
+    EXPECT_EQ(copied(), "(OLE object, 4 bytes)");
+
+    // Quoted as spreadsheets read it, values only for every kind of selection.
+    clickCell(2, 2);
+    clickCell(3, 4, Qt::ShiftModifier);
+    EXPECT_EQ(copied(),
+              "a text far too long for the column's 120 pixels <b>not bold</b>\t"
+              "(binary data, 2 bytes)\t\"tab\tand \"\"quote\"\"\"\n"
+              "\"two\nlines\"\t\tx");
+    ClickHeader(3);
+    EXPECT_EQ(copied(), "3\t\"two\nlines\"\t\tx") << "a whole row, no header line";
+    g_database.Close();
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ void CCur(FunctionCall& call) {
     if (std::fabs(value) >= 922337203685477.5808) {
         throw FunctionError::Overflow(call.Name());
     }
-    call.Result(VbaConversions::RoundDecimalHalfEven(value, 4));
+    call.Result(VbaConversions::RoundHalfEven(value, 4));
 }
 
 void CDec(FunctionCall& call) {

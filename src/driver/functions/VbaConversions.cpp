@@ -1,9 +1,7 @@
 #include "driver/functions/VbaConversions.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cfenv>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -198,50 +196,6 @@ double VbaConversions::RoundHalfEven(double value, int digits) {
         return value;
     }
     return std::nearbyint(scaled) / scale;
-}
-
-double VbaConversions::RoundDecimalHalfEven(double value, int digits) {
-    const double magnitudeIn = std::fabs(value);
-    if (!std::isfinite(value) || digits < 0 || magnitudeIn >= 1e15) {
-        return RoundHalfEven(value, digits);
-    }
-    // 15 significant digits, as many as a double holds exactly: the binary noise of the
-    // arithmetic before (185.685 computed as 185.68500000000003) is gone.
-    const int places15 =
-        magnitudeIn < 1e-300
-            ? 0
-            : std::max(0, 14 - static_cast<int>(std::floor(std::log10(magnitudeIn))));
-    char text[400];
-    const auto written =
-        std::to_chars(text, text + sizeof text, magnitudeIn, std::chars_format::fixed, places15);
-    if (written.ec != std::errc()) {
-        return RoundHalfEven(value, digits);
-    }
-    std::string_view shortest(text, static_cast<std::size_t>(written.ptr - text));
-    if (shortest.find('.') != std::string_view::npos) {
-        shortest = shortest.substr(0, shortest.find_last_not_of('0') + 1);
-    }
-    const std::size_t point = shortest.find('.');
-    const auto places = static_cast<std::size_t>(digits);
-    if (point == std::string_view::npos || shortest.size() - point - 1 <= places) {
-        return value;
-    }
-    // The kept digits as a whole number, and the digits dropped after them.
-    std::string kept(shortest.substr(0, point));
-    kept.append(shortest.substr(point + 1, places));
-    const std::string_view dropped = shortest.substr(point + 1 + places);
-    std::uint64_t whole = 0;
-    if (std::from_chars(kept.data(), kept.data() + kept.size(), whole).ec != std::errc()) {
-        return RoundHalfEven(value, digits);
-    }
-    const bool pastHalf = dropped[0] > '5' ||
-                          (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != dropped.npos);
-    const bool tie = dropped[0] == '5' && !pastHalf;
-    if (pastHalf || (tie && whole % 2 == 1)) {
-        ++whole;
-    }
-    const double magnitude = static_cast<double>(whole) / std::pow(10.0, digits);
-    return value < 0 ? -magnitude : magnitude;
 }
 
 std::optional<std::int64_t> VbaConversions::ToInteger(double value, std::int64_t min,

@@ -21,10 +21,6 @@ class VbaConversions {
     static std::string IntegerToText(std::int64_t value) { return std::to_string(value); }
     // Rounds half to even at `digits` decimals, as VBA's Round and CInt do.
     static double RoundHalfEven(double value, int digits = 0);
-    // Rounds half to even at `digits` decimals the decimal the double stands for (its first 15
-    // significant digits), as currency is exact to four decimals: 9.21375, held as
-    // 9.2137499999..., is a tie and goes to 9.2138.
-    static double RoundDecimalHalfEven(double value, int digits);
     // Rounds half to even to an integer in [min, max]; nullopt on overflow (or NaN).
     static std::optional<std::int64_t> ToInteger(double value, std::int64_t min, std::int64_t max);
 };

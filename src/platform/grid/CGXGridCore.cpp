@@ -2758,15 +2758,35 @@ BOOL CGXGridCore::EscapePressed() {
     return FALSE;
 }
 
+namespace {
+
+// A cell's text as a spreadsheet reads it from tab-separated lines.
+CString ClipboardValue(const CString& text) {
+    if (text.find_first_of("\t\r\n\"") == CString::npos) {
+        return text;
+    }
+    CString quoted = "\"";
+    for (char c : text) {
+        quoted.push_back(c);
+        if (c == '"') {
+            quoted.push_back('"');
+        }
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+}  // namespace
+
 CString CGXGridCore::SelectionText() {
     if (m_selection.IsEmpty()) {
-        return m_currentRow != kNoRowCol ? CellText(m_currentRow, m_currentColumn) : CString();
+        return m_currentRow != kNoRowCol ? ClipboardValue(CellText(m_currentRow, m_currentColumn))
+                                         : CString();
     }
-    BOOL headers = m_selection.AnyColumnSelection();
-    if (headers || m_selection.AnyRows()) {
+    if (m_selection.AnyColumnSelection() || m_selection.AnyRows()) {
         ReachRowsUpTo(kUpToTheEnd, 0);
     }
-    ROWCOL rowCount = CurrentRowCount();
+    const ROWCOL rowCount = CurrentRowCount();
     ROWCOL columnCount = CurrentColumnCount();
     // The rows and columns that hold selected cells, headers left out.
     std::set<ROWCOL> rows;
@@ -2784,27 +2804,46 @@ CString CGXGridCore::SelectionText() {
             columns.insert(column);
         }
     }
+    // One rule for every kind of selection: values only, no line of headers, so that what is
+    // copied pastes back into the grid as the same cells.
     CString text;
-    auto appendLine = [&](ROWCOL row, BOOL header) {
-        BOOL firstCell = TRUE;
-        if (!text.empty()) {
+    for (ROWCOL row : rows) {
+        if (row != *rows.begin()) {
             text += '\n';
         }
+        BOOL firstCell = TRUE;
         for (ROWCOL column : columns) {
             if (!firstCell) {
                 text += '\t';
             }
             firstCell = FALSE;
-            if (header || m_selection.Contains(row, column)) {
-                text += CellText(row, column);
+            if (m_selection.Contains(row, column)) {
+                text += ClipboardValue(CellText(row, column));
             }
         }
-    };
-    if (headers && !columns.empty()) {
-        appendLine(0, TRUE);
     }
-    for (ROWCOL row : rows) {
-        appendLine(row, FALSE);
+    return text;
+}
+
+CString CGXGridCore::CellTipText(ROWCOL row, ROWCOL column) {
+    CGXStyle style;
+    LookupStyle(row, column, style);
+    const CString text = CellText(row, column);
+    if (text.empty()) {
+        return text;
+    }
+    // The cell shows one line, between margins of two pixels.
+    const RECT rect = CellRect(row, column);
+    if (text.find_first_of("\r\n") == CString::npos &&
+        TextWidth(style.GetFont(), text) <= rect.Width() - 4) {
+        return CString();
+    }
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 &&
+            characters++ == kTipCharacters) {
+            return text.substr(0, i) + "\u2026";
+        }
     }
     return text;
 }

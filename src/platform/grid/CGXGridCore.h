@@ -339,10 +339,16 @@ class CGXGridCore {
     // Escape: drops the current cell's edited value and ends its editor; with no edit in progress
     // and cells that can be edited, takes back the last change. Answers whether it did either.
     virtual BOOL EscapePressed();
-    // The selected cells as tab-separated text, rows on lines ("\n" between them); the column
-    // headers first when whole columns or the whole table are selected. The current cell when
-    // nothing is selected.
+    // The selected cells as tab-separated text, rows on lines ("\n" between them), values only:
+    // no line of column headers, whatever the kind of selection. The current cell alone when
+    // nothing is selected. A value holding a tab, a line break or a quotation mark is put in
+    // quotation marks, each of its own doubled, as spreadsheets read it.
     CString SelectionText();
+    // The text a tooltip shows over a cell: its whole text (its first kTipCharacters characters
+    // and an ellipsis, when longer) where the cell shows only part of it, too wide for its
+    // column or of several lines; empty where the cell shows all of it.
+    virtual CString CellTipText(ROWCOL row, ROWCOL column);
+    static constexpr std::size_t kTipCharacters = 1000;
     // Ctrl+C: puts SelectionText on the clipboard as plain text.
     BOOL CopyToClipboard();
     // The clipboard options (kClipboard... bits), a setting of the grid itself: a layer may set

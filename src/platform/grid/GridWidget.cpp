@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <utility>
@@ -259,6 +262,29 @@ void GridWidget::OpenFindReplace(BOOL replace) {
         m_findDialog = new GridFindReplaceDialog(*this);
     }
     m_findDialog->ShowFor(replace);
+}
+
+bool GridWidget::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || m_core == nullptr) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    ROWCOL row = 0;
+    ROWCOL column = 0;
+    CString tip;
+    if (m_core->CellAtPoint(help->pos().x(), help->pos().y(), row, column)) {
+        CommandDispatcher::Run([&] { tip = m_core->CellTipText(row, column); });
+    }
+    if (tip.empty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const RECT cell = m_core->CellRect(row, column);
+    // As plain text: a value that looks like markup is shown as it is.
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(QString::fromStdString(tip)),
+                       viewport(), QRect(cell.left, cell.top, cell.Width(), cell.Height()));
+    return true;
 }
 
 void GridWidget::paintEvent(QPaintEvent* event) {

@@ -50,6 +50,8 @@ class GridWidget : public QAbstractScrollArea, public CGXGridHost {
     GridFindReplaceDialog* FindReplaceDialog() const;
 
   protected:
+    // A tooltip over a cell shows the cell's whole text where the cell shows only part of it.
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

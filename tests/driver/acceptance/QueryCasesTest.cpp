@@ -308,11 +308,15 @@ const QueryCase kCases[] = {
      "ORDER BY c.CategoryName, p.ProductName",
      true},
     {"SavedQueryWithCurrencyExpression", "SELECT * FROM [Order Details Extended]",
-     // CCur rounds a tie to even (5.54625 to 5.5462), on the decimal the value stands for.
-     "SELECT d.OrderID, d.ProductID, p.ProductName, d.UnitPrice, d.Quantity, d.Discount, "
-     "(CASE WHEN v - floor(v) = 0.5 THEN floor(v) + CAST(floor(v) AS INTEGER) % 2 ELSE round(v) "
-     "END) / 100 FROM (SELECT *, round(UnitPrice * Quantity * (1 - Discount) / 100 * 10000, 6) "
-     "AS v FROM \"Order Details\") d JOIN Products p ON p.ProductID = d.ProductID",
+     // CCur takes the Double times 10000 to the nearest whole number, a half to the even one:
+     // 35.1 * 35 * 0.75 / 100 is a hair under 9.21375 and gives 9.2137; 49.3 * 15 * 0.75 / 100
+     // times 10000 is 55462.5 exactly and gives 5.5462.
+     "SELECT OrderID, ProductID, ProductName, UnitPrice, Quantity, Discount, (CASE WHEN units - "
+     "CAST(units AS INTEGER) = 0.5 THEN CAST(units AS INTEGER) + CAST(units AS INTEGER) % 2 ELSE "
+     "CAST(units + 0.5 AS INTEGER) END) / 100.0 FROM (SELECT d.OrderID, d.ProductID, "
+     "p.ProductName, d.UnitPrice, d.Quantity, d.Discount, d.UnitPrice * d.Quantity * (1 - "
+     "d.Discount) / 100 * 10000 AS units FROM \"Order Details\" d JOIN Products p ON "
+     "p.ProductID = d.ProductID)",
      false, 2155},
     {"SavedQueryFiltered",
      "SELECT c.ProductName FROM [Current Product List] AS c WHERE c.ProductName LIKE 'G*'",
