@@ -376,7 +376,7 @@ TEST_F(ConnectAndInsertNameTest, ATableTheDatabaseRejectsIsReportedAndTheFullSto
     ASSERT_EQ(m_prompts->messages.size(), 1u);
     // The driver's answer, with its reason; nothing it wrote elsewhere is added.
     EXPECT_EQ(m_prompts->messages[0].text,
-              "[42000] [Quillmar][Access Driver]Syntax error near '3'");
+              "[42000] [Quillmar][Access Driver]Syntax error: the statement ends unexpectedly");
     close(logFd);
     EXPECT_FALSE(Popup().IsWindowVisible());
     EXPECT_EQ(PopupNames(), std::vector<CString>{"earlier list"});
