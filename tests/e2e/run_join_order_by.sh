@@ -93,7 +93,10 @@ for _ in $(seq 50); do
 done
 xdotool search --onlyvisible --name '^Quillmar$' >/dev/null 2>&1 && fail "the message stayed"
 
+# The pasted statements were never saved: the system close asks first, and No ends the program.
 press "$window" alt+F4
+question=$(wait_for_window "Quillmar")
+press "$question" alt+n
 wait_for_exit
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 echo "PASS"
