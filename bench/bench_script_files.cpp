@@ -51,9 +51,13 @@ void PrintRatio(const char* name, const std::vector<double>& ratios, double limi
 }
 
 // Notes when a file choice is asked for, and answers it with the path it was given, or cancels.
+// The question whether to save the typed text first is answered No.
 class TimingPrompts : public PromptService {
   public:
     int ShowMessage(CWnd*, const std::string& text, const std::string&, UINT) override {
+        if (text.rfind("Save changes", 0) == 0) {
+            return IDNO;
+        }
         std::fprintf(stderr, "bench_script_files: unexpected message: %s\n", text.c_str());
         std::exit(1);
     }
