@@ -263,13 +263,20 @@ void CRecordset::Execute() {
     sql.push_back(0);
     // The MDB Tools driver describes a prepared statement's result only after running it, so a
     // statement that returns no rows is known only once it has run.
-    const SQLRETURN rc = RunLong(statement, [&] {
-        SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
-        while (executed == SQL_STILL_EXECUTING) {
-            executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
-        }
-        return executed;
-    });
+    SQLRETURN rc = SQL_ERROR;
+    try {
+        rc = RunAbandonable(statement, [statement, sql]() mutable {
+            SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+            while (executed == SQL_STILL_EXECUTING) {
+                executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+            }
+            return executed;
+        });
+    } catch (const LongCall::Abandoned& abandoned) {
+        m_pDatabase->Abandon(*abandoned.remains);
+        throw CDBException(CDBException::kNoAnswer,
+                           "The database did not answer; the connection was closed.");
+    }
     CheckStatement(rc);
     SQLSMALLINT columns = 0;
     CheckStatement(SQLNumResultCols(statement, &columns));
@@ -1477,7 +1484,8 @@ SQLLEN CRecordset::RunStatement(const std::string& sql, std::vector<StatementPar
     }
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
-    SQLRETURN rc = SQLExecDirect(statement.Get(), text.data(), SQL_NTS);
+    const SQLHSTMT handle = statement.Get();
+    SQLRETURN rc = RunLong(handle, [&] { return SQLExecDirect(handle, text.data(), SQL_NTS); });
     // A statement that changes nothing answers "no data".
     if (rc == SQL_NO_DATA && !readCount) {
         return 0;

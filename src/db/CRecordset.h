@@ -179,6 +179,7 @@ class CRecordset {
 
   private:
     friend class CFieldExchange;
+    friend class CDatabase;
     enum class Cursor { forwardOnly, scrollable, cached };
 
     void AddBoundField(const char* name, void* value, FieldKind kind, std::size_t maxLength);

@@ -453,6 +453,11 @@ void CMainDialog::OnRun() {
     m_knownNames.clear();
     m_resultsWindow.m_strQuery = statement;
     m_resultsWindow.RunQuery(statement);
+    // A call the database did not answer was given up with its session.
+    if (!g_database.IsOpen()) {
+        m_knownNames.clear();
+        SetStateCaption(kDisconnectedText);
+    }
     // A statement that failed or gave no result set has said so: no window of empty rows.
     if (!g_resultRecordset.IsOpen()) {
         m_resultsWindow.ShowWindow(SW_HIDE);
