@@ -293,13 +293,18 @@ void CRecordset::Execute() {
         }
         throw ran;
     }
-    if (m_cursor == Cursor::scrollable) {
-        // A driver may give a cheaper cursor than the one asked for: scroll in the cache then.
-        SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
-        if (!SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) ||
-            type != SQL_CURSOR_STATIC) {
-            m_cursor = Cursor::cached;
-        }
+    TakeCursorGiven();
+}
+
+void CRecordset::TakeCursorGiven() {
+    if (m_cursor != Cursor::scrollable) {
+        return;
+    }
+    // A driver may give a cheaper cursor than the one asked for: scroll in the cache then.
+    SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(GetHstmt(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) ||
+        type != SQL_CURSOR_STATIC) {
+        m_cursor = Cursor::cached;
     }
 }
 

@@ -159,11 +159,15 @@ class CRecordset {
 
   protected:
     // The steps of an open, for subclasses that run their own statement (SetState, AllocHstmt,
-    // OnSetOptions, AllocStatusArrays, run it, AllocAndCacheFieldInfo, AllocRowset, Move).
+    // OnSetOptions, AllocStatusArrays, run it, TakeCursorGiven, AllocAndCacheFieldInfo,
+    // AllocRowset, Move).
     void SetState(UINT openType, const char* sql, DWORD options);
     // FALSE when there is no open session or the statement cannot be allocated.
     BOOL AllocHstmt();
     void AllocStatusArrays();
+    // After the statement ran: a driver that gave a forward-only cursor for the static one asked
+    // for is scrolled through the row cache.
+    void TakeCursorGiven();
     void AllocAndCacheFieldInfo();
     void AllocRowset();
     BOOL Check(SQLRETURN rc) const;

@@ -38,6 +38,8 @@ FieldKind FieldKindOfSqlType(SQLSMALLINT sqlType) {
         case SQL_WCHAR:
         case SQL_WVARCHAR:
         case SQL_WLONGVARCHAR:
+        // A GUID (Access's Replication ID) is read as its 36 characters of text.
+        case SQL_GUID:
             return FieldKind::Text;
         default:
             return FieldKind::None;

@@ -45,8 +45,9 @@ namespace {
 // the MDB Tools driver reports a memo column's size as 0, and such a column, like every long text
 // column, takes the full length. Other types come as text in a form that can be longer than the
 // column size, which some drivers give in bytes of storage (8 for a currency of up to 21
-// characters): they keep their display size, or the column size where that is larger. (The MDB
-// Tools driver describes a GUID of 36 characters as a long text of size 16.)
+// characters): they keep their display size, or the column size where that is larger. A GUID
+// comes as its 36 characters. (The MDB Tools driver describes a GUID of 36 characters as a long
+// text of size 16.)
 SQLULEN TextLength(const DynamicColumn& column, SQLLEN displaySize) {
     constexpr SQLULEN kMax = CGXDynamicRecordset::kMaxTextLength;
     switch (column.sqlType) {
@@ -58,6 +59,9 @@ SQLULEN TextLength(const DynamicColumn& column, SQLLEN displaySize) {
         case SQL_NUMERIC:
         case SQL_DECIMAL:
             return std::min(std::max(column.precision, static_cast<SQLULEN>(displaySize)), kMax);
+        case SQL_GUID:
+            // "8E39276A-BCA8-4AC4-891E-49911D8438DD"
+            return 36;
         case SQL_BIGINT:
             // "-9223372036854775808"
             return std::max<SQLULEN>({column.precision, static_cast<SQLULEN>(displaySize), 20});

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "db/CDBException.h"
 #include "db/CTransaction.h"
@@ -48,18 +49,29 @@ TEST_F(DatabaseTest, CloseClosesEveryRecordsetOpenOnTheSession) {
 
 TEST_F(DatabaseTest, ErrorTextsNeverShowThePassword) {
     // The MDB Tools driver repeats the whole connect string in its error text.
-    CDatabase database;
-    try {
-        database.OpenEx("DRIVER={Microsoft Access Driver (*.mdb)};UID=admin;PWD={Top;Secret42}");
-        FAIL() << "a connect string without a database must fail";
-    } catch (const CDBException& error) {
-        EXPECT_NE(error.m_strError.find("Could not find DSN nor DBQ"), std::string::npos)
-            << error.m_strError;
-        EXPECT_EQ(error.m_strError.find("Top;Secret42"), std::string::npos) << error.m_strError;
-        EXPECT_EQ(error.m_strError.find("Secret42"), std::string::npos) << error.m_strError;
-        EXPECT_EQ(error.m_nRetCode, SQL_ERROR);
+    struct Case {
+        const char* driver;
+        const char* text;  // part of the error text
+    } cases[] = {
+        {IsolatedOdbc::kMdbToolsDriver, "Could not find DSN nor DBQ"},
+        {IsolatedOdbc::kAccessDriver, "[08001] [Quillmar][Access Driver]"},
+        {IsolatedOdbc::kAccessDriver, "names no Access file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        CDatabase database;
+        try {
+            database.OpenEx(
+                (std::string("DRIVER={") + c.driver + "};UID=admin;PWD={Top;Secret42}").c_str());
+            ADD_FAILURE() << "a connect string without a database must fail";
+        } catch (const CDBException& error) {
+            EXPECT_NE(error.m_strError.find(c.text), std::string::npos) << error.m_strError;
+            EXPECT_EQ(error.m_strError.find("Top;Secret42"), std::string::npos) << error.m_strError;
+            EXPECT_EQ(error.m_strError.find("Secret42"), std::string::npos) << error.m_strError;
+            EXPECT_EQ(error.m_nRetCode, SQL_ERROR);
+        }
+        EXPECT_FALSE(database.IsOpen());
     }
-    EXPECT_FALSE(database.IsOpen());
 }
 
 TEST_F(DatabaseTest, AnUnregisteredDriverFailsWithTheDriverManagersText) {
@@ -136,7 +148,15 @@ TEST_F(DatabaseTest, TheAccessDriverHasNoTransactions) {
     EXPECT_FALSE(database.CanTransact());
     EXPECT_FALSE(database.BeginTrans());
     EXPECT_FALSE(CTransaction(&database).IsActive());
-    EXPECT_FALSE(database.CanScroll());
+    // Its cursor goes forward only, so a snapshot scrolls back through the program's row cache.
+    PairSet set(&database);
+    set.Open(CRecordset::snapshot, "SELECT OrderID, ProductID, UnitPrice FROM [Order Details]");
+    const std::pair<LONG, LONG> first(set.m_first, set.m_second);
+    set.Move(5, SQL_FETCH_RELATIVE);
+    EXPECT_NE(std::pair(set.m_first, set.m_second), first);
+    set.Move(1, SQL_FETCH_FIRST);
+    EXPECT_EQ(std::pair(set.m_first, set.m_second), first);
+    EXPECT_GT(set.GetClientCacheBytes(), 0u);
 }
 
 }  // namespace

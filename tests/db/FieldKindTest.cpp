@@ -37,8 +37,8 @@ TEST(FieldKindTest, EachSqlTypeBindsWithItsKindCode) {
         {SQL_WCHAR, 10},
         {SQL_WVARCHAR, 10},
         {SQL_WLONGVARCHAR, 10},
+        {SQL_GUID, 10},
         {0, 0},
-        {SQL_GUID, 0},
         {SQL_INTERVAL_DAY, 0},
     };
     for (const Case& c : cases) {

@@ -62,20 +62,25 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
         std::vector<std::int32_t> kinds;
     };
     const Case cases[] = {
-        // Dates come as SQL_TYPE_TIMESTAMP (93), memos as SQL_VARCHAR of size 0, OLE objects as
-        // SQL_LONGVARBINARY, currency as SQL_DECIMAL, singles as SQL_FLOAT.
+        // As Access's driver describes them: dates as SQL_TYPE_TIMESTAMP (93), memos as
+        // SQL_WLONGVARCHAR, OLE objects as SQL_LONGVARBINARY, currency as SQL_NUMERIC (19, 4),
+        // singles as SQL_REAL, Replication IDs as SQL_GUID.
         {"nwind.mdb",
          "SELECT * FROM Employees",
          {4, 10, 10, 10, 10, 15, 15, 10, 10, 10, 10, 10, 10, 10, 11, 10, 4}},
         {"nwind.mdb", "SELECT * FROM Products", {4, 10, 4, 4, 10, 10, 3, 3, 3, 1}},
-        {"nwind.mdb", "SELECT * FROM [Order Details]", {4, 4, 10, 3, 7}},
+        {"nwind.mdb", "SELECT * FROM [Order Details]", {4, 4, 10, 3, 6}},
         {"testV2003.mdb", "SELECT * FROM Table1", {10, 10, 2, 3, 4, 7, 15, 10, 1}},
+        {"testIndexCodesV1997.mdb", "SELECT * FROM Table13", {10, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
+        // A fresh copy of the file that the fixture's session holds open would change it under
+        // that session.
+        const std::string file =
+            c.file == std::string("nwind.mdb") ? m_nwind : m_odbc.CopyAccessFile(c.file);
         CDatabase database;
-        ASSERT_TRUE(
-            database.OpenEx(IsolatedOdbc::AccessConnect(m_odbc.CopyAccessFile(c.file)).c_str()));
+        ASSERT_TRUE(database.OpenEx(IsolatedOdbc::AccessConnect(file).c_str()));
         CGXDynamicRecordset set(&database);
         set.SetSqlText(c.sql);
         set.Open();
@@ -97,11 +102,11 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
     // The column's own length sizes the first read; every text keeps up to 32767 characters.
     EXPECT_EQ(employees.GetColumns()[1].textLength, 20u);
     EXPECT_EQ(employees.GetBoundFields()[1].maxLength, 32767u);
-    EXPECT_EQ(employees.GetColumns()[2].textLength, 32767u) << "a memo of size 0";
+    EXPECT_EQ(employees.GetColumns()[2].textLength, 32767u) << "a memo";
     CGXDynamicRecordset products(&m_access);
     products.SetSqlText("SELECT UnitPrice FROM Products");
     products.Open();
-    EXPECT_EQ(products.GetColumns()[0].precision, 10u) << "decimal: size 8 and 2";
+    EXPECT_EQ(products.GetColumns()[0].precision, 21u) << "numeric (19, 4): a sign and a point";
     EXPECT_EQ(products.GetColumns()[0].textLength, 21u) << "a currency's display size";
 }
 
@@ -131,7 +136,8 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.table);
-        const std::string file = m_odbc.CopyAccessFile(c.file);
+        const std::string file =
+            c.file == std::string("nwind.mdb") ? m_nwind : m_odbc.CopyAccessFile(c.file);
         const auto expected = MdbExport(file, c.table);
         CDatabase database;
         ASSERT_TRUE(database.OpenEx(IsolatedOdbc::AccessConnect(file).c_str()));
@@ -173,6 +179,16 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                             std::snprintf(text, sizeof text, "%.13g", value);
                             EXPECT_EQ(shown, text);
                         }
+                        break;
+                    }
+                    case FieldKind::Single: {
+                        // mdb-export prints more digits than the single holds: the program shows
+                        // a text that reads back as the same single (the fewest digits, as the
+                        // value text conversion's own tests check).
+                        const float value = *static_cast<float*>(column.value);
+                        EXPECT_EQ(value, std::strtof(want->c_str(), nullptr));
+                        EXPECT_EQ(std::strtof(shown.c_str(), nullptr), value) << shown;
+                        EXPECT_LE(shown.size(), want->size()) << shown;
                         break;
                     }
                     case FieldKind::Timestamp: {
@@ -268,7 +284,7 @@ TEST_F(DynamicRecordsetTest, EveryValueShowsAsTheDatabaseHoldsIt) {
     std::vector<CString> discounts;
     for (; !details.IsEOF(); details.Move(1, SQL_FETCH_NEXT)) {
         const DynamicColumn& discount = details.GetColumns()[1];
-        ASSERT_EQ(discount.kind, FieldKind::Double);
+        ASSERT_EQ(discount.kind, FieldKind::Single);
         FormatFieldValue(discounts.emplace_back(), &details, discount.value, discount.kind, TRUE);
     }
     EXPECT_EQ(discounts, (std::vector<CString>{"0", "0.15", "0.15"}));
@@ -287,7 +303,7 @@ TEST_F(DynamicRecordsetTest, CloseFreesTheColumnsAndTheNextOpenBindsAnew) {
 
     set.SetSqlText("SELECT * FROM [Order Details]");
     set.Open();
-    EXPECT_EQ(Kinds(set), (std::vector<std::int32_t>{4, 4, 10, 3, 7}));
+    EXPECT_EQ(Kinds(set), (std::vector<std::int32_t>{4, 4, 10, 3, 6}));
     EXPECT_EQ(set.GetBoundFields().size(), 5u);
     EXPECT_EQ(*static_cast<LONG*>(set.GetColumns()[0].value), 10248);
 

@@ -229,7 +229,7 @@ TEST_F(ODBCGridTest, ColumnWidthsFollowTheFieldKindsAndNames) {
         {3, 24, 0},        // a date: its text as long as the locale writes it
         {4, 9, 4},         // text of size 4 under a longer name
         {5, 255, 0xFFFF},  // an OLE object: as wide as a column may be
-        {6, 5, 0},         // a memo, which the driver sizes 0: its name
+        {6, 255, 0xFFFF},  // a memo, which the driver sizes as Access's does: the widest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(m_grid.CellText(0, c.column));

@@ -147,7 +147,8 @@ TEST_F(RunQueryTest, RunShowsTheHeadersAndFirstRowsInTheWindowsFixedLook) {
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
     EXPECT_EQ(Results().m_strQuery, "SELECT * FROM Orders");
     EXPECT_EQ(Headers(), kOrdersColumns);
-    const auto expected = MdbExport(m_odbc.CopyAccessFile("nwind.mdb"), "Orders");
+    // Read from the shared file: a fresh copy would replace the file the session has open.
+    const auto expected = MdbExport(QUILLMAR_TESTDATA_DIR "/nwind.mdb", "Orders");
     for (ROWCOL row = 1; row <= 3; ++row) {
         EXPECT_EQ(Grid().CellText(row, 1), *expected[row - 1][0]);
         EXPECT_EQ(Grid().CellText(row, 2), *expected[row - 1][1]);
@@ -269,16 +270,30 @@ TEST_F(RunQueryTest, EscapeOrEnterHidesTheWindowAndClosesTheResult) {
 
 TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndOpensNoResultsWindow) {
     ConnectNwind();
-    for (const char* failing :
-         {"SELECT Nope FROM Orders", "SELECT * FROM Nope", "SELECT FROM WHERE", "SELECT *;;"}) {
+    // The driver's message: its SQLSTATE and the cause, by name or by the text near it.
+    struct Case {
+        const char* failing;
+        const char* message;
+    } cases[] = {
+        {"SELECT Nope FROM Orders", "[42S22] [Quillmar][Access Driver]Unknown column 'Nope'"},
+        {"SELECT * FROM Nope",
+         "[42S02] [Quillmar][Access Driver]Cannot find the table or query 'Nope'"},
+        {"SELECT FROM WHERE", "[42000] [Quillmar][Access Driver]Syntax error near 'FROM WHERE'"},
+        {"SELECT *;;",
+         "[42000] [Quillmar][Access Driver]SELECT * needs a table in its FROM clause"},
+        {"DELETE FROM Orders",
+         "[42000] [Quillmar][Access Driver]The driver opens Access files read-only and does not "
+         "run DELETE statements"},
+    };
+    for (const Case& c : cases) {
+        const char* failing = c.failing;
         SCOPED_TRACE(failing);
         Run("SELECT * FROM Orders");
         ASSERT_TRUE(Results().IsWindowVisible());
         m_prompts->messages.clear();
         Run(failing);
         ASSERT_EQ(m_prompts->messages.size(), 1u);
-        EXPECT_NE(m_prompts->messages[0].text.find("Couldn't parse SQL"), std::string::npos)
-            << m_prompts->messages[0].text;
+        EXPECT_EQ(m_prompts->messages[0].text, c.message);
         EXPECT_FALSE(Results().IsWindowVisible()) << "no window of empty rows";
         EXPECT_FALSE(g_resultRecordset.IsOpen());
         EXPECT_EQ(m_dialog->Editor().GetWindowText(), failing);

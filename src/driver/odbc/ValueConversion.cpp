@@ -245,13 +245,20 @@ std::string HexText(std::string_view bytes) {
 
 // The text of a value that is no blob, as ValueConversion::Text gives it: the held text itself, or
 // the number written into `buffer`.
+// A GUID without the braces it is held in: ODBC's 36 characters.
+std::string_view Unbraced(std::string_view text) {
+    return text.size() == 38 && text.front() == '{' && text.back() == '}' ? text.substr(1, 36)
+                                                                          : text;
+}
+
 std::string_view TextOf(const CellValue& value, const ColumnType& type, NumberText& buffer) {
     switch (value.storage) {
         case CellValue::Storage::Null:
         case CellValue::Storage::Blob:
             return std::string_view();
         case CellValue::Storage::Text:
-            return value.bytes;
+            return type.type == AccessType::Guid ? Unbraced(value.bytes)
+                                                 : std::string_view(value.bytes);
         case CellValue::Storage::Integer:
         case CellValue::Storage::Real:
             break;
@@ -466,10 +473,7 @@ SQLRETURN WriteDateTime(const CellValue& value, const ConversionTarget& target,
 }
 
 SQLRETURN WriteGuid(const CellValue& value, const ConversionTarget& target) {
-    std::string_view text = Trimmed(value.bytes);
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
-        text = text.substr(1, 36);
-    }
+    const std::string_view text = Unbraced(Trimmed(value.bytes));
     std::string hex;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {

@@ -339,6 +339,33 @@ TEST_F(FetchTest, ValuesReadAsTextAreWrittenAsAccessShowsThem) {
     }
 }
 
+// A Replication ID as text is ODBC's 36 characters, without the braces mdb-export prints, and
+// as SQL_C_GUID the same bytes.
+TEST_F(FetchTest, AReplicationIdComesAsOdbcsGuidText) {
+    TestConnection connection(OdbcTestSupport::ConnectString(
+        OdbcTestSupport::Shared().CopyAccessFile("testIndexCodesV1997.mdb")));
+    OdbcHandle statement(SQL_HANDLE_STMT, connection.Get());
+    Execute(statement, "SELECT data FROM Table13 WHERE name = 'row0'");
+    SQLLEN displaySize = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(statement.Get(), 1, SQL_DESC_DISPLAY_SIZE, nullptr, 0,
+                                              nullptr, &displaySize)));
+    EXPECT_EQ(displaySize, 36);
+    ASSERT_EQ(SQLFetch(statement.Get()), SQL_SUCCESS);
+    char text[64] = {};
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLGetData(statement.Get(), 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS);
+    EXPECT_STREQ(text, "8E39276A-BCA8-4AC4-891E-49911D8438DD");
+    EXPECT_EQ(length, 36);
+    SQLFreeStmt(statement.Get(), SQL_CLOSE);
+    Execute(statement, "SELECT data FROM Table13 WHERE name = 'row0'");
+    ASSERT_EQ(SQLFetch(statement.Get()), SQL_SUCCESS);
+    SQLGUID guid{};
+    ASSERT_EQ(SQLGetData(statement.Get(), 1, SQL_C_GUID, &guid, sizeof guid, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(guid.Data1, 0x8E39276Au);
+    EXPECT_EQ(guid.Data2, 0xBCA8);
+    EXPECT_EQ(guid.Data4[7], 0xDD);
+}
+
 TEST_F(FetchTest, ForwardOnlyCursorRefusesOtherDirections) {
     EXPECT_EQ(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE,
                              reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0),
@@ -386,8 +413,8 @@ TEST_F(FetchTest, ErrorsNameTheirCauseAtExecute) {
     }
 }
 
-// A connection keeps the statements it ran for the next run of the same text: each run starts at
-// the first row, one still open is never shared, and a failing text fails every time.
+// A connection keeps the statements it ran for the next run of the same text: each run starts
+// at the first row, one still open is never shared, and a failing text fails every time.
 TEST_F(FetchTest, TheSameTextRunAgainStartsAtItsFirstRow) {
     const std::string text = "SELECT OrderID, CustomerID FROM Orders WHERE OrderID < 10256";
     const std::vector<TextRow> whole = QueryTexts(m_connection, text);
@@ -422,7 +449,8 @@ TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
     SQLRETURN result = SQL_SUCCESS;
     std::thread runner([&] {
         std::string sql =
-            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS c";
+            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] "
+            "AS c";
         result = SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
         finished = true;
     });
