@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/BlockFetchLoop.h"
+#include "bench/support/FigureBounds.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
 #include "results/CGXDynamicRecordset.h"
@@ -46,7 +47,8 @@ double Median(std::vector<double> values) {
 }
 
 void PrintRatio(const char* name, double ratio, double limit, const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  %s\n", name, ratio, limit, detail.c_str());
+    std::printf("%s: %.2f (at most %.1f)  %s%s\n", name, ratio, limit, detail.c_str(),
+                FigureBounds::Mark(name, ratio, limit));
 }
 
 // Runs the two sides in turn for the rounds, each side first in every other round, and prints
@@ -107,27 +109,21 @@ std::size_t ValueBytes(const CGXDynamicRecordset& set) {
         if (field.isNull) {
             continue;
         }
-        switch (field.kind) {
-            case kFieldByte:
-                bytes += 1;
-                break;
-            case kFieldDouble:
-                bytes += 8;
-                break;
-            case kFieldTimestamp:
-                bytes += sizeof(TIMESTAMP_STRUCT);
-                break;
-            case kFieldText:
+        switch (TraitsOf(field.kind).read) {
+            case FieldRead::Text:
                 bytes += static_cast<const CString*>(field.value)->size();
                 break;
-            case kFieldBinary:
+            case FieldRead::Binary:
                 bytes += static_cast<const CByteArray*>(field.value)->size();
                 break;
-            case kFieldLongBinary:
+            case FieldRead::LongBinary:
                 bytes += static_cast<const CLongBinary*>(field.value)->m_dwDataLength;
                 break;
-            default:
-                bytes += 4;
+            case FieldRead::None:
+            case FieldRead::Integer:
+            case FieldRead::Fixed:
+                bytes += TraitsOf(field.kind).storedBytes;
+                break;
         }
     }
     return bytes;
@@ -173,7 +169,9 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
                    held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
     }
     std::snprintf(detail, sizeof detail, "[records fetched by Open]");
-    std::printf("%s_open_records_fetched: %ld (at most 1)  %s\n", path, fetchedAtOpen, detail);
+    std::printf("%s_open_records_fetched: %ld (at most 1)  %s%s\n", path, fetchedAtOpen, detail,
+                FigureBounds::Mark(prefix + "_open_records_fetched",
+                                   static_cast<double>(fetchedAtOpen), 1));
     std::snprintf(detail, sizeof detail, "[Open %.6f s, Open and moving through all %.3f s]",
                   openTime, moveTime + openTime);
     PrintRatio((prefix + "_open_time_vs_fetch_all").c_str(), openTime / (moveTime + openTime), 0.1,
@@ -294,5 +292,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_db: %s\n", error.what());
         return 1;
     }
-    return 0;
+    return FigureBounds::ExitCode("bench_db", quick);
 }

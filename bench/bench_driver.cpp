@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FigureBounds.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
@@ -62,20 +63,10 @@ double Median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The figures printed so far that went over their bounds.
-std::vector<std::string>& OverBound() {
-    static std::vector<std::string> names;
-    return names;
-}
-
 void PrintRatio(const std::string& name, double ratio, double bound, const std::string& detail) {
-    const bool over = ratio > bound;
     std::printf("%s: %.2f (at most %.1f)  %s%s\n", name.c_str(), ratio, bound, detail.c_str(),
-                over ? "  OVER ITS BOUND" : "");
+                FigureBounds::Mark(name, ratio, bound));
     std::fflush(stdout);
-    if (over) {
-        OverBound().push_back(name);
-    }
 }
 
 void PrintRounds(const std::string& name, double bound, const std::vector<double>& ratios,
@@ -371,8 +362,14 @@ int main(int argc, char** argv) {
             CheckRead("driver_browse_vs_libmdb_loop", std::min(shown, read));
         }
 
-        // 2. The first row of the cross join against the first row of the table.
+        // 2. The first row of the cross join against the first row of the table: each side runs
+        // its statement, fetches the first row and reads every value of it as text. Each runs once
+        // before the rounds, so that both start with the connection's statement cache and its
+        // readers of the table as warm as each other (the browse above has run the table's
+        // statement already, never the cross join's).
         {
+            FetchRows(driver, kCrossJoin, true);
+            FetchRows(driver, kOrderDetails, true);
             std::size_t read = 0;
             CompareInRounds(
                 "cross_join_first_row_vs_table_first_row", 1.2, rounds, "cross join",
@@ -430,13 +427,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_driver: %s\n", error.what());
         return 1;
     }
-    if (!quick && !OverBound().empty()) {
-        std::string names;
-        for (const std::string& name : OverBound()) {
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        std::fprintf(stderr, "bench_driver: over its bound: %s\n", names.c_str());
-        return 1;
-    }
-    return 0;
+    return FigureBounds::ExitCode("bench_driver", quick);
 }

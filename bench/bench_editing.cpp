@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FigureBounds.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
@@ -212,15 +213,16 @@ int main(int argc, char** argv) {
         std::printf(
             "delete_selected_rows_vs_prepared_deletes: %.2f (at most 1.5)  [median of %zu rounds, "
             "min %.2f, max %.2f; grid to its repaint %.3f s, bare loop %.3f s of which deletes "
-            "%.3f s]\n",
+            "%.3f s]%s\n",
             Median(ratios), ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
             *std::max_element(ratios.begin(), ratios.end()), Median(gridTimes), Median(bareTimes),
-            Median(deleteTimes));
+            Median(deleteTimes),
+            FigureBounds::Mark("delete_selected_rows_vs_prepared_deletes", Median(ratios), 1.5));
     } catch (const std::exception& error) {
         const auto* failure = dynamic_cast<const CException*>(&error);
         std::fprintf(stderr, "bench_editing: %s\n",
                      failure != nullptr ? failure->GetErrorMessage().c_str() : error.what());
         return 1;
     }
-    return 0;
+    return FigureBounds::ExitCode("bench_editing", quick);
 }

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "bench/support/FigureBounds.h"
 #include "bench/support/SqlScriptGenerator.h"
 #include "ui/CMainDialog.h"
 
@@ -306,8 +307,9 @@ std::string Spread(const std::vector<double>& ratios) {
 
 void PrintRatio(const std::string& name, const std::vector<double>& ratios, double limit,
                 const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  [%s; %s]\n", name.c_str(), Median(ratios), limit,
-                Spread(ratios).c_str(), detail.c_str());
+    std::printf("%s: %.2f (at most %.1f)  [%s; %s]%s\n", name.c_str(), Median(ratios), limit,
+                Spread(ratios).c_str(), detail.c_str(),
+                FigureBounds::Mark(name, Median(ratios), limit));
 }
 
 void BenchKeystrokes(bool quick) {
@@ -535,5 +537,5 @@ int main(int argc, char** argv) {
         BenchRecolorAll(quick);
     }
     BenchLongLine(quick);
-    return 0;
+    return FigureBounds::ExitCode("bench_editor", quick);
 }

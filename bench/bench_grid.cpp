@@ -40,6 +40,7 @@
 
 #include "app/Globals.h"
 #include "bench/support/BlockFetchLoop.h"
+#include "bench/support/FigureBounds.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcHandle.h"
@@ -88,10 +89,10 @@ void PrintRatio(const char* name, const Pairs& pairs, double limit, const char* 
     const std::vector<double> ratios = pairs.Ratios();
     std::printf(
         "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.4f s, "
-        "%s %.4f s]\n",
+        "%s %.4f s]%s\n",
         name, Median(ratios), limit, ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
         *std::max_element(ratios.begin(), ratios.end()), ourSide, Median(pairs.ours), theirSide,
-        Median(pairs.theirs));
+        Median(pairs.theirs), FigureBounds::Mark(name, Median(ratios), limit));
     std::fflush(stdout);
 }
 
@@ -356,9 +357,11 @@ void MakeTable(const std::string& connect, long rows) {
 void PrintMemory(long rows, double ratio, std::size_t addedBytes, std::size_t valueBytes) {
     std::printf(
         "ctrl_end_memory_vs_value_bytes_%ldk: %.2f (at most 1.5)  [resident memory added "
-        "%.2f MB, values %.2f MB, first round]\n",
+        "%.2f MB, values %.2f MB, first round]%s\n",
         rows / 1000, ratio, static_cast<double>(addedBytes) / 1e6,
-        static_cast<double>(valueBytes) / 1e6);
+        static_cast<double>(valueBytes) / 1e6,
+        FigureBounds::Mark("ctrl_end_memory_vs_value_bytes_" + std::to_string(rows / 1000) + "k",
+                           ratio, 1.5));
     std::fflush(stdout);
 }
 
@@ -473,11 +476,14 @@ void MeasureMemory(ResultsWindow& window, const std::string& connect, long rows)
     const BlockFetchResult values = BlockFetchLoop(g_database.GetConnection(), sql);
     window.Hide();
     const std::size_t added = after > before ? after - before : 0;
+    const double heapRatio = static_cast<double>(added) / static_cast<double>(values.valueBytes);
     std::printf(
         "ctrl_end_heap_vs_value_bytes_%ldk: %.2f (at most 1.5)  [heap added %.2f MB, values "
-        "%.2f MB]\n",
-        rows / 1000, static_cast<double>(added) / static_cast<double>(values.valueBytes),
-        static_cast<double>(added) / 1e6, static_cast<double>(values.valueBytes) / 1e6);
+        "%.2f MB]%s\n",
+        rows / 1000, heapRatio, static_cast<double>(added) / 1e6,
+        static_cast<double>(values.valueBytes) / 1e6,
+        FigureBounds::Mark("ctrl_end_heap_vs_value_bytes_" + std::to_string(rows / 1000) + "k",
+                           heapRatio, 1.5));
     std::fflush(stdout);
 }
 
@@ -663,5 +669,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_grid: %s\n", error.what());
         return 1;
     }
-    return 0;
+    return FigureBounds::ExitCode("bench_grid", quick);
 }

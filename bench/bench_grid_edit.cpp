@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FigureBounds.h"
 #include "platform/grid/CGXGridCore.h"
 
 namespace {
@@ -161,11 +162,11 @@ void PrintRatio(const std::string& name, const Pairs& pairs, double scale, doubl
     }
     std::printf(
         "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.1f ms, %s "
-        "%.1f ms (medians)]\n",
+        "%.1f ms (medians)]%s\n",
         name.c_str(), Median(ratios), limit, ratios.size(),
         *std::min_element(ratios.begin(), ratios.end()),
         *std::max_element(ratios.begin(), ratios.end()), ourSide.c_str(), Median(pairs.ours),
-        theirSide.c_str(), Median(pairs.theirs));
+        theirSide.c_str(), Median(pairs.theirs), FigureBounds::Mark(name, Median(ratios), limit));
 }
 
 }  // namespace
@@ -205,5 +206,5 @@ int main(int argc, char** argv) {
     const std::string fewText = std::to_string(fewRows) + " rows";
     PrintRatio("grid replace-all per row, " + manyText + " / " + fewText, perRow,
                static_cast<double>(fewRows) / manyRows, 1.5, manyText, fewText);
-    return 0;
+    return FigureBounds::ExitCode("bench_grid_edit", quick);
 }

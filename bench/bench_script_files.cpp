@@ -1,10 +1,17 @@
 // The main window's Open and Save in a big script, in one run, sides interleaved round by round:
 // - Ctrl+O and Ctrl+S after a keystroke in a 20 MB script against the same in a 20 KB script,
-//   each timed from the key to the file dialog (the prompt service's file choice);
+//   each timed from the key to the first dialog (the offer to save the changed text, declined,
+//   or the file choice);
+// - Ctrl+F5 (Run) after a keystroke in a 20 MB script against the same in a 20 KB script, each
+//   timed from the key to the statement reaching the driver manager's SQLExecDirect, on the
+//   SQLite driver (which is then given a one-row SELECT: what the driver makes of a script is not
+//   the window's cost);
 // - Open of a 20 MB script (key to the end of its repaint, the file dialog answering at once)
 //   against a plain QPlainTextEdit's setPlainText of the same text with its repaint.
 // Each ratio is the median of the rounds' ratios, with the smallest and largest. --quick runs at
 // small sizes (a smoke run; the timings then mean little).
+
+#include <dlfcn.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -23,13 +30,40 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "bench/support/FigureBounds.h"
 #include "bench/support/SqlScriptGenerator.h"
+#include "db/Odbc.h"
 #include "platform/PromptService.h"
+#include "platform/grid/GridKit.h"
+#include "tests/support/IsolatedOdbc.h"
 #include "ui/CMainDialog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// When the last statement reached the driver manager, and its size.
+std::optional<Clock::time_point> g_statementReached;
+std::size_t g_statementBytes = 0;
+
+}  // namespace
+
+// The program's calls of SQLExecDirect come here first: the time and size are noted, and the
+// driver manager's own function runs a one-row SELECT in the statement's place.
+extern "C" SQLRETURN SQLExecDirect(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
+    using DriverManagerCall = SQLRETURN (*)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
+    static const auto driverManager =
+        reinterpret_cast<DriverManagerCall>(dlsym(RTLD_NEXT, "SQLExecDirect"));
+    if (!g_statementReached) {
+        g_statementReached = Clock::now();
+    }
+    g_statementBytes = length == SQL_NTS ? std::strlen(reinterpret_cast<const char*>(text))
+                                         : static_cast<std::size_t>(length);
+    static SQLCHAR oneRow[] = "SELECT 1";
+    return driverManager(statement, oneRow, SQL_NTS);
+}
+
+namespace {
 
 constexpr unsigned kRounds = 5;
 
@@ -44,26 +78,44 @@ double Median(std::vector<double> values) {
 
 void PrintRatio(const char* name, const std::vector<double>& ratios, double limit,
                 const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s]\n", name,
+    std::printf("%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s]%s\n", name,
                 Median(ratios), limit, ratios.size(),
                 *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), detail.c_str());
+                *std::max_element(ratios.begin(), ratios.end()), detail.c_str(),
+                FigureBounds::Mark(name, Median(ratios), limit));
 }
 
 // Notes when a file choice is asked for, and answers it with the path it was given, or cancels.
 class TimingPrompts : public PromptService {
   public:
+    // The offer to save a changed text is the first dialog a command shows; it is declined.
     int ShowMessage(CWnd*, const std::string& text, const std::string&, UINT) override {
+        if (text == "Save changes to the SQL text?") {
+            Asked();
+            return IDNO;
+        }
+        // What follows the statement is not timed: the window may say what it makes of it.
+        if (g_statementReached) {
+            return IDOK;
+        }
         std::fprintf(stderr, "bench_script_files: unexpected message: %s\n", text.c_str());
         std::exit(1);
     }
     std::optional<std::string> ChooseFile(CWnd*, const std::vector<FileFilter>&,
                                           const std::string&) override {
-        asked = Clock::now();
+        Asked();
         return answer;
     }
-    Clock::time_point asked;
+    // The first dialog since `asked` was reset.
+    void Asked() {
+        if (!asked) {
+            asked = Clock::now();
+        }
+    }
+    std::optional<Clock::time_point> asked;
     std::optional<std::string> answer;
+    // The size of the script a Run is to send, at least.
+    std::size_t scriptBytes = 0;
 };
 
 void Settle() {
@@ -120,10 +172,28 @@ class Window {
         QTest::keyClick(Widget(), Qt::Key_X);
         Settle();
         m_prompts.answer.reset();
+        m_prompts.asked.reset();
         auto start = Clock::now();
         QTest::keyClick(Widget(), key, Qt::ControlModifier);
-        double time = Milliseconds(m_prompts.asked - start);
+        double time = Milliseconds(*m_prompts.asked - start);
         Settle();
+        return time;
+    }
+
+    // A keystroke, then Run: the time to the statement reaching the driver.
+    double ToDriver() {
+        QTest::keyClick(Widget(), Qt::Key_Space);
+        Settle();
+        g_statementReached.reset();
+        auto start = Clock::now();
+        QTest::keyClick(Widget(), Qt::Key_F5, Qt::ControlModifier);
+        if (!g_statementReached || g_statementBytes < m_prompts.scriptBytes / 2) {
+            std::fprintf(stderr, "bench_script_files: Run did not send the script\n");
+            std::exit(1);
+        }
+        double time = Milliseconds(*g_statementReached - start);
+        Settle();
+        g_statementReached.reset();
         return time;
     }
 
@@ -144,6 +214,7 @@ int main(int argc, char** argv) {
     bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     QApplication application(argc, argv);
     QApplication::setCursorFlashTime(0);
+    GridKit::Initialize(0, 0, 0);
     g_colorFile = std::string(QUILLMAR_SOURCE_DIR) + "/res/settings/color/color.ini";
     auto owned = std::make_unique<TimingPrompts>();
     TimingPrompts& prompts = *owned;
@@ -156,8 +227,16 @@ int main(int argc, char** argv) {
     const std::string smallPath = folder.filePath("small.sql").toStdString();
     const std::string largePath = folder.filePath("large.sql").toStdString();
 
-    std::vector<double> openRatios, saveRatios, loadRatios;
-    std::vector<double> openSmall, openLarge, saveSmall, saveLarge, loads, plains;
+    IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+    if (!g_database.OpenEx(IsolatedOdbc::SqliteConnect(odbc.NewPath(".db")).c_str(), 0)) {
+        std::fprintf(stderr, "bench_script_files: the SQLite driver refused the connection\n");
+        return 1;
+    }
+    g_resultRecordset.m_pDatabase = &g_database;
+
+    std::vector<double> openRatios, saveRatios, loadRatios, runRatios;
+    std::vector<double> openSmall, openLarge, saveSmall, saveLarge, loads, plains, runSmall,
+        runLarge;
     for (unsigned round = 0; round < kRounds; ++round) {
         std::string largeScript = GenerateSqlScript(largeBytes, round + 1);
         WriteFile(smallPath, GenerateSqlScript(smallBytes, round + 1));
@@ -187,6 +266,17 @@ int main(int argc, char** argv) {
         saveLarge.push_back(s2);
         openRatios.push_back(o2 / o1);
         saveRatios.push_back(s2 / s1);
+
+        prompts.scriptBytes = smallBytes;
+        double r1 = small.ToDriver();
+        prompts.scriptBytes = largeBytes;
+        double r2 = big.ToDriver();
+        runSmall.push_back(r1);
+        runLarge.push_back(r2);
+        runRatios.push_back(r2 / r1);
+        if (g_resultRecordset.IsOpen()) {
+            g_resultRecordset.Close();
+        }
     }
 
     char detail[160];
@@ -202,12 +292,20 @@ int main(int argc, char** argv) {
         (std::string("main window Ctrl+S to its dialog after a key, ") + large + " / 20 KB script")
             .c_str(),
         saveRatios, 1.5, detail);
+    std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
+                  Median(runLarge), large, Median(runSmall));
+    PrintRatio(
+        (std::string("main window Ctrl+F5 to the statement reaching the driver after a key, ") +
+         large + " / 20 KB script")
+            .c_str(),
+        runRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "Open %.1f ms, setPlainText %.1f ms (medians)",
                   Median(loads), Median(plains));
     PrintRatio((std::string("main window Open of a ") + large +
                 " script / QPlainTextEdit setPlainText of it")
                    .c_str(),
                loadRatios, 1.3, detail);
+    g_database.Close();
     PromptService::Install(std::move(previous));
-    return 0;
+    return FigureBounds::ExitCode("bench_script_files", quick);
 }

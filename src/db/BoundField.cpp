@@ -12,52 +12,35 @@ void SetNullValue(BoundField& field) {
     field.wasCut = false;
     field.heldAsText = false;
     field.text.clear();
+    if (WritePseudoNull(field.kind, field.value)) {
+        return;
+    }
     switch (field.kind) {
-        case kFieldBool:
-            *static_cast<BOOL*>(field.value) = kPseudoNullBool;
-            break;
-        case kFieldByte:
-            *static_cast<BYTE*>(field.value) = kPseudoNullByte;
-            break;
-        case kFieldInt:
-            *static_cast<int*>(field.value) = kPseudoNullInt;
-            break;
-        case kFieldLong:
-            *static_cast<LONG*>(field.value) = kPseudoNullLong;
-            break;
-        case kFieldSingle:
-            *static_cast<float*>(field.value) = kPseudoNullSingle;
-            break;
-        case kFieldDouble:
-            *static_cast<double*>(field.value) = kPseudoNullDouble;
-            break;
-        case kFieldTimestamp: {
-            auto& stamp = *static_cast<TIMESTAMP_STRUCT*>(field.value);
-            stamp.year = kPseudoNullTimestampPart;
-            stamp.month = kPseudoNullTimestampPart;
-            stamp.day = kPseudoNullTimestampPart;
-            stamp.hour = kPseudoNullTimestampPart;
-            stamp.minute = kPseudoNullTimestampPart;
-            stamp.second = kPseudoNullTimestampPart;
-            stamp.fraction = kPseudoNullTimestampPart;
-            break;
-        }
-        case kFieldOleDate:
+        case FieldKind::OleDate:
             static_cast<COleDateTime*>(field.value)->SetStatus(COleDateTime::null);
             break;
-        case kFieldText:
+        case FieldKind::Text:
             static_cast<CString*>(field.value)->clear();
             break;
-        case kFieldBinary:
+        case FieldKind::Binary:
             static_cast<CByteArray*>(field.value)->clear();
             break;
-        case kFieldLongBinary: {
+        case FieldKind::LongBinary: {
             auto& block = *static_cast<CLongBinary*>(field.value);
             block.m_hData.clear();
             block.m_dwDataLength = 0;
             break;
         }
-        default:
+        // The kinds with a pseudo-null, written above, and those without a buffer.
+        case FieldKind::None:
+        case FieldKind::Bool:
+        case FieldKind::Byte:
+        case FieldKind::Int:
+        case FieldKind::Long:
+        case FieldKind::Single:
+        case FieldKind::Double:
+        case FieldKind::Date:
+        case FieldKind::Timestamp:
             break;
     }
 }

@@ -9,7 +9,7 @@
 struct BoundField {
     void* value = nullptr;  // the value buffer, of the type the kind names
     int number = 0;         // counted from 1
-    FieldKind kind = kFieldNone;
+    FieldKind kind = FieldKind::None;
     CString name;
     std::size_t maxLength = 0;  // characters of text, bytes of binary; 0 when the kind has none
     // Bytes of the buffer that the first read of a text or binary value is handed (a text's

@@ -22,6 +22,8 @@ class CDBException : public CException {
     // A write found no record holding the values read, or more than one.
     static constexpr SQLRETURN kRecordChanged = 1010;
     static constexpr SQLRETURN kRecordAmbiguous = 1011;
+    // A call the driver did not end after Esc was given up, and its session with it.
+    static constexpr SQLRETURN kNoAnswer = 1012;
 
     CDBException(SQLRETURN retCode, CString errorText, CString stateNativeOrigin = CString());
     ~CDBException() override;

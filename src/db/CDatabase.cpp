@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "db/CRecordset.h"
 #include "db/LongOdbcCall.h"
@@ -173,6 +174,48 @@ void CDatabase::Close() {
     m_dwOptions = 0;
 }
 
+CString CDatabase::GetIdentifierQuote() const {
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT length = 0;
+    if (!IsOpen() || !SQL_SUCCEEDED(SQLGetInfo(m_connection.Get(), SQL_IDENTIFIER_QUOTE_CHAR, quote,
+                                               sizeof quote, &length))) {
+        return CString();
+    }
+    return CString(reinterpret_cast<const char*>(quote));
+}
+
+void CDatabase::Abandon(LongCall::Remains& remains) {
+    struct Handles {
+        std::vector<OdbcHandle> statements;
+        OdbcHandle connection;
+        OdbcHandle environment;
+        bool transactionPending = false;
+    };
+    auto handles = std::make_shared<Handles>();
+    const std::vector<CRecordset*> open = m_recordsets;
+    for (CRecordset* recordset : open) {
+        handles->statements.push_back(std::move(recordset->m_statement));
+        recordset->Close();
+    }
+    m_recordsets.clear();
+    handles->connection = std::move(m_connection);
+    handles->environment = std::move(m_environment);
+    handles->transactionPending = std::exchange(m_bTransactionPending, false);
+    m_secrets.clear();
+    m_bTransactions = false;
+    m_bScrollable = false;
+    m_dwOptions = 0;
+    remains.Free([handles] {
+        handles->statements.clear();
+        if (handles->transactionPending) {
+            SQLEndTran(SQL_HANDLE_DBC, handles->connection.Get(), SQL_ROLLBACK);
+        }
+        SQLDisconnect(handles->connection.Get());
+        handles->connection.Reset();
+        handles->environment.Reset();
+    });
+}
+
 BOOL CDatabase::BeginTrans() {
     if (!IsOpen() || !m_bTransactions || m_bTransactionPending) {
         return FALSE;
@@ -196,7 +239,9 @@ BOOL CDatabase::BeginTrans() {
 
 void CDatabase::EndTransaction(SQLSMALLINT completion) {
     StandardErrorCapture driverOutput;
-    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_connection.Get(), completion);
+    const SQLHDBC connection = m_connection.Get();
+    const SQLRETURN rc = RunLongOnConnection(
+        connection, [&] { return SQLEndTran(SQL_HANDLE_DBC, connection, completion); });
     m_bTransactionPending = false;
     const SQLRETURN restore =
         SQLSetConnectAttr(m_connection.Get(), SQL_ATTR_AUTOCOMMIT,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/OdbcHandle.h"
+#include "platform/LongCall.h"
 #include "platform/WinTypes.h"
 
 class CRecordset;
@@ -36,6 +37,10 @@ class CDatabase {
     // Closes every recordset open on the session, rolls back a pending transaction and
     // disconnects. Nothing happens when it is not open.
     virtual void Close();
+    // Gives the session up while a call on it goes on that the driver does not end: its handles
+    // (those of its recordsets too) are left to the call's remains, freed once the call ends, and
+    // the session and its recordsets are closed without another call to the driver.
+    void Abandon(LongCall::Remains& remains);
     BOOL IsOpen() const { return static_cast<bool>(m_connection); }
 
     BOOL CanTransact() const { return m_bTransactions; }
@@ -46,6 +51,9 @@ class CDatabase {
     BOOL Rollback();
 
     SQLHDBC GetConnection() const { return m_connection.Get(); }
+    // The character the driver quotes identifiers with, " " when it has none; empty when the
+    // session is not open or the driver does not answer (a quote is then left out, not guessed).
+    CString GetIdentifierQuote() const;
     DWORD GetOptions() const { return m_dwOptions; }
     // The driver offers scrollable cursors and the session does not ask for the client cache.
     bool CanScroll() const { return m_bScrollable; }

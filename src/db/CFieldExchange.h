@@ -18,7 +18,6 @@ class CFieldExchange {
     explicit CFieldExchange(CRecordset* recordset);
 
     void SetFieldType(UINT fieldType) { m_nFieldType = fieldType; }
-    UINT GetFieldType() const { return m_nFieldType; }
 
     // Records the next field. maxLength is in characters for text, in bytes for binary values.
     void BindField(const char* name, void* value, FieldKind kind, std::size_t maxLength);

@@ -16,6 +16,7 @@
 #include "db/CDatabase.h"
 #include "db/CFieldExchange.h"
 #include "db/CLongBinary.h"
+#include "db/CTransaction.h"
 #include "db/LongOdbcCall.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcTimestamp.h"
@@ -37,18 +38,21 @@ constexpr std::size_t kNumberText = 32;
 constexpr std::size_t kLongestText = 32767;
 
 std::size_t FirstPiece(const BoundField& field, std::size_t expectedLength) {
-    switch (field.kind) {
-        case kFieldText:
+    switch (TraitsOf(field.kind).read) {
+        case FieldRead::Text:
             return expectedLength < kLongFirstPiece / kBytesPerCharacter
                        ? expectedLength * kBytesPerCharacter + 1
                        : kLongFirstPiece;
-        case kFieldBinary:
+        case FieldRead::Binary:
             return std::clamp<std::size_t>(field.maxLength, 1, kLongFirstPiece);
-        case kFieldLongBinary:
+        case FieldRead::LongBinary:
             return kLongFirstPiece;
-        default:
+        case FieldRead::None:
+        case FieldRead::Integer:
+        case FieldRead::Fixed:
             return 0;
     }
+    return 0;
 }
 
 // A piece of a value read into `room` bytes (a text's terminator not counted) is its last when
@@ -263,13 +267,20 @@ void CRecordset::Execute() {
     sql.push_back(0);
     // The MDB Tools driver describes a prepared statement's result only after running it, so a
     // statement that returns no rows is known only once it has run.
-    const SQLRETURN rc = RunLong(statement, [&] {
-        SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
-        while (executed == SQL_STILL_EXECUTING) {
-            executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
-        }
-        return executed;
-    });
+    SQLRETURN rc = SQL_ERROR;
+    try {
+        rc = RunAbandonable(statement, [statement, sql]() mutable {
+            SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+            while (executed == SQL_STILL_EXECUTING) {
+                executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+            }
+            return executed;
+        });
+    } catch (const LongCall::Abandoned& abandoned) {
+        m_pDatabase->Abandon(*abandoned.remains);
+        throw CDBException(CDBException::kNoAnswer,
+                           "The database did not answer; the connection was closed.");
+    }
     CheckStatement(rc);
     SQLSMALLINT columns = 0;
     CheckStatement(SQLNumResultCols(statement, &columns));
@@ -282,13 +293,18 @@ void CRecordset::Execute() {
         }
         throw ran;
     }
-    if (m_cursor == Cursor::scrollable) {
-        // A driver may give a cheaper cursor than the one asked for: scroll in the cache then.
-        SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
-        if (!SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) ||
-            type != SQL_CURSOR_STATIC) {
-            m_cursor = Cursor::cached;
-        }
+    TakeCursorGiven();
+}
+
+void CRecordset::TakeCursorGiven() {
+    if (m_cursor != Cursor::scrollable) {
+        return;
+    }
+    // A driver may give a cheaper cursor than the one asked for: scroll in the cache then.
+    SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(GetHstmt(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) ||
+        type != SQL_CURSOR_STATIC) {
+        m_cursor = Cursor::cached;
     }
 }
 
@@ -349,10 +365,10 @@ void CRecordset::AllocRowset() {
         largestPiece = std::max(largestPiece, field.firstPiece);
         // A text column's size bounds its values' characters; a long binary has no bound.
         const bool fits =
-            (field.kind != kFieldText ||
+            (field.kind != FieldKind::Text ||
              (expected != 0 && expected * kBytesPerCharacter + 1 <= field.firstPiece)) &&
-            (field.kind != kFieldBinary || field.maxLength <= field.firstPiece) &&
-            field.kind != kFieldLongBinary;
+            (field.kind != FieldKind::Binary || field.maxLength <= field.firstPiece) &&
+            field.kind != FieldKind::LongBinary;
         m_bValuesFitSlots = m_bValuesFitSlots && fits;
     }
     m_cache.Reset(m_fields);
@@ -508,15 +524,8 @@ void CRecordset::DecideUpdatability() {
         }
         keyFields.push_back(static_cast<std::size_t>(field - bases.begin()));
     }
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT quoteLength = 0;
-    if (SQL_SUCCEEDED(
-            SQLGetInfo(connection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength))) {
-        m_quote = reinterpret_cast<const char*>(quote);
-        if (m_quote == " ") {
-            m_quote.clear();
-        }
-    }
+    const CString quote = m_pDatabase->GetIdentifierQuote();
+    m_quote = quote == " " ? std::string() : quote;
     m_writeTable = Quoted(shape->table);
     for (const std::string& base : bases) {
         m_baseColumns.push_back(base.empty() ? std::string() : Quoted(base));
@@ -945,22 +954,22 @@ bool CRecordset::TakeFromBlock(BoundField& field, std::size_t number, std::size_
     const char* bytes = m_block.Slot(row, number);
     // A bound value has no return code of its own: its length says whether it was whole.
     constexpr SQLRETURN kMaybeCut = SQL_SUCCESS_WITH_INFO;
-    switch (field.kind) {
-        case kFieldText:
+    switch (TraitsOf(field.kind).read) {
+        case FieldRead::Text:
             return TakeText(field, bytes, kMaybeCut, indicator, slot - 1, false);
-        case kFieldBinary:
+        case FieldRead::Binary:
             return TakeBytes(field, bytes, kMaybeCut, indicator, slot, field.maxLength, false);
-        case kFieldLongBinary:
+        case FieldRead::LongBinary:
             return TakeBytes(field, bytes, kMaybeCut, indicator, slot,
                              std::numeric_limits<std::size_t>::max(), false);
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
+        case FieldRead::Integer:
             return TakeInteger(field, bytes, kMaybeCut, indicator, false);
-        default:
-            TakeFixed(field, reinterpret_cast<const unsigned char*>(bytes), indicator);
-            return true;
+        case FieldRead::None:
+        case FieldRead::Fixed:
+            break;
     }
+    TakeFixed(field, reinterpret_cast<const unsigned char*>(bytes), indicator);
+    return true;
 }
 
 void CRecordset::ReadUnfitFields() {
@@ -1005,49 +1014,32 @@ void CRecordset::ReadUnfitFields() {
 void CRecordset::ReadField(BoundField& field) {
     const SQLHSTMT statement = GetHstmt();
     const auto column = static_cast<SQLUSMALLINT>(field.number);
-    switch (field.kind) {
-        case kFieldText:
+    switch (TraitsOf(field.kind).read) {
+        case FieldRead::None:
+            SetNullValue(field);
+            return;
+        case FieldRead::Text:
             ReadText(field);
             return;
-        case kFieldBinary:
+        case FieldRead::Binary:
             ReadBytes(field, field.maxLength);
             return;
-        case kFieldLongBinary:
+        case FieldRead::LongBinary:
             ReadBytes(field, std::numeric_limits<std::size_t>::max());
             return;
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
+        case FieldRead::Integer:
             ReadInteger(field);
             return;
-        default:
+        case FieldRead::Fixed:
             break;
     }
     // Fixed-size values land in a zeroed scratch buffer first: the MDB Tools driver ignores the
     // C type asked for on some columns and writes its own (4 bytes for a bit, a float for a
     // single), so its length says what arrived.
     alignas(8) unsigned char scratch[32] = {};
-    SQLSMALLINT type = SQL_C_CHAR;
-    switch (field.kind) {
-        case kFieldBool:
-            type = SQL_C_BIT;
-            break;
-        case kFieldSingle:
-            type = SQL_C_FLOAT;
-            break;
-        case kFieldDouble:
-            type = SQL_C_DOUBLE;
-            break;
-        case kFieldTimestamp:
-        case kFieldOleDate:
-            type = SQL_C_TYPE_TIMESTAMP;
-            break;
-        default:
-            SetNullValue(field);
-            return;
-    }
     SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(statement, column, type, scratch, sizeof scratch, &indicator);
+    const SQLRETURN rc = SQLGetData(statement, column, TraitsOf(field.kind).cType, scratch,
+                                    sizeof scratch, &indicator);
     CheckStatement(rc);
     if (rc == SQL_NO_DATA || IsNullIndicator(indicator)) {
         SetNullValue(field);
@@ -1060,10 +1052,10 @@ void CRecordset::TakeFixed(BoundField& field, const unsigned char* bytes, SQLLEN
     field.isNull = false;
     field.wasCut = false;
     switch (field.kind) {
-        case kFieldBool:
+        case FieldKind::Bool:
             *static_cast<BOOL*>(field.value) = bytes[0] != 0 ? 1 : 0;
             break;
-        case kFieldSingle:
+        case FieldKind::Single:
             if (indicator == static_cast<SQLLEN>(sizeof(double))) {
                 double value = 0;
                 std::memcpy(&value, bytes, sizeof value);
@@ -1078,7 +1070,7 @@ void CRecordset::TakeFixed(BoundField& field, const unsigned char* bytes, SQLLEN
                 std::memcpy(field.value, bytes, sizeof(float));
             }
             break;
-        case kFieldDouble:
+        case FieldKind::Double:
             // The MDB Tools driver describes a single column as SQL_FLOAT and sends 4 bytes.
             if (indicator == static_cast<SQLLEN>(sizeof(float))) {
                 float value = 0;
@@ -1089,17 +1081,25 @@ void CRecordset::TakeFixed(BoundField& field, const unsigned char* bytes, SQLLEN
                 std::memcpy(field.value, bytes, sizeof(double));
             }
             break;
-        case kFieldTimestamp:
+        case FieldKind::Timestamp:
             std::memcpy(field.value, bytes, sizeof(TIMESTAMP_STRUCT));
             break;
-        case kFieldOleDate: {
+        case FieldKind::OleDate: {
             TIMESTAMP_STRUCT stamp{};
             std::memcpy(&stamp, bytes, sizeof stamp);
             *static_cast<COleDateTime*>(field.value) = COleDateTime(
                 stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second);
             break;
         }
-        default:
+        // Kinds read otherwise than as one fixed-size value.
+        case FieldKind::None:
+        case FieldKind::Byte:
+        case FieldKind::Int:
+        case FieldKind::Long:
+        case FieldKind::Date:
+        case FieldKind::Binary:
+        case FieldKind::Text:
+        case FieldKind::LongBinary:
             break;
     }
 }
@@ -1131,14 +1131,14 @@ bool CRecordset::TakeInteger(BoundField& field, const char* first, SQLRETURN rc,
     field.isNull = false;
     field.wasCut = false;
     const std::size_t length = whole ? PieceLength(indicator, kRoom) : kRoom;
-    const long long low = field.kind == kFieldByte ? 0 : std::numeric_limits<int>::min();
-    const long long high = field.kind == kFieldByte ? 255 : std::numeric_limits<int>::max();
+    const long long low = field.kind == FieldKind::Byte ? 0 : std::numeric_limits<int>::min();
+    const long long high = field.kind == FieldKind::Byte ? 255 : std::numeric_limits<int>::max();
     long long value = 0;
     const auto parsed = std::from_chars(first, first + length, value);
     if (whole && length != 0 && parsed.ec == std::errc() && parsed.ptr == first + length &&
         value >= low && value <= high) {
         field.heldAsText = false;
-        if (field.kind == kFieldByte) {
+        if (field.kind == FieldKind::Byte) {
             *static_cast<BYTE*>(field.value) = static_cast<BYTE>(value);
         } else {
             *static_cast<int*>(field.value) = static_cast<int>(value);
@@ -1249,7 +1249,7 @@ bool CRecordset::TakeBytes(BoundField& field, const char* first, SQLRETURN rc, S
         return false;
     }
     field.isNull = false;
-    std::vector<BYTE>& bytes = field.kind == kFieldLongBinary
+    std::vector<BYTE>& bytes = field.kind == FieldKind::LongBinary
                                    ? static_cast<CLongBinary*>(field.value)->m_hData
                                    : *static_cast<CByteArray*>(field.value);
     const auto* begin = reinterpret_cast<const BYTE*>(first);
@@ -1278,7 +1278,7 @@ bool CRecordset::TakeBytes(BoundField& field, const char* first, SQLRETURN rc, S
     if (field.wasCut) {
         bytes.resize(limit);
     }
-    if (field.kind == kFieldLongBinary) {
+    if (field.kind == FieldKind::LongBinary) {
         static_cast<CLongBinary*>(field.value)->m_dwDataLength = bytes.size();
     }
     return true;
@@ -1355,6 +1355,18 @@ BOOL CRecordset::IsFieldNullable(const void* value) const {
                : FALSE;
 }
 
+SQLLEN CRecordset::GetColumnDisplaySize(SQLUSMALLINT number) const {
+    // The MDB Tools driver writes to the text argument whatever the attribute: give it one.
+    SQLCHAR unused[64] = {};
+    SQLSMALLINT unusedLength = 0;
+    SQLLEN size = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(m_statement.Get(), number, SQL_DESC_DISPLAY_SIZE, unused,
+                                       sizeof unused, &unusedLength, &size))) {
+        return 0;
+    }
+    return std::max<SQLLEN>(size, 0);
+}
+
 void CRecordset::GetODBCFieldInfo(short index, CODBCFieldInfo& info) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_fieldInfo.size()) {
         Fail(CDBException::kFieldMismatch, "There is no result column with this number.");
@@ -1409,8 +1421,9 @@ std::optional<CRecordset::Condition> CRecordset::ConditionOf(std::size_t index) 
     // A value cut on reading is not the value stored; the SQLite driver hands dates over in its
     // own text form, which the stored text need not have.
     if (column.empty() || field.wasCut ||
-        (!field.heldAsText && (field.kind == kFieldTimestamp || field.kind == kFieldOleDate ||
-                               field.kind == kFieldDate))) {
+        (!field.heldAsText &&
+         (field.kind == FieldKind::Timestamp || field.kind == FieldKind::OleDate ||
+          field.kind == FieldKind::Date))) {
         return std::nullopt;
     }
     Condition condition;
@@ -1419,7 +1432,7 @@ std::optional<CRecordset::Condition> CRecordset::ConditionOf(std::size_t index) 
         return condition;
     }
     const bool floating =
-        !field.heldAsText && (field.kind == kFieldSingle || field.kind == kFieldDouble);
+        !field.heldAsText && (field.kind == FieldKind::Single || field.kind == FieldKind::Double);
     if (!floating) {
         condition.sql = column + " = ?";
         condition.parameters.push_back(StatementParameter::OfField(field, SQL_UNKNOWN_TYPE));
@@ -1429,8 +1442,8 @@ std::optional<CRecordset::Condition> CRecordset::ConditionOf(std::size_t index) 
     // sends its doubles so), and a single stands for the doubles nearest to it: the condition is
     // the range of values that read the same, bounded by exact doubles. The write then counts
     // the records in the range first, so that two values that read the same are never mixed up.
-    const bool single = field.kind == kFieldSingle || field.arrivesAsSingle;
-    const double value = field.kind == kFieldSingle
+    const bool single = field.kind == FieldKind::Single || field.arrivesAsSingle;
+    const double value = field.kind == FieldKind::Single
                              ? static_cast<double>(*static_cast<const float*>(field.value))
                              : *static_cast<const double*>(field.value);
     if (!std::isfinite(value)) {
@@ -1472,7 +1485,8 @@ SQLLEN CRecordset::RunStatement(const std::string& sql, std::vector<StatementPar
     }
     std::vector<SQLCHAR> text(sql.begin(), sql.end());
     text.push_back(0);
-    SQLRETURN rc = SQLExecDirect(statement.Get(), text.data(), SQL_NTS);
+    const SQLHSTMT handle = statement.Get();
+    SQLRETURN rc = RunLong(handle, [&] { return SQLExecDirect(handle, text.data(), SQL_NTS); });
     // A statement that changes nothing answers "no data".
     if (rc == SQL_NO_DATA && !readCount) {
         return 0;
@@ -1510,36 +1524,23 @@ void CRecordset::ChangeOneRecord(std::string statement, std::vector<StatementPar
              "The record cannot be told apart from the other records of the table; nothing was "
              "changed.");
     }
-    const bool began = CanTransact() && m_pDatabase->BeginTrans();
-    try {
-        if (!unique) {
-            const SQLLEN matching = RunStatement("SELECT COUNT(*) FROM " + m_writeTable + condition,
-                                                 conditionParameters, true);
-            if (matching > 1) {
-                Fail(CDBException::kRecordAmbiguous,
-                     "The record cannot be told apart from another record of the table; nothing "
-                     "was changed.");
-            }
+    CTransaction transaction(m_pDatabase);
+    if (!unique) {
+        const SQLLEN matching = RunStatement("SELECT COUNT(*) FROM " + m_writeTable + condition,
+                                             conditionParameters, true);
+        if (matching > 1) {
+            Fail(CDBException::kRecordAmbiguous,
+                 "The record cannot be told apart from another record of the table; nothing "
+                 "was changed.");
         }
-        parameters.insert(parameters.end(), conditionParameters.begin(), conditionParameters.end());
-        if (RunStatement(statement + condition, parameters, false) != 1) {
-            Fail(CDBException::kRecordChanged,
-                 "The record was changed or deleted by another user since it was read; nothing was "
-                 "changed.");
-        }
-        if (began) {
-            m_pDatabase->CommitTrans();
-        }
-    } catch (...) {
-        if (began) {
-            try {
-                m_pDatabase->Rollback();
-            } catch (const CDBException&) {
-                // The write's own failure is the one to report.
-            }
-        }
-        throw;
     }
+    parameters.insert(parameters.end(), conditionParameters.begin(), conditionParameters.end());
+    if (RunStatement(statement + condition, parameters, false) != 1) {
+        Fail(CDBException::kRecordChanged,
+             "The record was changed or deleted by another user since it was read; nothing was "
+             "changed.");
+    }
+    transaction.Commit();
 }
 
 BOOL CRecordset::Update() {

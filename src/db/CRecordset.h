@@ -109,7 +109,6 @@ class CRecordset {
     virtual BOOL Update();
     virtual void Delete();
     void CancelUpdate();
-    int GetEditMode() const { return m_nEditMode; }
 
     // A null address means every field. Addresses that are not bound fields are passed over.
     void SetFieldDirty(void* value, BOOL dirty = TRUE);
@@ -124,8 +123,10 @@ class CRecordset {
     short GetODBCFieldCount() const { return static_cast<short>(m_fieldInfo.size()); }
     // Throws CDBException for an index outside the result columns.
     void GetODBCFieldInfo(short index, CODBCFieldInfo& info) const;
+    // The display size the driver gives result column `number` (from 1); 0 when it gives none:
+    // the size is a hint, which a driver need not know, so its failure stops nothing.
+    SQLLEN GetColumnDisplaySize(SQLUSMALLINT number) const;
     DWORD GetOptions() const { return m_dwOptions; }
-    UINT GetOpenType() const { return m_nOpenType; }
     // The bound field table: the value address, number (from 1) and kind of each bound field.
     const std::vector<BoundField>& GetBoundFields() const { return m_fields; }
     SQLHSTMT GetHstmt() const { return m_statement.Get(); }
@@ -158,11 +159,15 @@ class CRecordset {
 
   protected:
     // The steps of an open, for subclasses that run their own statement (SetState, AllocHstmt,
-    // OnSetOptions, AllocStatusArrays, run it, AllocAndCacheFieldInfo, AllocRowset, Move).
+    // OnSetOptions, AllocStatusArrays, run it, TakeCursorGiven, AllocAndCacheFieldInfo,
+    // AllocRowset, Move).
     void SetState(UINT openType, const char* sql, DWORD options);
     // FALSE when there is no open session or the statement cannot be allocated.
     BOOL AllocHstmt();
     void AllocStatusArrays();
+    // After the statement ran: a driver that gave a forward-only cursor for the static one asked
+    // for is scrolled through the row cache.
+    void TakeCursorGiven();
     void AllocAndCacheFieldInfo();
     void AllocRowset();
     BOOL Check(SQLRETURN rc) const;
@@ -175,6 +180,7 @@ class CRecordset {
 
   private:
     friend class CFieldExchange;
+    friend class CDatabase;
     enum class Cursor { forwardOnly, scrollable, cached };
 
     void AddBoundField(const char* name, void* value, FieldKind kind, std::size_t maxLength);

@@ -53,6 +53,7 @@ BOOL CTableCatalog::OpenTableList(const char* qualifier, const char* owner, cons
         if (!Check(rc)) {
             ThrowDBException(rc, GetHstmt());
         }
+        TakeCursorGiven();
         AllocAndCacheFieldInfo();
         AllocRowset();
         Move(1, SQL_FETCH_NEXT);

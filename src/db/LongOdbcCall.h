@@ -18,3 +18,13 @@ SQLRETURN RunLongOnConnection(SQLHDBC connection, Call call) {
         LongCall::Run([&] { return static_cast<int>(call()); },
                       [connection] { SQLCancelHandle(SQL_HANDLE_DBC, connection); }));
 }
+
+// As RunLong, for a call that owns what it uses (it captures by value): one that the driver does
+// not end after Esc is abandoned, and LongCall::Abandoned is thrown; the statement's session must
+// then be given up (CDatabase::Abandon).
+template <class Call>
+SQLRETURN RunAbandonable(SQLHSTMT statement, Call call) {
+    return static_cast<SQLRETURN>(
+        LongCall::Run([call]() mutable { return static_cast<int>(call()); },
+                      [statement] { SQLCancel(statement); }, true));
+}

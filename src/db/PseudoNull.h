@@ -11,3 +11,9 @@ inline constexpr float kPseudoNullSingle = -9.123e19f;
 inline constexpr double kPseudoNullDouble = -9.123e19;
 // Every part of a NULL timestamp (year, month, day, hour, minute, second and fraction).
 inline constexpr int kPseudoNullTimestampPart = 99;
+
+enum class FieldKind : std::int32_t;
+
+// Writes the kind's pseudo-null value into a buffer of the kind; false, with nothing written,
+// for the kinds that have none (texts, binaries, dates other than timestamps).
+bool WritePseudoNull(FieldKind kind, void* value);

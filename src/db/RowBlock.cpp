@@ -14,30 +14,6 @@ std::size_t Aligned(std::size_t bytes) {
     return (bytes + 7) / 8 * 8;
 }
 
-SQLSMALLINT CTypeFor(FieldKind kind) {
-    switch (kind) {
-        case kFieldText:
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
-            return SQL_C_CHAR;
-        case kFieldBinary:
-        case kFieldLongBinary:
-            return SQL_C_BINARY;
-        case kFieldBool:
-            return SQL_C_BIT;
-        case kFieldSingle:
-            return SQL_C_FLOAT;
-        case kFieldDouble:
-            return SQL_C_DOUBLE;
-        case kFieldTimestamp:
-        case kFieldOleDate:
-            return SQL_C_TYPE_TIMESTAMP;
-        default:
-            return 0;
-    }
-}
-
 SQLRETURN SetPointer(SQLHSTMT statement, SQLINTEGER attribute, void* value) {
     return SQLSetStmtAttr(statement, attribute, value, 0);
 }
@@ -50,20 +26,21 @@ SQLRETURN SetNumber(SQLHSTMT statement, SQLINTEGER attribute, SQLULEN value) {
 }  // namespace
 
 std::size_t RowBlock::SlotBytesFor(const BoundField& field) {
-    switch (field.kind) {
-        case kFieldText:
-        case kFieldLongBinary:
+    switch (TraitsOf(field.kind).read) {
+        case FieldRead::None:
+            return 0;
+        case FieldRead::Text:
+        case FieldRead::LongBinary:
             return field.firstPiece;
-        case kFieldBinary:
+        case FieldRead::Binary:
             // One byte past the first piece tells a value longer than the field keeps.
             return field.firstPiece + 1;
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
+        case FieldRead::Integer:
             return kNumberSlot;
-        default:
-            return CTypeFor(field.kind) != 0 ? kFixedSlot : 0;
+        case FieldRead::Fixed:
+            return kFixedSlot;
     }
+    return 0;
 }
 
 bool RowBlock::Bind(SQLHSTMT statement, const std::vector<BoundField>& fields, std::size_t rows) {
@@ -113,7 +90,7 @@ bool RowBlock::Bind(SQLHSTMT statement, const std::vector<BoundField>& fields, s
 SQLRETURN RowBlock::BindColumns(SQLHSTMT statement, const std::vector<BoundField>& fields) {
     auto* base = reinterpret_cast<char*>(m_storage.data());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const SQLSMALLINT type = CTypeFor(fields[i].kind);
+        const SQLSMALLINT type = TraitsOf(fields[i].kind).cType;
         if (type == 0) {
             continue;
         }

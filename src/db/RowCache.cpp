@@ -12,48 +12,36 @@ namespace {
 
 // Bytes of a fixed-size kind's value; 0 for texts and binaries.
 std::size_t FixedSize(FieldKind kind) {
-    switch (kind) {
-        case kFieldByte:
-            return 1;
-        case kFieldBool:
-        case kFieldInt:
-        case kFieldLong:
-        case kFieldSingle:
-            return 4;
-        case kFieldDouble:
-        case kFieldOleDate:
-            return 8;
-        case kFieldTimestamp:
-            return sizeof(TIMESTAMP_STRUCT);
-        default:
-            return 0;
-    }
+    return TraitsOf(kind).storedBytes;
 }
 
 // The bytes of a variable-size value.
 void VariableBytes(const BoundField& field, const std::uint8_t*& data, std::size_t& size) {
-    switch (field.kind) {
-        case kFieldText: {
+    data = nullptr;
+    size = 0;
+    switch (TraitsOf(field.kind).read) {
+        case FieldRead::Text: {
             const auto& text = *static_cast<const CString*>(field.value);
             data = reinterpret_cast<const std::uint8_t*>(text.data());
             size = text.size();
             break;
         }
-        case kFieldBinary: {
+        case FieldRead::Binary: {
             const auto& bytes = *static_cast<const CByteArray*>(field.value);
             data = bytes.data();
             size = bytes.size();
             break;
         }
-        case kFieldLongBinary: {
+        case FieldRead::LongBinary: {
             const auto& block = *static_cast<const CLongBinary*>(field.value);
             data = block.m_hData.data();
             size = std::min<std::size_t>(block.m_dwDataLength, block.m_hData.size());
             break;
         }
-        default:
-            data = nullptr;
-            size = 0;
+        case FieldRead::None:
+        case FieldRead::Integer:
+        case FieldRead::Fixed:
+            break;
     }
 }
 
@@ -92,7 +80,7 @@ const std::uint8_t* ReadVarint(const std::uint8_t* in, std::size_t& value) {
 }
 
 void StoreFixed(BoundField& field, const std::uint8_t* in) {
-    if (field.kind == kFieldOleDate) {
+    if (field.kind == FieldKind::OleDate) {
         auto& date = *static_cast<COleDateTime*>(field.value);
         std::memcpy(&date.m_dt, in, sizeof date.m_dt);
         date.SetStatus(COleDateTime::valid);
@@ -102,20 +90,22 @@ void StoreFixed(BoundField& field, const std::uint8_t* in) {
 }
 
 void StoreVariable(BoundField& field, const std::uint8_t* in, std::size_t size) {
-    switch (field.kind) {
-        case kFieldText:
+    switch (TraitsOf(field.kind).read) {
+        case FieldRead::Text:
             static_cast<CString*>(field.value)->assign(reinterpret_cast<const char*>(in), size);
             break;
-        case kFieldBinary:
+        case FieldRead::Binary:
             static_cast<CByteArray*>(field.value)->assign(in, in + size);
             break;
-        case kFieldLongBinary: {
+        case FieldRead::LongBinary: {
             auto& block = *static_cast<CLongBinary*>(field.value);
             block.m_hData.assign(in, in + size);
             block.m_dwDataLength = size;
             break;
         }
-        default:
+        case FieldRead::None:
+        case FieldRead::Integer:
+        case FieldRead::Fixed:
             break;
     }
 }
@@ -192,7 +182,7 @@ std::uint8_t* RowCache::Write(const std::vector<BoundField>& fields, std::uint8_
             continue;
         }
         const std::size_t fixed = FixedSize(field.kind);
-        if (field.kind == kFieldOleDate) {
+        if (field.kind == FieldKind::OleDate) {
             const double date = static_cast<const COleDateTime*>(field.value)->m_dt;
             std::memcpy(out, &date, sizeof date);
             out += sizeof date;

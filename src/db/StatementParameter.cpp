@@ -63,49 +63,51 @@ StatementParameter StatementParameter::OfField(const BoundField& field, SQLSMALL
         parameter = ofText(field.text, SQL_VARCHAR);
     } else {
         switch (field.kind) {
-            case kFieldBool:
-            case kFieldInt:
-            case kFieldLong:
+            case FieldKind::Bool:
+            case FieldKind::Int:
+            case FieldKind::Long:
                 parameter = StatementParameter(SQL_C_SLONG, SQL_INTEGER, field.value, sizeof(int));
                 break;
-            case kFieldByte:
+            case FieldKind::Byte:
                 parameter = StatementParameter(SQL_C_UTINYINT, SQL_TINYINT, field.value, 1);
                 break;
-            case kFieldSingle:
+            case FieldKind::Single:
                 parameter = StatementParameter(SQL_C_FLOAT, SQL_REAL, field.value, sizeof(float));
                 break;
-            case kFieldDouble:
+            case FieldKind::Double:
                 parameter =
                     StatementParameter(SQL_C_DOUBLE, SQL_DOUBLE, field.value, sizeof(double));
                 break;
-            case kFieldTimestamp:
-            case kFieldOleDate: {
+            case FieldKind::Timestamp:
+            case FieldKind::OleDate: {
                 // As text: the SQLite driver writes a bound timestamp struct without its seconds
                 // (it takes the struct's 16 bytes for the column's size).
                 const TIMESTAMP_STRUCT stamp =
-                    field.kind == kFieldTimestamp
+                    field.kind == FieldKind::Timestamp
                         ? *static_cast<const TIMESTAMP_STRUCT*>(field.value)
                         : ToTimestamp(*static_cast<const COleDateTime*>(field.value));
                 parameter = ofText(CanonicalTimestampText(stamp, columnType), SQL_VARCHAR);
                 break;
             }
-            case kFieldText:
+            case FieldKind::Text:
                 parameter = ofText(*static_cast<const CString*>(field.value), SQL_VARCHAR);
                 break;
-            case kFieldBinary: {
+            case FieldKind::Binary: {
                 const auto& bytes = *static_cast<const CByteArray*>(field.value);
                 parameter =
                     StatementParameter(SQL_C_BINARY, SQL_VARBINARY, bytes.data(), bytes.size());
                 break;
             }
-            case kFieldLongBinary: {
+            case FieldKind::LongBinary: {
                 const auto& block = *static_cast<const CLongBinary*>(field.value);
                 parameter = StatementParameter(
                     SQL_C_BINARY, SQL_LONGVARBINARY, block.m_hData.data(),
                     std::min<std::size_t>(block.m_dwDataLength, block.m_hData.size()));
                 break;
             }
-            default:
+            case FieldKind::None:
+            case FieldKind::Date:
+                // No recordset binds these: the parameter stays an empty text.
                 break;
         }
     }

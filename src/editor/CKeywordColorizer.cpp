@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/CRichEditCtrl.h"
-#include "platform/Utf8Escape.h"
+#include "editor/FormatSink.h"
+#include "platform/Utf8Sequence.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::unique_ptr<BYTE[]> NewTable() {
     return std::make_unique<BYTE[]>(256);
 }
 
-// Turns byte indexes of the scanned text into control positions: a character takes one
+// Turns byte indexes of the scanned text into the editor's positions: a character takes one
 // position (two outside the Basic Multilingual Plane), a byte that is not UTF-8 one, and a
 // CR LF pair one. Indexes must be asked for in ascending order (so never twice in one
 // expression, whose order of evaluation is not fixed).
@@ -71,7 +71,7 @@ class PositionMap {
                 continue;
             }
             std::size_t length =
-                c < 0x80 ? 1 : Utf8Escape::SequenceLength(m_text + m_byte, m_size - m_byte);
+                c < 0x80 ? 1 : Utf8Sequence::Length(m_text + m_byte, m_size - m_byte);
             m_position += length == 4 ? 2 : 1;
             m_byte += length == 0 ? 1 : length;
         }
@@ -209,28 +209,6 @@ void CKeywordColorizer::GetGroupFormat(int group, CHARFORMAT& format) const {
         }
     }
     format = m_defaultFormat;
-}
-
-void CKeywordColorizer::ColorizeRange(long start, long end, CRichEditCtrl& control) {
-    if (start == 0 && end == -1) {
-        control.SetSel(0, -1);
-    } else {
-        control.SetSel(start, end);
-    }
-    // The text goes to the control's positions from where the selection really starts, also
-    // when the range was given backwards or beyond the text.
-    long selectionStart = 0;
-    long selectionEnd = 0;
-    control.GetSel(selectionStart, selectionEnd);
-    std::string buffer = control.GetSelText();
-    control.SetSelectionCharFormat(m_defaultFormat);
-    ColorizeText(buffer.c_str(), control, selectionStart);
-}
-
-void CKeywordColorizer::ColorizeWholeText(const std::string& text, CRichEditCtrl& control) {
-    control.SetSel(0, -1);
-    control.SetSelectionCharFormat(m_defaultFormat);
-    ColorizeText(text.c_str(), control, 0);
 }
 
 void CKeywordColorizer::IndexFirstBytes() {
@@ -392,7 +370,7 @@ std::size_t CKeywordColorizer::LookAhead() const {
     return longest;
 }
 
-void CKeywordColorizer::ColorizeText(const char* text, CRichEditCtrl& control, long offset) {
+void CKeywordColorizer::ColorizeText(const char* text, FormatSink& sink, long offset) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t size = std::strlen(text);
     PositionMap positions(bytes, size, offset);
@@ -400,8 +378,7 @@ void CKeywordColorizer::ColorizeText(const char* text, CRichEditCtrl& control, l
         const CHARFORMAT& format = FormatOf(construct, keyword);
         const long first = positions.At(from);
         const long end = positions.At(to);
-        control.SetSel(first, end);
-        control.SetSelectionCharFormat(format);
+        sink.ApplyFormat(first, end - first, format);
     });
 }
 

@@ -9,7 +9,7 @@
 #include "platform/RichEditTypes.h"
 #include "platform/WinTypes.h"
 
-class CRichEditCtrl;
+class FormatSink;
 
 // One keyword of the colorizer.
 struct KeywordEntry {
@@ -19,13 +19,14 @@ struct KeywordEntry {
     int group = 0;
 };
 
-// Colours SQL text in a rich edit control: quoted texts, line and block comments, and keywords
+// Colours SQL text: quoted texts, line and block comments, and keywords
 // from comma-separated lists, each keyword with its own format and group number.
 //
 // The scan is driven by five tables of action codes indexed by byte, one for each state (normal
 // text, a text quoted with a grave accent or quotation mark, an apostrophe text, a line comment, a
 // block comment); a sixth table marks the characters that may stand next to a keyword. The text
-// is UTF-8 and is scanned byte by byte; formats go to the control at character positions.
+// is UTF-8 and is scanned byte by byte; formats go to a sink at the character positions of the
+// editor's text. CRichEditColorizer applies them to a rich edit control.
 class CKeywordColorizer {
   public:
     // Builds the default, comment and string formats and the tables, then adds the built-in
@@ -51,14 +52,11 @@ class CKeywordColorizer {
     // The format of the group's first keyword in list order, or the default format.
     void GetGroupFormat(int group, CHARFORMAT& format) const;
 
-    // Gives the range the default format and colours its constructs; 0 and -1 is the whole text.
-    void ColorizeRange(long start, long end, CRichEditCtrl& control);
-    // ColorizeRange of the whole text, which the caller knows to be `text`: the control's text is
-    // not read back.
-    void ColorizeWholeText(const std::string& text, CRichEditCtrl& control);
-    // Colours the constructs of `text` (NUL-terminated), whose first character stands at
-    // control position `offset`. Leaves the control's selection on the last coloured range.
-    void ColorizeText(const char* text, CRichEditCtrl& control, long offset);
+    // The format a range has before its constructs are coloured.
+    const CHARFORMAT& DefaultFormat() const { return m_defaultFormat; }
+    // Sends the sink the format of each construct of `text` (NUL-terminated), whose first
+    // character stands at position `offset`; one still open at the end runs one position past it.
+    void ColorizeText(const char* text, FormatSink& sink, long offset);
 
     // The text without the comments the colouring shows (each becomes one blank followed by the
     // line breaks it held); quoted texts are kept whole.
@@ -84,9 +82,8 @@ class CKeywordColorizer {
     ScanPoint ScanFrom(const unsigned char* bytes, std::size_t size, ScanPoint point,
                        std::size_t checkFrom, const ConstructFound& found,
                        const std::function<bool(const ScanPoint&)>& stop);
-    // The format ColorizeText gives a construct, and the one of text outside constructs.
+    // The format ColorizeText gives a construct.
     const CHARFORMAT& FormatOf(Construct construct, int keyword) const;
-    const CHARFORMAT& DefaultFormat() const { return m_defaultFormat; }
     // How many bytes past its first one a scan may look at: the longest keyword and its delimiter.
     std::size_t LookAhead() const;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/CRichEditCtrl.h"
-#include "platform/Utf8Escape.h"
+#include "platform/Utf8Sequence.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class LinePositions {
         while (m_byte < index && m_byte < m_text.size()) {
             const unsigned char c = bytes[m_byte];
             const std::size_t length =
-                c < 0x80 ? 1 : Utf8Escape::SequenceLength(bytes + m_byte, m_text.size() - m_byte);
+                c < 0x80 ? 1 : Utf8Sequence::Length(bytes + m_byte, m_text.size() - m_byte);
             m_position += length == 4 ? 2 : 1;
             m_byte += length == 0 ? 1 : length;
         }
@@ -143,7 +143,7 @@ bool LineRecolorer::RecolorAroundChange(long start, long end, CRichEditCtrl& con
         const std::size_t sequence =
             bytes[restartByte] < 0x80
                 ? 1
-                : Utf8Escape::SequenceLength(bytes + restartByte, text.size() - restartByte);
+                : Utf8Sequence::Length(bytes + restartByte, text.size() - restartByte);
         position += sequence == 4 ? 2 : 1;
         restartByte += sequence == 0 ? 1 : sequence;
     }

@@ -239,10 +239,6 @@ BOOL CDialog::IsIconic() const {
     return m_window && m_window->isMinimized() ? TRUE : FALSE;
 }
 
-BOOL CDialog::IsZoomed() const {
-    return m_window && m_window->isMaximized() ? TRUE : FALSE;
-}
-
 void CDialog::SetMenu(const MenuTemplate& menu) {
     if (!m_window) {
         return;

@@ -35,7 +35,6 @@ class CDialog : public CWnd {
     void SetWindowText(const CString& text);
     CString GetWindowText() const;
     BOOL IsIconic() const;
-    BOOL IsZoomed() const;
     void SetMenu(const MenuTemplate& menu);
     void SetIcon(HICON icon, BOOL bigIcon);
 
@@ -49,7 +48,6 @@ class CDialog : public CWnd {
     // Dialog units to pixels with the template's font, as the dialog manager converts them.
     int DialogUnitsToPixelsX(int units) const;
     int DialogUnitsToPixelsY(int units) const;
-    const DialogTemplate& Template() const { return m_template; }
 
   protected:
     QWidget* ClientWidget() const override;

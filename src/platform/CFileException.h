@@ -10,7 +10,6 @@ class CFileException : public CException {
     CFileException(int osError, std::string fileName);
     std::string GetErrorMessage() const override;
     int OsError() const { return m_osError; }
-    const std::string& FileName() const { return m_fileName; }
 
   private:
     int m_osError;

@@ -37,7 +37,6 @@ class CWnd {
 
     // Binds this object to control `id` of the parent dialog, whose window owns the widget.
     virtual void Attach(QWidget* widget, CWnd* parent, int id);
-    int GetDlgCtrlID() const { return m_controlId; }
     CWnd* GetParent() const { return m_parent; }
 
   protected:

@@ -13,7 +13,6 @@ class DialogWindow : public QDialog {
     ~DialogWindow() override;
 
     QWidget* Client() const { return m_client; }
-    QMenuBar* MenuBar() const { return m_menuBar; }
     QMenuBar* CreateMenuBar();
     // Offers the widget's key presses to the dialog's pre-translation first.
     void WatchKeys(QWidget* widget);

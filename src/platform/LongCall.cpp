@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -24,7 +25,59 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::microseconds kSpin{200};
 constexpr int kWaitSliceMilliseconds = 10;
 
-// The one worker thread. A job is handed over through `m_job`; the worker answers by clearing it.
+std::atomic<int> s_abandonedRunning{0};
+thread_local bool t_onWorker = false;
+
+// What one worker thread shares with the program's thread. A job is handed over in `job` with
+// `busy` set; the worker answers by clearing `busy`, or, once `remains` is set (the call was
+// abandoned), by handing the call's end to it and ending itself.
+struct Shift {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::atomic<bool> busy{false};
+    std::function<int()> job;
+    int result = 0;
+    std::exception_ptr error;
+    std::shared_ptr<LongCall::Remains> remains;
+};
+
+void WorkerLoop(const std::shared_ptr<Shift>& shift) {
+    t_onWorker = true;
+    for (;;) {
+        const Clock::time_point spinUntil = Clock::now() + kSpin;
+        while (!shift->busy.load(std::memory_order_acquire) && Clock::now() < spinUntil) {
+        }
+        if (!shift->busy.load(std::memory_order_acquire)) {
+            std::unique_lock<std::mutex> lock(shift->mutex);
+            shift->wake.wait(lock, [&] { return shift->stop || shift->busy.load(); });
+            if (shift->stop) {
+                return;
+            }
+        }
+        try {
+            shift->result = shift->job();
+        } catch (...) {
+            shift->error = std::current_exception();
+        }
+        std::shared_ptr<LongCall::Remains> remains;
+        {
+            std::lock_guard<std::mutex> lock(shift->mutex);
+            remains = shift->remains;
+            if (!remains) {
+                shift->busy.store(false, std::memory_order_release);
+                continue;
+            }
+        }
+        shift->job = nullptr;
+        shift->error = nullptr;
+        remains->CallEnded();
+        --s_abandonedRunning;
+        return;
+    }
+}
+
+// The worker thread of the calls; a new one is started after a call is abandoned.
 class Worker {
   public:
     static Worker& Instance() {
@@ -33,26 +86,43 @@ class Worker {
     }
 
     // Starts the job; false when the worker thread cannot be made.
-    bool Start(const std::function<int()>* call) {
-        if (!m_started && !Launch()) {
+    bool Start(std::function<int()> call) {
+        if (!m_thread.joinable() && !Launch()) {
             return false;
         }
-        m_result = 0;
-        m_error = nullptr;
+        m_shift->result = 0;
+        m_shift->error = nullptr;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job.store(call, std::memory_order_release);
+            std::lock_guard<std::mutex> lock(m_shift->mutex);
+            m_shift->job = std::move(call);
+            m_shift->busy.store(true, std::memory_order_release);
         }
-        m_wake.notify_one();
+        m_shift->wake.notify_one();
         return true;
     }
-    bool Done() const { return m_job.load(std::memory_order_acquire) == nullptr; }
+    bool Done() const { return !m_shift || !m_shift->busy.load(std::memory_order_acquire); }
     // The job's result, once done.
     int Result() {
-        if (m_error) {
-            std::rethrow_exception(std::exchange(m_error, nullptr));
+        m_shift->job = nullptr;
+        if (m_shift->error) {
+            std::rethrow_exception(std::exchange(m_shift->error, nullptr));
         }
-        return m_result;
+        return m_shift->result;
+    }
+    // Leaves the running job to its thread; null when it has ended meanwhile.
+    std::shared_ptr<LongCall::Remains> Abandon() {
+        auto remains = std::make_shared<LongCall::Remains>();
+        {
+            std::lock_guard<std::mutex> lock(m_shift->mutex);
+            if (!m_shift->busy.load()) {
+                return nullptr;
+            }
+            m_shift->remains = remains;
+            ++s_abandonedRunning;
+        }
+        m_thread.detach();
+        m_shift.reset();
+        return remains;
     }
 
   private:
@@ -60,56 +130,27 @@ class Worker {
     ~Worker() {
         if (m_thread.joinable()) {
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_stop = true;
+                std::lock_guard<std::mutex> lock(m_shift->mutex);
+                m_shift->stop = true;
             }
-            m_wake.notify_one();
+            m_shift->wake.notify_one();
             m_thread.join();
         }
     }
 
     bool Launch() {
+        auto shift = std::make_shared<Shift>();
         try {
-            m_thread = std::thread(&Worker::Loop, this);
+            m_thread = std::thread(WorkerLoop, shift);
         } catch (const std::system_error&) {
             return false;
         }
-        m_started = true;
+        m_shift = std::move(shift);
         return true;
     }
 
-    void Loop() {
-        for (;;) {
-            const std::function<int()>* call = nullptr;
-            const Clock::time_point spinUntil = Clock::now() + kSpin;
-            while ((call = m_job.load(std::memory_order_acquire)) == nullptr &&
-                   Clock::now() < spinUntil) {
-            }
-            if (call == nullptr) {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stop || m_job.load() != nullptr; });
-                if (m_stop) {
-                    return;
-                }
-                call = m_job.load();
-            }
-            try {
-                m_result = (*call)();
-            } catch (...) {
-                m_error = std::current_exception();
-            }
-            m_job.store(nullptr, std::memory_order_release);
-        }
-    }
-
     std::thread m_thread;
-    bool m_started = false;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::atomic<const std::function<int()>*> m_job{nullptr};
-    int m_result = 0;
-    std::exception_ptr m_error;
+    std::shared_ptr<Shift> m_shift;
 };
 
 bool s_inProgress = false;
@@ -199,11 +240,41 @@ class WaitFilter : public QObject {
 
 }  // namespace
 
+void LongCall::Remains::Free(std::function<void()> free) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_ended) {
+            m_free = std::move(free);
+            return;
+        }
+    }
+    free();
+}
+
+void LongCall::Remains::CallEnded() {
+    std::function<void()> free;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        free = std::move(m_free);
+    }
+    if (free) {
+        free();
+    }
+}
+
 bool LongCall::InProgress() {
     return s_inProgress;
 }
 
-int LongCall::Run(const std::function<int()>& call, const std::function<void()>& cancel) {
+int LongCall::AbandonedRunning() {
+    return s_abandonedRunning.load();
+}
+
+int LongCall::Run(std::function<int()> call, const std::function<void()>& cancel, bool mayAbandon) {
+    if (t_onWorker) {
+        return call();
+    }
     Worker& worker = Worker::Instance();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || s_inProgress) {
         // The worker may still be on the earlier call: never two calls at once.
@@ -212,7 +283,7 @@ int LongCall::Run(const std::function<int()>& call, const std::function<void()>&
         }
         return call();
     }
-    if (!worker.Start(&call)) {
+    if (!worker.Start(call)) {
         return call();
     }
     const Clock::time_point start = Clock::now();
@@ -228,7 +299,8 @@ int LongCall::Run(const std::function<int()>& call, const std::function<void()>&
     } endOfWait;
     std::unique_ptr<WaitFilter> filter;
     bool cursorShown = false;
-    bool cancelled = false;
+    std::optional<Clock::time_point> cancelledAt;
+    std::shared_ptr<Remains> remains;
     while (!worker.Done()) {
         if (!cursorShown && Clock::now() - start >= kMoment) {
             filter = std::make_unique<WaitFilter>();
@@ -237,9 +309,15 @@ int LongCall::Run(const std::function<int()>& call, const std::function<void()>&
         }
         if (filter) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitSliceMilliseconds);
-            if (filter->CancelRequested() && !cancelled) {
-                cancelled = true;
+            if (filter->CancelRequested() && !cancelledAt) {
+                cancelledAt = Clock::now();
                 cancel();
+            }
+        }
+        if (mayAbandon && cancelledAt && Clock::now() - *cancelledAt >= kGiveUp) {
+            remains = worker.Abandon();
+            if (remains) {
+                break;
             }
         }
         if (!worker.Done()) {
@@ -251,5 +329,8 @@ int LongCall::Run(const std::function<int()>& call, const std::function<void()>&
         QApplication::restoreOverrideCursor();
     }
     filter.reset();
+    if (remains) {
+        throw Abandoned(std::move(remains));
+    }
     return worker.Result();
 }

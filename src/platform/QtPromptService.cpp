@@ -1,9 +1,11 @@
 #include "platform/QtPromptService.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringList>
 
 #include "platform/CWinApp.h"
@@ -40,6 +42,10 @@ int QtPromptService::ShowMessage(CWnd* owner, const std::string& text, const std
                                  UINT style) {
     QMessageBox box(IconOf(style), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, OwnerWidget(owner));
+    // Ctrl+C copies the message, as a Windows message box does, so that an error can be passed on.
+    QShortcut copy(QKeySequence::Copy, &box);
+    QObject::connect(&copy, &QShortcut::activated, &box,
+                     [&box] { QApplication::clipboard()->setText(box.text()); });
     box.setTextFormat(Qt::PlainText);
     // The buttons in their order; Esc answers the last one (Cancel, or No without a Cancel).
     QList<QPushButton*> buttons;

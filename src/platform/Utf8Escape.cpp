@@ -1,53 +1,12 @@
 #include "platform/Utf8Escape.h"
 
+#include "platform/Utf8Sequence.h"
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
 }  // namespace
-
-std::size_t Utf8Escape::SequenceLength(const unsigned char* bytes, std::size_t available) {
-    unsigned char lead = bytes[0];
-    if (lead < 0x80) {
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (length > available) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(bytes[i])) {
-            return 0;
-        }
-        code = (code << 6) | (bytes[i] & 0x3F);
-    }
-    bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (code < minimum || code > 0x10FFFF || surrogate) {
-        return 0;
-    }
-    return length;
-}
 
 QString Utf8Escape::Decode(const std::string& bytes) {
     QString text;
@@ -67,7 +26,7 @@ QString Utf8Escape::Decode(const std::string& bytes) {
             i = asciiEnd;
             continue;
         }
-        std::size_t length = SequenceLength(data + i, size - i);
+        std::size_t length = Utf8Sequence::Length(data + i, size - i);
         if (length == 0) {
             text.append(QChar(static_cast<char16_t>(kEscapeBase + data[i])));
             ++i;
@@ -114,21 +73,4 @@ std::string Utf8Escape::Encode(const QString& text) {
         }
     }
     return bytes;
-}
-
-int Utf8Escape::DecodedLength(const char* bytes, std::size_t count) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
-    int units = 0;
-    std::size_t i = 0;
-    while (i < count) {
-        std::size_t length = SequenceLength(data + i, count - i);
-        if (length == 0) {
-            ++units;
-            ++i;
-        } else {
-            units += length == 4 ? 2 : 1;
-            i += length;
-        }
-    }
-    return units;
 }

@@ -16,8 +16,4 @@ class Utf8Escape {
 
     static QString Decode(const std::string& bytes);
     static std::string Encode(const QString& text);
-    // Number of UTF-16 code units that Decode makes of the bytes [0, count).
-    static int DecodedLength(const char* bytes, std::size_t count);
-    // Length in bytes of the valid UTF-8 sequence starting at `bytes`, or 0 when it is not valid.
-    static std::size_t SequenceLength(const unsigned char* bytes, std::size_t available);
 };

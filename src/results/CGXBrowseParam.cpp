@@ -46,6 +46,15 @@ void CGXBrowseParam::CopyFrom(const CGXGridParam& other) {
     }
 }
 
+void CGXBrowseParam::SetRecordCount(RecordCount count, LONG lastSeenRecord) {
+    // Nothing reached and no end met is Unknown, whatever the caller called it.
+    if (count != RecordCount::Final && lastSeenRecord < 0) {
+        count = RecordCount::Unknown;
+    }
+    m_recordCount = count;
+    m_nLastSeenRecord = count == RecordCount::Unknown ? -1 : lastSeenRecord;
+}
+
 void CGXBrowseParam::ResetEditBuffer(ROWCOL columnCount) {
     LONG size = std::max<LONG>(static_cast<LONG>(columnCount), m_nSourceFieldCount) + 1;
     m_pEditBuffer = std::make_unique<FieldEdit[]>(static_cast<std::size_t>(size));

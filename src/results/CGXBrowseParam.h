@@ -7,6 +7,16 @@
 #include "results/FieldEdit.h"
 #include "results/PositionMap.h"
 
+// What the grid knows of the number of records in its data source.
+enum class RecordCount {
+    // No record reached yet, and the end not met.
+    Unknown,
+    // Records reached up to LastSeenRecord; more may follow.
+    Partial,
+    // The end was met: LastSeenRecord + 1 is the count.
+    Final,
+};
+
 // The browse grid's parameter object: what the grid knows of the records of its data source
 // (how far it has read, whether the count is final), the row and column maps, the record being
 // edited and the browse options. Shared like the grid's own parameters.
@@ -24,6 +34,13 @@ class CGXBrowseParam : public CGXGridParam {
     void Serialize(CGXArchive& archive) override;
     // The grid's parameters, then only the browse options (not the state of the records).
     void CopyFrom(const CGXGridParam& other) override;
+
+    // How far the records have been read: the state and the index of the last record reached
+    // (from 0; -1 none). The grid's own store holds all its records: Final by default.
+    void SetRecordCount(RecordCount count, LONG lastSeenRecord);
+    RecordCount RecordCountState() const { return m_recordCount; }
+    BOOL IsRecordCountFinal() const { return m_recordCount == RecordCount::Final; }
+    LONG LastSeenRecord() const { return m_nLastSeenRecord; }
 
     // Makes the edit buffer anew: one unchanged entry per field and column, and one more.
     void ResetEditBuffer(ROWCOL columnCount);
@@ -58,16 +75,14 @@ class CGXBrowseParam : public CGXGridParam {
     ROWCOL m_nCurrentRecordRow = 0;
     // A style the data source layer keeps for reuse.
     std::unique_ptr<CGXStyle> m_pCachedStyle;
-    // The end of the records has been reached: the count is final.
-    BOOL m_bRecordCountFinal = TRUE;
-    // The index of the last record reached, from 0; -1 none.
-    LONG m_nLastSeenRecord = -1;
-    // The record count as last learned; -1 unknown.
-    LONG m_nRecordCount = -1;
     // Records a data source layer fetches at a time; set and read only by that layer.
     LONG m_nFetchBlockSize = 0;
     // Moves over more records than this show the wait cursor.
     LONG m_nWaitCursorThreshold = 0x7FFFFFFF;
     // An optional object stored with the parameters.
     std::unique_ptr<CGXObject> m_pStoredObject;
+
+  private:
+    RecordCount m_recordCount = RecordCount::Final;
+    LONG m_nLastSeenRecord = -1;
 };

@@ -80,9 +80,9 @@ ROWCOL CGXBrowserGrid::DisplayedRowCount() {
         return CGXGridCore::CurrentRowCount();
     }
     LONG known = KnownRecordCount();
-    LONG records = known == kUnknownCount ? param->m_nLastSeenRecord + 1 : known;
+    LONG records = known == kUnknownCount ? param->LastSeenRecord() + 1 : known;
     ROWCOL extra = 0;
-    if (param->m_bRecordCountFinal && !IsPrinting() && NewRecordsAllowed()) {
+    if (param->IsRecordCountFinal() && !IsPrinting() && NewRecordsAllowed()) {
         extra = param->m_nEditMode == 2 ? 2 : 1;
     }
     return static_cast<ROWCOL>(std::max<LONG>(records, 0)) + extra + FixedHeaderRows();
@@ -103,7 +103,7 @@ BOOL CGXBrowserGrid::RecordExistsAtRow(ROWCOL row) {
     LONG known = KnownRecordCount();
     if (known == kUnknownCount) {
         CGXBrowseParam* param = GetBrowseParam();
-        known = param != nullptr ? param->m_nLastSeenRecord + 1 : 0;
+        known = param != nullptr ? param->LastSeenRecord() + 1 : 0;
     }
     return static_cast<std::int64_t>(known) + FixedHeaderRows() >= row ? TRUE : FALSE;
 }
@@ -432,7 +432,8 @@ BOOL CGXBrowserGrid::NewRecordsAllowed() {
 void CGXBrowserGrid::RefetchRecords() {
     SyncCurrentCellEdit(FALSE);
     if (CGXBrowseParam* param = GetBrowseParam()) {
-        param->m_nLastSeenRecord = -1;
+        param->SetRecordCount(
+            param->IsRecordCountFinal() ? RecordCount::Final : RecordCount::Unknown, -1);
     }
 }
 

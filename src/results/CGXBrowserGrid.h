@@ -136,6 +136,9 @@ class CGXBrowserGrid : public CGXGridCore {
     // Reads the records from the source again. [reloads the current cell's editor and forgets
     // the last record reached]
     virtual void RefetchRecords();
+    // Whether the row shows a record. Not a mere question: a data source layer moves its source
+    // to the row's record (its fields are then read from there), so callers ask it just before
+    // they read or write that record. [the known count, or the records reached, covers the row]
     virtual BOOL RecordExistsAtRow(ROWCOL row);
     virtual void BeginRecordEdit(ROWCOL row);
     // The new record's row, or kNoRowCol.

@@ -12,9 +12,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 CGXDbParam::CGXDbParam() {
-    m_bRecordCountFinal = FALSE;
-    m_nLastSeenRecord = -1;
-    m_nRecordCount = -1;
+    SetRecordCount(RecordCount::Unknown, -1);
     m_nWaitCursorThreshold = 30;
     m_nFetchBlockSize = 500;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "db/CTransaction.h"
 #include "results/CGXBrowseParam.h"
 #include "results/ColumnInfo.h"
 
@@ -41,8 +42,10 @@ class CGXDbParam : public CGXBrowseParam {
     WORD m_wDeletedRowStyle = 0;
     // Long binary fields are shown and stored as text.
     BOOL m_bLongBinaryAsText = TRUE;
-    // The nesting depth of undo groups mapped onto a database transaction.
+    // The nesting depth of undo groups mapped onto a database transaction, and that transaction
+    // while the outermost group is open (none when the session has no transactions).
     LONG m_nTransactionDepth = 0;
+    std::unique_ptr<CTransaction> m_pUndoGroupTransaction;
     // One entry per bound field of the recordset, in field order.
     std::unique_ptr<ColumnInfo[]> m_pColumnInfo;
     LONG m_nColumnInfoCount = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "db/CFieldExchange.h"
+#include "db/CODBCFieldInfo.h"
 #include "db/RecordFieldExchange.h"
 
 CGXDynamicRecordset::CGXDynamicRecordset(CDatabase* database) : CRecordset(database) {}
@@ -44,8 +45,9 @@ namespace {
 // the MDB Tools driver reports a memo column's size as 0, and such a column, like every long text
 // column, takes the full length. Other types come as text in a form that can be longer than the
 // column size, which some drivers give in bytes of storage (8 for a currency of up to 21
-// characters): they keep their display size, or the column size where that is larger. (The MDB
-// Tools driver describes a GUID of 36 characters as a long text of size 16.)
+// characters): they keep their display size, or the column size where that is larger. A GUID
+// comes as its 36 characters. (The MDB Tools driver describes a GUID of 36 characters as a long
+// text of size 16.)
 SQLULEN TextLength(const DynamicColumn& column, SQLLEN displaySize) {
     constexpr SQLULEN kMax = CGXDynamicRecordset::kMaxTextLength;
     switch (column.sqlType) {
@@ -57,6 +59,9 @@ SQLULEN TextLength(const DynamicColumn& column, SQLLEN displaySize) {
         case SQL_NUMERIC:
         case SQL_DECIMAL:
             return std::min(std::max(column.precision, static_cast<SQLULEN>(displaySize)), kMax);
+        case SQL_GUID:
+            // "8E39276A-BCA8-4AC4-891E-49911D8438DD"
+            return 36;
         case SQL_BIGINT:
             // "-9223372036854775808"
             return std::max<SQLULEN>({column.precision, static_cast<SQLULEN>(displaySize), 20});
@@ -68,113 +73,72 @@ SQLULEN TextLength(const DynamicColumn& column, SQLLEN displaySize) {
 }  // namespace
 
 void CGXDynamicRecordset::AllocateBuffer(DynamicColumn& column) {
-    switch (column.sqlType) {
-        case SQL_BIT:
-            column.kind = kFieldBool;
+    column.kind = FieldKindOfSqlType(column.sqlType);
+    if (column.sqlType == SQL_NUMERIC || column.sqlType == SQL_DECIMAL) {
+        // Room for the sign and the decimal point.
+        column.precision += 2;
+    }
+    switch (column.kind) {
+        case FieldKind::Bool:
+        case FieldKind::Int:
+        case FieldKind::Long:
             column.value = &column.storage.emplace<int>();
             break;
-        case SQL_TINYINT:
-            column.kind = kFieldByte;
+        case FieldKind::Byte:
             column.value = &column.storage.emplace<BYTE>();
             break;
-        case SQL_SMALLINT:
-            column.kind = kFieldInt;
-            column.value = &column.storage.emplace<int>();
-            break;
-        case SQL_INTEGER:
-            column.kind = kFieldLong;
-            column.value = &column.storage.emplace<int>();
-            break;
-        case SQL_REAL:
-            column.kind = kFieldSingle;
+        case FieldKind::Single:
             column.value = &column.storage.emplace<float>();
             break;
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
-            column.kind = kFieldDouble;
+        case FieldKind::Double:
             column.value = &column.storage.emplace<double>();
             break;
-        // Drivers speaking ODBC 3 (the MDB Tools driver among them) describe dates and times
-        // with the ODBC 3 codes.
-        case SQL_DATE:
-        case SQL_TIME:
-        case SQL_TIMESTAMP:
-        case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME:
-        case SQL_TYPE_TIMESTAMP:
-            column.kind = kFieldTimestamp;
+        case FieldKind::Timestamp:
             column.value = &column.storage.emplace<TIMESTAMP_STRUCT>();
             break;
-        case SQL_BINARY:
-        case SQL_VARBINARY:
-            column.kind = kFieldBinary;
+        case FieldKind::Binary:
             column.value = &column.storage.emplace<CByteArray>();
             break;
-        case SQL_LONGVARBINARY:
-            column.kind = kFieldLongBinary;
+        case FieldKind::LongBinary:
             column.value = &column.storage.emplace<CLongBinary>();
             break;
-        case SQL_NUMERIC:
-        case SQL_DECIMAL:
-            column.precision += 2;
-            column.kind = kFieldText;
+        case FieldKind::Text:
             column.value = &column.storage.emplace<CString>();
             break;
-        case SQL_CHAR:
-        case SQL_VARCHAR:
-        case SQL_LONGVARCHAR:
-        case SQL_BIGINT:
-        case SQL_WCHAR:
-        case SQL_WVARCHAR:
-        case SQL_WLONGVARCHAR:
-            column.kind = kFieldText;
-            column.value = &column.storage.emplace<CString>();
-            break;
-        default:
-            column.kind = kFieldNone;
+        case FieldKind::None:
+        case FieldKind::Date:
+        case FieldKind::OleDate:
+            // No SQL type maps to the two date kinds: the column keeps no buffer.
+            column.kind = FieldKind::None;
             column.value = nullptr;
             break;
     }
 }
 
-SQLLEN CGXDynamicRecordset::DisplaySize(SQLUSMALLINT number) {
-    // The MDB Tools driver writes to the text argument whatever the attribute: give it one.
-    SQLCHAR unused[64] = {};
-    SQLSMALLINT unusedLength = 0;
-    SQLLEN size = 0;
-    if (!SQL_SUCCEEDED(SQLColAttribute(GetHstmt(), number, SQL_DESC_DISPLAY_SIZE, unused,
-                                       sizeof unused, &unusedLength, &size))) {
-        return 0;
-    }
-    return std::max<SQLLEN>(size, 0);
-}
-
 void CGXDynamicRecordset::PreBindFields() {
-    SQLSMALLINT count = 0;
-    SQLNumResultCols(GetHstmt(), &count);
+    // The platform's open has described the result columns (each call checked) before this.
+    const short count = GetODBCFieldCount();
     if (count > 0) {
         m_pColumns = std::make_unique<DynamicColumn[]>(static_cast<std::size_t>(count));
         m_nColumns = count;
-        for (SQLSMALLINT i = 0; i < count; ++i) {
+        for (short i = 0; i < count; ++i) {
             DynamicColumn& column = m_pColumns[static_cast<std::size_t>(i)];
-            SQLCHAR name[255] = {};
-            SQLSMALLINT nameLength = 0;
-            const SQLRETURN rc = SQLDescribeCol(GetHstmt(), static_cast<SQLUSMALLINT>(i + 1), name,
-                                                sizeof name, &nameLength, &column.sqlType,
-                                                &column.precision, &column.scale, &column.nullable);
-            if (!Check(rc)) {
-                ThrowDBException(rc);
-            }
+            CODBCFieldInfo info;
+            GetODBCFieldInfo(i, info);
+            column.sqlType = info.m_nSQLType;
+            column.precision = info.m_nPrecision;
+            column.scale = info.m_nScale;
+            column.nullable = info.m_nNullability;
             // Appended piece by piece: GCC 12 at -O3 misreads a concatenation of a literal and a
             // string as an overlapping copy (-Wrestrict).
-            column.name.reserve(std::strlen(reinterpret_cast<const char*>(name)) + 2);
+            column.name.reserve(info.m_strName.size() + 2);
             column.name.push_back('[');
-            column.name.append(reinterpret_cast<const char*>(name));
+            column.name.append(info.m_strName);
             column.name.push_back(']');
             AllocateBuffer(column);
-            if (column.kind == kFieldText) {
+            if (column.kind == FieldKind::Text) {
                 column.textLength =
-                    TextLength(column, DisplaySize(static_cast<SQLUSMALLINT>(i + 1)));
+                    TextLength(column, GetColumnDisplaySize(static_cast<SQLUSMALLINT>(i + 1)));
             }
         }
         m_nFields = count;
@@ -184,8 +148,8 @@ void CGXDynamicRecordset::PreBindFields() {
 
 std::size_t CGXDynamicRecordset::ExpectedTextLength(const BoundField& field) {
     const std::size_t index = static_cast<std::size_t>(field.number - 1);
-    if (field.kind == kFieldText && index < static_cast<std::size_t>(m_nColumns) &&
-        m_pColumns[index].kind == kFieldText) {
+    if (field.kind == FieldKind::Text && index < static_cast<std::size_t>(m_nColumns) &&
+        m_pColumns[index].kind == FieldKind::Text) {
         return m_pColumns[index].textLength;
     }
     return CRecordset::ExpectedTextLength(field);
@@ -197,38 +161,41 @@ void CGXDynamicRecordset::DoFieldExchange(CFieldExchange* pFX) {
         DynamicColumn& column = m_pColumns[static_cast<std::size_t>(i)];
         const char* name = column.name.c_str();
         switch (column.kind) {
-            case kFieldBool:
+            case FieldKind::Bool:
                 RFX_Bool(pFX, name, std::get<int>(column.storage));
                 break;
-            case kFieldByte:
+            case FieldKind::Byte:
                 RFX_Byte(pFX, name, std::get<BYTE>(column.storage));
                 break;
-            case kFieldInt:
+            case FieldKind::Int:
                 RFX_Int(pFX, name, std::get<int>(column.storage));
                 break;
-            case kFieldLong:
+            case FieldKind::Long:
                 RFX_Long(pFX, name, std::get<int>(column.storage));
                 break;
-            case kFieldSingle:
+            case FieldKind::Single:
                 RFX_Single(pFX, name, std::get<float>(column.storage));
                 break;
-            case kFieldDouble:
+            case FieldKind::Double:
                 RFX_Double(pFX, name, std::get<double>(column.storage));
                 break;
-            case kFieldTimestamp:
+            case FieldKind::Timestamp:
                 RFX_Date(pFX, name, std::get<TIMESTAMP_STRUCT>(column.storage));
                 break;
-            case kFieldBinary:
+            case FieldKind::Binary:
                 RFX_Binary(pFX, name, std::get<CByteArray>(column.storage), 255);
                 break;
-            case kFieldLongBinary:
+            case FieldKind::LongBinary:
                 RFX_LongBinary(pFX, name, std::get<CLongBinary>(column.storage));
                 break;
-            case kFieldText:
+            case FieldKind::Text:
                 RFX_Text(pFX, name, std::get<CString>(column.storage),
                          static_cast<int>(kMaxTextLength), SQL_VARCHAR, 0);
                 break;
-            default:
+            case FieldKind::None:
+            case FieldKind::Date:
+            case FieldKind::OleDate:
+                // Bound as text all the same, so that the fields after it keep their numbers.
                 RFX_Text(pFX, name, column.placeholder, static_cast<int>(kMaxTextLength),
                          SQL_VARCHAR, 0);
                 break;

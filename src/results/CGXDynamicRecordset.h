@@ -23,7 +23,7 @@ struct DynamicColumn {
     SQLSMALLINT scale = 0;
     SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
     void* value = nullptr;  // into `storage`; null when the column has no buffer
-    FieldKind kind = kFieldNone;
+    FieldKind kind = FieldKind::None;
     // For a text column, the characters its values usually hold: room for the whole text form of
     // the column's type, at most kMaxTextLength. It sizes the first read of a value; a longer
     // value (SQLite keeps texts longer than their column, a number's text can be longer than its
@@ -51,7 +51,6 @@ class CGXDynamicRecordset : public CRecordset {
 
     // The text run by the next Open; change it only while the recordset is closed.
     void SetSqlText(const char* text);
-    const CString& GetSqlText() const { return m_strSql; }
 
     // Closes, then frees the columns and forgets the bound fields, so that the next open
     // describes and binds the columns again.
@@ -69,8 +68,6 @@ class CGXDynamicRecordset : public CRecordset {
 
   private:
     static void AllocateBuffer(DynamicColumn& column);
-    // The column's display size as the driver reports it; 0 when it gives none.
-    SQLLEN DisplaySize(SQLUSMALLINT number);
 
     std::unique_ptr<DynamicColumn[]> m_pColumns;
     int m_nColumns = 0;

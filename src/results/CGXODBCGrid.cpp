@@ -9,8 +9,9 @@
 #include "db/CDBException.h"
 #include "db/CDatabase.h"
 #include "db/CODBCFieldInfo.h"
-#include "db/OdbcCheck.h"
+#include "db/CTransaction.h"
 #include "platform/CNotSupportedException.h"
+#include "platform/CommandDispatcher.h"
 #include "platform/PromptService.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
@@ -19,27 +20,6 @@
 #include "results/TypedText.h"
 
 namespace {
-
-constexpr std::int64_t kAllRecords = 0x7FFFFFFF;
-constexpr std::size_t kNameBufferSize = 255;
-
-bool IsNumberKind(FieldKind kind) {
-    switch (kind) {
-        case kFieldBool:
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
-        case kFieldSingle:
-        case kFieldDouble:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsDateKind(FieldKind kind) {
-    return kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate;
-}
 
 // Characters, not bytes, of UTF-8 text.
 LONG CharacterCount(const CString& text) {
@@ -54,6 +34,12 @@ LONG CharacterCount(const CString& text) {
 
 void ShowDatabaseError(const CException& error) {
     AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Inside a handler of any exception: shows the failure in hand as the general handling of
+// commands does, once the grid has put its own state right.
+void ShowCurrentError() {
+    CommandDispatcher::Run([] { throw; });
 }
 
 // A count with a comma between groups of three digits: "32,767".
@@ -207,6 +193,8 @@ BOOL CGXODBCGrid::OpenBoundRecordset() {
         }
         return FALSE;
     } catch (...) {
+        // A failure that is no database error ends the open silently: the failed open closed
+        // the recordset, and the grid stays empty with nothing changed.
         return FALSE;
     }
     return TRUE;
@@ -232,21 +220,13 @@ void CGXODBCGrid::BuildColumnDescriptors() {
         recordset->GetODBCFieldInfo(i, fieldInfo);
         info.fieldNumber = i + 1;
         info.columnName = fieldInfo.m_strName;
-        switch (fieldInfo.m_nSQLType) {
-            case SQL_LONGVARBINARY:
-                info.fieldKind = kFieldLongBinary;
-                break;
-            case SQL_VARBINARY:
-            case SQL_BINARY:
-                info.fieldKind = kFieldBinary;
-                break;
-            default:
-                // The kind the recordset bound the field with: also for dates and times that
-                // drivers describe with the ODBC 3 codes (SQL_TYPE_TIMESTAMP and its kin).
-                if (static_cast<std::size_t>(i) < bound.size()) {
-                    info.fieldKind = bound[static_cast<std::size_t>(i)].kind;
-                }
-                break;
+        // A binary column shows as binary; any other as the kind the recordset bound it with
+        // (dates and times among them, whichever codes the driver describes them with).
+        const FieldKind described = FieldKindOfSqlType(fieldInfo.m_nSQLType);
+        if (TraitsOf(described).look == FieldLook::Binary) {
+            info.fieldKind = described;
+        } else if (static_cast<std::size_t>(i) < bound.size()) {
+            info.fieldKind = bound[static_cast<std::size_t>(i)].kind;
         }
     }
     for (const BoundField& field : bound) {
@@ -260,81 +240,50 @@ void CGXODBCGrid::BuildColumnDescriptors() {
 void CGXODBCGrid::DescribeColumn(ROWCOL column, const ColumnInfo& info, CString& name, LONG& width,
                                  WORD& baseStyle, BOOL* skip) {
     CGXDbParam& param = DbParam();
-    switch (info.fieldKind) {
-        case kFieldBool:
+    switch (TraitsOf(info.fieldKind).look) {
+        case FieldLook::YesNo:
             baseStyle = param.m_wBooleanStyle;
             break;
-        case kFieldByte:
-        case kFieldInt:
-        case kFieldLong:
-        case kFieldSingle:
-        case kFieldDouble:
+        case FieldLook::Number:
             baseStyle = param.m_wNumericStyle;
             break;
-        case kFieldDate:
-        case kFieldTimestamp:
-        case kFieldOleDate:
+        case FieldLook::Date:
             baseStyle = param.m_wDateStyle;
             break;
-        case kFieldBinary:
-        case kFieldLongBinary:
+        case FieldLook::Binary:
             baseStyle = param.m_wBinaryStyle;
             break;
-        case kFieldText:
+        case FieldLook::Text:
             baseStyle = param.m_wTextStyle;
             break;
-        default:
+        case FieldLook::None:
             throw CNotSupportedException();
     }
     CRecordset* recordset = OpenRecordset();
     if (recordset == nullptr) {
         throw CNotSupportedException();
     }
-    SQLCHAR described[kNameBufferSize] = {};
-    SQLSMALLINT nameLength = 0;
-    SQLSMALLINT sqlType = 0;
-    SQLULEN size = 0;
-    SQLSMALLINT scale = 0;
-    SQLSMALLINT nullable = 0;
-    const SQLRETURN rc = SQLDescribeCol(
-        recordset->GetHstmt(), static_cast<SQLUSMALLINT>(FieldIndexOfColumn(column) + 1), described,
-        sizeof described, &nameLength, &sqlType, &size, &scale, &nullable);
-    if (OdbcFailed(rc)) {
-        recordset->ThrowDBException(rc);
-    }
-    if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
+    CODBCFieldInfo described;
+    recordset->GetODBCFieldInfo(FieldIndexOfColumn(column), described);
+    SQLULEN size = described.m_nPrecision;
+    if (described.m_nSQLType == SQL_NUMERIC || described.m_nSQLType == SQL_DECIMAL) {
         size += 2;
     }
     width = GetKindDisplayWidth(info, size);
-    name = reinterpret_cast<const char*>(described);
+    name = described.m_strName;
     if (skip != nullptr) {
         *skip = FALSE;
     }
 }
 
 LONG CGXODBCGrid::GetKindDisplayWidth(const ColumnInfo& info, SQLULEN columnSize) {
-    switch (info.fieldKind) {
-        case kFieldBool:
-            return 4;
-        case kFieldByte:
-            return 3;
-        case kFieldInt:
-            return 6;
-        case kFieldLong:
-            return 11;
-        case kFieldSingle:
-        case kFieldDouble:
-            return 29;
-        case kFieldDate:
-        case kFieldTimestamp:
-        case kFieldOleDate:
-            return 24;
-        case kFieldText:
+    switch (const std::int32_t width = TraitsOf(info.fieldKind).displayWidth) {
+        case kWidthOfColumnSize:
             return static_cast<LONG>(std::min<SQLULEN>(columnSize, 0x7FFFFFFF));
-        case kFieldLongBinary:
+        case kWidthOfLongBinary:
             return GetDbParam() != nullptr && GetDbParam()->m_bLongBinaryAsText ? 0x7FFFFFFF : 0;
         default:
-            return 0;
+            return width;
     }
 }
 
@@ -348,8 +297,7 @@ void CGXODBCGrid::ReloadFromRecordset() {
     // rows of this one (Delete would remove them).
     ClearSelection(kRedrawNone);
     PlaceCurrentCell(0, 0, kRedrawInvalidate | kScrollIntoView);
-    param.m_bRecordCountFinal = FALSE;
-    param.m_nLastSeenRecord = -1;
+    param.SetRecordCount(RecordCount::Unknown, -1);
     param.m_columnToField.Clear();
     param.m_rowToRecord.Clear();
     ScrollTo(FixedHeaderRows() + FrozenRows() + 1, FixedHeaderColumns() + FrozenColumns() + 1);
@@ -407,7 +355,7 @@ void CGXODBCGrid::ReloadFromRecordset() {
             // when written).
             const FieldKind kind = param.m_pColumnInfo[static_cast<std::size_t>(i)].fieldKind;
             const LONG limit =
-                IsDateKind(kind) || kind == kFieldBool ? 0 : std::clamp<LONG>(width, 0, 0xFFFF);
+                TraitsOf(kind).typingLimited ? std::clamp<LONG>(width, 0, 0xFFFF) : 0;
             scratch->SetMaxLength(static_cast<WORD>(limit)).SetBaseStyle(baseStyle);
             ApplyStyleToRange(CGXRange::Columns(column, column), scratch.get(), kStyleOverride,
                               kCellStyle, nullptr, kRedrawInvalidate, kCommandDo);
@@ -437,37 +385,35 @@ LONG CGXODBCGrid::KnownRecordCount() {
     if (param == nullptr || OpenRecordset() == nullptr) {
         return 0;
     }
-    return param->m_bRecordCountFinal ? param->m_nLastSeenRecord + 1 : kUnknownCount;
+    return param->IsRecordCountFinal() ? param->LastSeenRecord() + 1 : kUnknownCount;
 }
 
 void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
     CGXDbParam* param = GetDbParam();
     CRecordset* recordset = OpenRecordset();
-    if (param == nullptr || param->m_bRecordCountFinal || recordset == nullptr) {
+    if (param == nullptr || param->IsRecordCountFinal() || recordset == nullptr) {
         CGXBrowserGrid::ReachRowsUpTo(row, column);
         return;
     }
-    std::int64_t target = row >= kAllRecords ? kAllRecords : RecordIndexOfRow(row);
-    if (KnownRecordCount() != kUnknownCount || target <= param->m_nLastSeenRecord) {
+    // A row at or past the unknown count's value (kUpToTheEnd among them) asks for every record.
+    constexpr std::int64_t kEveryRecord = kUnknownCount;
+    std::int64_t target = row >= kEveryRecord ? kEveryRecord : RecordIndexOfRow(row);
+    if (KnownRecordCount() != kUnknownCount || target <= param->LastSeenRecord()) {
         return;
     }
-    param->m_nRecordCount = 0;
     const std::int64_t block = param->m_nFetchBlockSize;
-    if (target != kAllRecords && block > 1 && target >= 0) {
+    if (target != kEveryRecord && block > 1 && target >= 0) {
         // Whole blocks that go past the target, so that its own record is among those known.
-        target = std::min(block * (target / block + 1), kAllRecords);
+        target = std::min(block * (target / block + 1), kEveryRecord);
     }
     if (recordset->IsBOF() && recordset->IsEOF()) {
-        param->m_nLastSeenRecord = -1;
-        param->m_bRecordCountFinal = TRUE;
+        param->SetRecordCount(RecordCount::Final, -1);
         return;
     }
-    std::int64_t seen = param->m_nLastSeenRecord;
+    std::int64_t seen = param->LastSeenRecord();
     const ROWCOL firstNewRow = FixedHeaderRows() + static_cast<ROWCOL>(seen + 1);
     if (recordset->IsWholeSetSeen()) {
-        param->m_bRecordCountFinal = TRUE;
-        param->m_nRecordCount = recordset->GetRecordCount();
-        param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
+        param->SetRecordCount(RecordCount::Final, recordset->GetRecordCount() - 1);
         RowsAddedFrom(firstNewRow);
         return;
     }
@@ -484,13 +430,13 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
         }
         seen =
             recordset->IsEOF() ? recordset->GetRecordCount() : recordset->GetCurrentRecordIndex();
-        param->m_nLastSeenRecord = static_cast<LONG>(seen - 1);
-        param->m_bRecordCountFinal = recordset->IsEOF();
+        param->SetRecordCount(recordset->IsEOF() ? RecordCount::Final : RecordCount::Partial,
+                              static_cast<LONG>(seen - 1));
     } catch (const CDBException& error) {
         // The records read so far stay; the result ends where the fetch failed, and the user is
         // told why (once, as the count is final now).
-        param->m_nLastSeenRecord = static_cast<LONG>(recordset->GetRecordCount() - 1);
-        param->m_bRecordCountFinal = TRUE;
+        param->SetRecordCount(RecordCount::Final,
+                              static_cast<LONG>(recordset->GetRecordCount() - 1));
         SetWarningText(error.GetErrorMessage());
     }
     RowsAddedFrom(firstNewRow);
@@ -509,8 +455,7 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     try {
         if (recordset->IsEOF()) {
             if (recordset->IsBOF()) {
-                param->m_nLastSeenRecord = -1;
-                param->m_bRecordCountFinal = TRUE;
+                param->SetRecordCount(RecordCount::Final, -1);
                 return FALSE;
             }
             recordset->Move(-1, SQL_FETCH_PRIOR);
@@ -523,13 +468,11 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     }
     const std::int64_t target = RecordIndexOfRow(row);
     std::int64_t current = recordset->GetCurrentRecordIndex();
-    if (recordset->IsWholeSetSeen() && !param->m_bRecordCountFinal) {
-        param->m_bRecordCountFinal = TRUE;
-        param->m_nRecordCount = recordset->GetRecordCount();
-        param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
+    if (recordset->IsWholeSetSeen() && !param->IsRecordCountFinal()) {
+        param->SetRecordCount(RecordCount::Final, recordset->GetRecordCount() - 1);
     }
     try {
-        if (current > param->m_nLastSeenRecord) {
+        if (current > param->LastSeenRecord()) {
             recordset->Move(1, SQL_FETCH_FIRST);
             current = 0;
         }
@@ -551,13 +494,11 @@ BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
         }
     }
     if (recordset->IsEOF()) {
-        param->m_bRecordCountFinal = TRUE;
         // The end was met beyond the records reached so far (the rows went after a requery
         // began counting again): the count is the records the recordset has seen.
-        if (recordset->IsWholeSetSeen()) {
-            param->m_nRecordCount = recordset->GetRecordCount();
-            param->m_nLastSeenRecord = recordset->GetRecordCount() - 1;
-        }
+        param->SetRecordCount(RecordCount::Final, recordset->IsWholeSetSeen()
+                                                      ? recordset->GetRecordCount() - 1
+                                                      : param->LastSeenRecord());
         return FALSE;
     }
     return TRUE;
@@ -585,13 +526,13 @@ BOOL CGXODBCGrid::LoadCellFromRecord(ROWCOL row, ROWCOL column, CGXStyle& style,
             CString text;
             GetFieldText(column, text);
             style.SetValue(text);
-        } else if (param->m_bRecordCountFinal && row > DisplayedRowCount()) {
+        } else if (param->IsRecordCountFinal() && row > DisplayedRowCount()) {
             style.SetEnabled(FALSE);
         }
         handled = TRUE;
     }
     if (const ColumnInfo* info = ColumnInfoOf(column);
-        info != nullptr && IsNumberKind(info->fieldKind)) {
+        info != nullptr && TraitsOf(info->fieldKind).number) {
         style.SetValueType(kValueNumber);
     }
     return handled;
@@ -645,8 +586,7 @@ void CGXODBCGrid::RefetchRecords() {
         return;
     }
     SyncCurrentCellEdit(TRUE, kRedrawInvalidate, TRUE);
-    param->m_bRecordCountFinal = FALSE;
-    param->m_nLastSeenRecord = -1;
+    param->SetRecordCount(RecordCount::Unknown, -1);
     if ((recordset->GetOptions() & CRecordset::executeDirect) == 0) {
         WaitCursor wait(*this, true);
         recordset->Requery();
@@ -761,8 +701,7 @@ BOOL CGXODBCGrid::WriteRecordFields(ROWCOL row, CString* errorText) {
 
 void CGXODBCGrid::RequeryRecords(CRecordset& recordset) {
     CGXDbParam& param = DbParam();
-    param.m_bRecordCountFinal = FALSE;
-    param.m_nLastSeenRecord = -1;
+    param.SetRecordCount(RecordCount::Unknown, -1);
     if ((recordset.GetOptions() & CRecordset::executeDirect) == 0) {
         WaitCursor wait(*this, true);
         recordset.Requery();
@@ -777,9 +716,8 @@ BOOL CGXODBCGrid::AfterNewRecordSaved() {
         return FALSE;
     }
     DropDrawingCache();
-    const LONG lastSeen = param->m_nLastSeenRecord;
-    param->m_nLastSeenRecord = -1;
-    param->m_bRecordCountFinal = FALSE;
+    const LONG lastSeen = param->LastSeenRecord();
+    param->SetRecordCount(RecordCount::Unknown, -1);
     recordset->Requery();
     // One record more than before: the new one is among the rows reached again.
     ReachRowsUpTo(FixedHeaderRows() + static_cast<ROWCOL>(lastSeen + 2), 0);
@@ -828,16 +766,11 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
         RedrawLock lock(*param);
         EmptyUndoList();
         EmptyRedoList();
-        CDatabase* database = recordset->m_pDatabase;
-        const BOOL began = recordset->CanTransact() && database->BeginTrans();
         const std::vector<PositionMap::Position> mapBefore = param->m_rowToRecord.Entries();
-        auto undo = [&] {
-            // Every delete goes back, and the records are read again: the recordset still
-            // marks those it deleted.
+        // After a failed delete, whose transaction has rolled back every delete, the records are
+        // read again: the recordset still marks those it deleted.
+        auto showRecordsAgain = [&] {
             try {
-                if (began) {
-                    database->Rollback();
-                }
                 param->m_rowToRecord.Assign(mapBefore);
                 RequeryRecords(*recordset);
             } catch (const CDBException&) {
@@ -845,6 +778,7 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
             }
         };
         try {
+            CTransaction transaction(recordset->m_pDatabase);
             long current = recordset->GetCurrentRecordIndex();
             for (auto record = records.rbegin(); record != records.rend(); ++record) {
                 if (*record != current) {
@@ -876,28 +810,30 @@ void CGXODBCGrid::DeleteRecordRanges(const std::vector<ROWCOL>& firstRows,
                 }
             }
             param->m_rowToRecord.Assign(std::move(map));
-            if (began) {
-                database->CommitTrans();
-            }
+            transaction.Commit();
             result = TRUE;
             ClearSelection();
             if (hadCurrent && currentRow >= firstRows.front()) {
                 ForgetCurrentCell();
                 currentRow = std::min(firstRows.front(), CurrentRowCount());
             }
+            // The core's removal alone: the row map is in step already (above), and the browse
+            // layer's RemoveDataRows would take the rows out of it a second time.
             for (std::size_t i = firstRows.size(); i-- > 0;) {
-                CGXGridCore::RemoveDataRows(firstRows[i], lastRows[i], FALSE);
+                CGXGridCore::RemoveDataRows(  // NOLINT(bugprone-parent-virtual-call)
+                    firstRows[i], lastRows[i], FALSE);
             }
             RequeryRecords(*recordset);
         } catch (const CDBException& error) {
             if (!result) {
-                undo();
+                showRecordsAgain();
             }
             ShowDatabaseError(error);
         } catch (...) {
             if (!result) {
-                undo();
+                showRecordsAgain();
             }
+            ShowCurrentError();
         }
         if (hadCurrent && currentRow != kNoRowCol) {
             ReachRowsUpTo(currentRow, 0);
@@ -1013,6 +949,7 @@ void CGXODBCGrid::ReplaceAll(const CGXFindReplace& request, ROWCOL row, ROWCOL c
             AfxMessageBox(nullptr, error.GetErrorMessage(), "Quillmar", MB_OK);
         } catch (...) {
             takeBack();
+            ShowCurrentError();
         }
         param->m_bSaveEachChange = FALSE;
         param->m_bAllowNewRecords = allowedNew;
@@ -1031,8 +968,8 @@ void CGXODBCGrid::BeginUndoGroup(const CString&) {
     }
     // The group counts once its transaction has begun: a BeginTrans that throws leaves the depth
     // at 0, so that the next group begins one again.
-    if (param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
-        recordset->m_pDatabase->BeginTrans();
+    if (param->m_nTransactionDepth == 0) {
+        param->m_pUndoGroupTransaction = std::make_unique<CTransaction>(recordset->m_pDatabase);
     }
     ++param->m_nTransactionDepth;
 }
@@ -1043,18 +980,24 @@ void CGXODBCGrid::EndUndoGroup() {
     if (recordset == nullptr || param == nullptr || param->m_nTransactionDepth == 0) {
         return;
     }
-    if (--param->m_nTransactionDepth == 0 && recordset->CanTransact()) {
-        recordset->m_pDatabase->CommitTrans();
+    if (--param->m_nTransactionDepth == 0) {
+        if (const std::unique_ptr<CTransaction> group = std::move(param->m_pUndoGroupTransaction)) {
+            group->Commit();
+        }
     }
 }
 
 void CGXODBCGrid::RollbackUndoGroup() {
+    std::unique_ptr<CTransaction> group;
     if (CGXDbParam* param = GetDbParam()) {
         param->m_nTransactionDepth = 0;
+        group = std::move(param->m_pUndoGroupTransaction);
     }
     CRecordset* recordset = OpenRecordset();
     if (recordset != nullptr && recordset->CanTransact()) {
-        recordset->m_pDatabase->Rollback();
+        if (group != nullptr) {
+            group->Rollback();
+        }
         RefetchRecords();
     }
 }

@@ -26,7 +26,8 @@ class CGXODBCGrid : public CGXBrowserGrid {
     BOOL NewRecordsAllowed() override;
     LONG KnownRecordCount() override;
     void RefetchRecords() override;
-    // Also moves the recordset to the row's record.
+    // Moves the recordset to the row's record (reaching records on the way): the record's
+    // fields are read from the recordset's current record afterwards.
     BOOL RecordExistsAtRow(ROWCOL row) override;
     // The cell's text from its record, a deleted record in the "Deleted Rows Appearance" style,
     // and number value types for numeric fields.

@@ -12,5 +12,5 @@ struct ColumnInfo {
     // The field's bound value buffer in the recordset; null when none is known.
     void* valueAddress = nullptr;
     // Decides the column's base style, width and text conversion; 0 when unknown.
-    FieldKind fieldKind = kFieldNone;
+    FieldKind fieldKind = FieldKind::None;
 };

@@ -412,25 +412,29 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
         out = field->text;
         return 1;
     }
+    // A code that names no kind has no text.
+    if (TraitsOf(kind).look == FieldLook::None) {
+        return 0;
+    }
     // Only the NULL status makes a field empty: a value equal to its kind's pseudo-null (a byte
     // of 255, say) is an ordinary value.
     switch (kind) {
-        case kFieldBool:
+        case FieldKind::Bool:
             out = *static_cast<const BOOL*>(value) != 0 ? "TRUE" : "FALSE";
             break;
-        case kFieldByte:
+        case FieldKind::Byte:
             AppendNumber(out, static_cast<unsigned>(*static_cast<const BYTE*>(value)));
             break;
-        case kFieldInt:
+        case FieldKind::Int:
             AppendNumber(out, *static_cast<const int*>(value));
             break;
-        case kFieldLong:
+        case FieldKind::Long:
             AppendNumber(out, *static_cast<const LONG*>(value));
             break;
-        case kFieldSingle:
+        case FieldKind::Single:
             AppendSingle(out, *static_cast<const float*>(value));
             break;
-        case kFieldDouble: {
+        case FieldKind::Double: {
             // A single that the driver describes as a double shows as the single it is.
             const double number = *static_cast<const double*>(value);
             if (field != nullptr && field->arrivesAsSingle) {
@@ -440,7 +444,7 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
             }
             break;
         }
-        case kFieldDate: {
+        case FieldKind::Date: {
             const std::time_t time = *static_cast<const std::time_t*>(value);
             std::tm parts{};
             if (time != 0 && localtime_r(&time, &parts) != nullptr) {
@@ -449,16 +453,16 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
             }
             break;
         }
-        case kFieldBinary:
+        case FieldKind::Binary:
             return 0;
-        case kFieldText:
+        case FieldKind::Text:
             out = *static_cast<const CString*>(value);
             // A value longer than the field keeps ends in a mark that says it was cut.
             if (field != nullptr && field->wasCut) {
                 out += kCutMark;
             }
             break;
-        case kFieldLongBinary: {
+        case FieldKind::LongBinary: {
             if (longBinaryAsText == FALSE) {
                 return 0;
             }
@@ -468,16 +472,16 @@ int FormatFieldValue(CString& out, CRecordset* recordset, void* value, FieldKind
             }
             break;
         }
-        case kFieldTimestamp: {
+        case FieldKind::Timestamp: {
             const auto& stamp = *static_cast<const TIMESTAMP_STRUCT*>(value);
             FormatParts(out, stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
                         stamp.second, field != nullptr && field->timeOnly);
             break;
         }
-        case kFieldOleDate:
+        case FieldKind::OleDate:
             out = static_cast<const COleDateTime*>(value)->Format(0, LANG_USER_DEFAULT);
             break;
-        default:
+        case FieldKind::None:
             return 0;
     }
     return 1;
@@ -489,119 +493,119 @@ int ParseFieldValue(const CString* text, CRecordset* recordset, void* value, Fie
     const CString& input = text != nullptr ? *text : kEmpty;
     const bool empty = input.empty();
     bool markNull = empty;
-    switch (kind) {
-        case kFieldBool: {
-            bool yes = false;
-            if (!empty && !ReadYesNo(input, yes)) {
-                SetError(errorText, WithText(kNotYesNo, input));
+    if (TraitsOf(kind).look == FieldLook::None) {
+        return 0;
+    }
+    // An empty text stores the kind's pseudo-null, where it has one.
+    const bool storedNull = empty && WritePseudoNull(kind, value);
+    if (!storedNull) {
+        switch (kind) {
+            case FieldKind::None:
                 return 0;
-            }
-            *static_cast<BOOL*>(value) = empty ? kPseudoNullBool : (yes ? 1 : 0);
-            break;
-        }
-        case kFieldByte:
-            *static_cast<BYTE*>(value) =
-                empty ? kPseudoNullByte : static_cast<BYTE>(LeadingInteger(input.c_str()) & 0xFF);
-            break;
-        case kFieldInt:
-            *static_cast<int*>(value) =
-                empty ? kPseudoNullInt : static_cast<int>(LeadingInteger(input.c_str()));
-            break;
-        case kFieldLong:
-            *static_cast<LONG*>(value) =
-                empty ? kPseudoNullLong : static_cast<LONG>(LeadingInteger(input.c_str()));
-            break;
-        case kFieldSingle:
-            *static_cast<float*>(value) = empty ? kPseudoNullSingle : LeadingSingle(input.c_str());
-            break;
-        case kFieldDouble:
-            *static_cast<double*>(value) = empty ? kPseudoNullDouble : LeadingDouble(input.c_str());
-            break;
-        case kFieldDate: {
-            if (empty) {
-                *static_cast<std::time_t*>(value) = 0;
+            case FieldKind::Bool: {
+                bool yes = false;
+                if (!ReadYesNo(input, yes)) {
+                    SetError(errorText, WithText(kNotYesNo, input));
+                    return 0;
+                }
+                *static_cast<BOOL*>(value) = yes ? 1 : 0;
                 break;
             }
-            const std::time_t old = *static_cast<const std::time_t*>(value);
-            std::tm oldParts{};
-            const int oldYear = old != 0 && localtime_r(&old, &oldParts) != nullptr
-                                    ? EditedYear(recordset, value, oldParts.tm_year + 1900)
-                                    : 0;
-            const COleDateTime date = ParseDate(input, oldYear);
-            if (date.GetStatus() != COleDateTime::valid) {
-                SetError(errorText, WithText(kNotValidDate, input));
-                return 0;
-            }
-            std::tm parts{};
-            date.GetAsTm(parts);
-            parts.tm_isdst = -1;
-            const int year = parts.tm_year + 1900;
-            const std::time_t time = year < 1970 || year > 2037 ? -1 : std::mktime(&parts);
-            if (time == static_cast<std::time_t>(-1)) {
-                SetError(errorText, WithText(kOutOfRange, input));
-                return 0;
-            }
-            *static_cast<std::time_t*>(value) = time;
-            break;
-        }
-        case kFieldBinary:
-            SetError(errorText, kUnsupported);
-            return 0;
-        case kFieldText:
-            *static_cast<CString*>(value) = input;
-            break;
-        case kFieldLongBinary: {
-            if (longBinaryAsText == FALSE) {
-                SetError(errorText, kUnsupported);
-                return 0;
-            }
-            std::vector<BYTE> block;
-            try {
-                block.assign(input.begin(), input.end());
-            } catch (const std::bad_alloc&) {
-                throw CMemoryException();
-            }
-            auto& field = *static_cast<CLongBinary*>(value);
-            field.m_hData = std::move(block);
-            field.m_dwDataLength = input.size();
-            // A field that may not be NULL keeps an empty value.
-            markNull = empty && recordset != nullptr && recordset->IsFieldNullable(value);
-            break;
-        }
-        case kFieldTimestamp: {
-            auto& stamp = *static_cast<TIMESTAMP_STRUCT*>(value);
-            if (empty) {
-                stamp.year = stamp.month = stamp.day = kPseudoNullTimestampPart;
-                stamp.hour = stamp.minute = stamp.second = kPseudoNullTimestampPart;
-                stamp.fraction = kPseudoNullTimestampPart;
+            case FieldKind::Byte:
+                *static_cast<BYTE*>(value) =
+                    static_cast<BYTE>(LeadingInteger(input.c_str()) & 0xFF);
                 break;
-            }
-            const COleDateTime date = ParseDate(input, EditedYear(recordset, value, stamp.year));
-            if (date.GetStatus() != COleDateTime::valid) {
-                SetError(errorText, WithText(kNotValidDate, input));
-                return 0;
-            }
-            stamp = ToTimestamp(date);
-            break;
-        }
-        case kFieldOleDate: {
-            const int editedYear =
-                EditedYear(recordset, value, static_cast<const COleDateTime*>(value)->GetYear());
-            COleDateTime date;
-            if (!(editedYear != 0 &&
-                  date.ParseDateTime(input.c_str(), 0, LANG_USER_DEFAULT, editedYear)) &&
-                !date.ParseDateTime(input.c_str())) {
+            case FieldKind::Int:
+                *static_cast<int*>(value) = static_cast<int>(LeadingInteger(input.c_str()));
+                break;
+            case FieldKind::Long:
+                *static_cast<LONG*>(value) = static_cast<LONG>(LeadingInteger(input.c_str()));
+                break;
+            case FieldKind::Single:
+                *static_cast<float*>(value) = LeadingSingle(input.c_str());
+                break;
+            case FieldKind::Double:
+                *static_cast<double*>(value) = LeadingDouble(input.c_str());
+                break;
+            case FieldKind::Date: {
                 if (empty) {
+                    *static_cast<std::time_t*>(value) = 0;
+                    break;
+                }
+                const std::time_t old = *static_cast<const std::time_t*>(value);
+                std::tm oldParts{};
+                const int oldYear = old != 0 && localtime_r(&old, &oldParts) != nullptr
+                                        ? EditedYear(recordset, value, oldParts.tm_year + 1900)
+                                        : 0;
+                const COleDateTime date = ParseDate(input, oldYear);
+                if (date.GetStatus() != COleDateTime::valid) {
                     SetError(errorText, WithText(kNotValidDate, input));
                     return 0;
                 }
-                date = LeadingDouble(input.c_str());
+                std::tm parts{};
+                date.GetAsTm(parts);
+                parts.tm_isdst = -1;
+                const int year = parts.tm_year + 1900;
+                const std::time_t time = year < 1970 || year > 2037 ? -1 : std::mktime(&parts);
+                if (time == static_cast<std::time_t>(-1)) {
+                    SetError(errorText, WithText(kOutOfRange, input));
+                    return 0;
+                }
+                *static_cast<std::time_t*>(value) = time;
+                break;
             }
-            *static_cast<COleDateTime*>(value) = date;
-            break;
+            case FieldKind::Binary:
+                SetError(errorText, kUnsupported);
+                return 0;
+            case FieldKind::Text:
+                *static_cast<CString*>(value) = input;
+                break;
+            case FieldKind::LongBinary: {
+                if (longBinaryAsText == FALSE) {
+                    SetError(errorText, kUnsupported);
+                    return 0;
+                }
+                std::vector<BYTE> block;
+                try {
+                    block.assign(input.begin(), input.end());
+                } catch (const std::bad_alloc&) {
+                    throw CMemoryException();
+                }
+                auto& field = *static_cast<CLongBinary*>(value);
+                field.m_hData = std::move(block);
+                field.m_dwDataLength = input.size();
+                // A field that may not be NULL keeps an empty value.
+                markNull = empty && recordset != nullptr && recordset->IsFieldNullable(value);
+                break;
+            }
+            case FieldKind::Timestamp: {
+                auto& stamp = *static_cast<TIMESTAMP_STRUCT*>(value);
+                const COleDateTime date =
+                    ParseDate(input, EditedYear(recordset, value, stamp.year));
+                if (date.GetStatus() != COleDateTime::valid) {
+                    SetError(errorText, WithText(kNotValidDate, input));
+                    return 0;
+                }
+                stamp = ToTimestamp(date);
+                break;
+            }
+            case FieldKind::OleDate: {
+                const int editedYear = EditedYear(
+                    recordset, value, static_cast<const COleDateTime*>(value)->GetYear());
+                COleDateTime date;
+                if (!(editedYear != 0 &&
+                      date.ParseDateTime(input.c_str(), 0, LANG_USER_DEFAULT, editedYear)) &&
+                    !date.ParseDateTime(input.c_str())) {
+                    if (empty) {
+                        SetError(errorText, WithText(kNotValidDate, input));
+                        return 0;
+                    }
+                    date = LeadingDouble(input.c_str());
+                }
+                *static_cast<COleDateTime*>(value) = date;
+                break;
+            }
         }
-        default:
-            return 0;
     }
     if (recordset != nullptr) {
         if (markNull) {

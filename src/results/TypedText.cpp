@@ -79,7 +79,7 @@ bool ReadYesNo(const CString& text, bool& yes) {
 }
 
 bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText) {
-    if (kind == kFieldBool) {
+    if (kind == FieldKind::Bool) {
         bool yes = false;
         if (text.empty() || ReadYesNo(text, yes)) {
             return true;
@@ -87,7 +87,7 @@ bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText) {
         errorText = WithText(kNotYesNoText, text);
         return false;
     }
-    if (kind == kFieldDate || kind == kFieldTimestamp || kind == kFieldOleDate) {
+    if (IsDateKind(kind)) {
         const std::string_view trimmed = Trimmed(text);
         COleDateTime date;
         if (trimmed.empty() || date.ParseDateTime(text.c_str()) || IsWholeNumber(trimmed)) {
@@ -96,26 +96,37 @@ bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText) {
         errorText = WithText(kNotADate, text);
         return false;
     }
+    // Texts and binaries take any text.
+    if (TraitsOf(kind).look != FieldLook::Number) {
+        return true;
+    }
     long long lowest = 0;
     long long highest = 0;
     bool real = false;
     switch (kind) {
-        case kFieldByte:
+        case FieldKind::Byte:
             highest = std::numeric_limits<std::uint8_t>::max();
             break;
-        case kFieldInt:
+        case FieldKind::Int:
             lowest = std::numeric_limits<std::int16_t>::min();
             highest = std::numeric_limits<std::int16_t>::max();
             break;
-        case kFieldLong:
+        case FieldKind::Long:
             lowest = std::numeric_limits<std::int32_t>::min();
             highest = std::numeric_limits<std::int32_t>::max();
             break;
-        case kFieldSingle:
-        case kFieldDouble:
+        case FieldKind::Single:
+        case FieldKind::Double:
             real = true;
             break;
-        default:
+        case FieldKind::None:
+        case FieldKind::Bool:
+        case FieldKind::Date:
+        case FieldKind::Binary:
+        case FieldKind::Text:
+        case FieldKind::LongBinary:
+        case FieldKind::Timestamp:
+        case FieldKind::OleDate:
             return true;
     }
     const std::string_view number = Trimmed(text);
@@ -130,8 +141,8 @@ bool TypedTextFits(FieldKind kind, const CString& text, CString& errorText) {
             errorText = WithText(kNotANumber, text);
             return false;
         }
-        const double limit = kind == kFieldSingle ? std::numeric_limits<float>::max()
-                                                  : std::numeric_limits<double>::max();
+        const double limit = kind == FieldKind::Single ? std::numeric_limits<float>::max()
+                                                       : std::numeric_limits<double>::max();
         if (error == std::errc::result_out_of_range || !std::isfinite(value) ||
             std::fabs(value) > limit) {
             errorText = WithText(kOutOfRange, text);

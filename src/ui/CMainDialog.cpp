@@ -10,6 +10,7 @@
 #include "db/ConnectionSettings.h"
 #include "db/OdbcConfigurationLock.h"
 #include "db/RegisterDataSource.h"
+#include "editor/CRichEditColorizer.h"
 #include "editor/SqlNames.h"
 #include "platform/CDataExchange.h"
 #include "platform/CException.h"
@@ -234,9 +235,9 @@ void CMainDialog::RecolorAll() {
     m_lineRecolorer.Forget();
     // A text exchanged since the last change is the editor's: it need not be read again.
     if (m_textRevision == m_editor.GetTextRevision()) {
-        m_colorizer.ColorizeWholeText(m_text, m_editor);
+        CRichEditColorizer(m_colorizer, m_editor).ColorizeWholeText(m_text);
     } else {
-        m_colorizer.ColorizeRange(0, -1, m_editor);
+        CRichEditColorizer(m_colorizer, m_editor).ColorizeRange(0, -1);
     }
     // The colouring selects range after range: the user's selection and view come back.
     m_editor.SetSel(anchor, caret);
@@ -298,12 +299,17 @@ void CMainDialog::MarkTextSaved() {
     // A text just exchanged is the editor's own: it is not read back from the control.
     m_savedText = m_textRevision == m_editor.GetTextRevision() ? m_text : m_editor.GetWindowText();
     m_savedRevision = m_editor.GetTextRevision();
+    m_savedLength = m_editor.GetTextLength();
 }
 
 BOOL CMainDialog::IsTextChanged() const {
-    // An unchanged revision means an unchanged text; a changed one may have been undone back.
+    // An unchanged revision means an unchanged text, a changed length a changed one; a text of
+    // the same length may have been undone back, and only then is it read.
     if (m_editor.GetTextRevision() == m_savedRevision) {
         return FALSE;
+    }
+    if (m_editor.GetTextLength() != m_savedLength) {
+        return TRUE;
     }
     return m_editor.GetWindowText() != m_savedText ? TRUE : FALSE;
 }
@@ -454,6 +460,11 @@ void CMainDialog::OnRun() {
     m_knownNames.clear();
     m_resultsWindow.m_strQuery = statement;
     m_resultsWindow.RunQuery(statement);
+    // A call the database did not answer was given up with its session.
+    if (!g_database.IsOpen()) {
+        m_knownNames.clear();
+        SetStateCaption(kDisconnectedText);
+    }
     // A statement that failed or gave no result set has said so: no window of empty rows.
     if (!g_resultRecordset.IsOpen()) {
         m_resultsWindow.ShowWindow(SW_HIDE);
@@ -499,14 +510,7 @@ BOOL CMainDialog::IsKnownName(const CString& name) {
 }
 
 CString CMainDialog::IdentifierQuote() const {
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT length = 0;
-    if (!g_database.IsOpen() ||
-        !SQL_SUCCEEDED(SQLGetInfo(g_database.GetConnection(), SQL_IDENTIFIER_QUOTE_CHAR, quote,
-                                  sizeof quote, &length))) {
-        return CString();
-    }
-    return CString(reinterpret_cast<const char*>(quote));
+    return g_database.GetIdentifierQuote();
 }
 
 void CMainDialog::OnInsertField() {

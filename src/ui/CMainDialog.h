@@ -114,6 +114,8 @@ class CMainDialog : public CDialog {
     // empty at the start.
     CString m_savedText;
     std::uint64_t m_savedRevision = 0;
+    // The saved text's length in the editor's characters, a line break counting as one.
+    long m_savedLength = 0;
     HICON m_hIcon;
     std::unique_ptr<CTableCatalog> m_pCatalog;
     // The names of the database's tables and saved queries, in upper case, as last read for

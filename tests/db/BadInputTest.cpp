@@ -28,9 +28,13 @@ TEST_F(BadInputTest, BadStatementsThrowTheDriversTextAndLeaveTheSessionUsable) {
     };
     const std::string access = IsolatedOdbc::AccessConnect(m_odbc.CopyAccessFile("nwind.mdb"));
     const Case cases[] = {
-        {access, "SELEC * FROM Orders", "Couldn't parse SQL"},
-        {access, "SELECT * FROM NoSuchTable", "Couldn't parse SQL"},
-        {access, "SELECT OrderID FROM Orders ORDER BY OrderID", "Couldn't parse SQL"},
+        {access, "SELEC * FROM Orders",
+         "[42000] [Quillmar][Access Driver]Syntax error near 'SELEC"},
+        {access, "SELECT * FROM NoSuchTable", "[42S02]"},
+        {access, "SELECT * FROM NoSuchTable", "'NoSuchTable'"},
+        {access, "SELECT OrderID, NoSuchColumn, Freight FROM Orders ORDER BY OrderID",
+         "'NoSuchColumn'"},
+        {access, "DELETE FROM Orders", "read-only"},
         {sqlite, "SELEC * FROM t", "syntax error"},
         {sqlite, "SELECT * FROM NoSuchTable", "no such table: NoSuchTable"},
         {sqlite, "CREATE TABLE z(a)", "returned no result set"},

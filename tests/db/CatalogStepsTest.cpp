@@ -62,22 +62,39 @@ TEST(CatalogStepsTest, APlainRecordsetDescribesItsColumns) {
     CODBCFieldInfo info;
     plain.GetODBCFieldInfo(1, info);
     EXPECT_EQ(info.m_strName, "LastName");
-    EXPECT_EQ(info.m_nSQLType, SQL_VARCHAR);
+    // A text of the file's own, in Unicode, as Access's driver describes it.
+    EXPECT_EQ(info.m_nSQLType, SQL_WVARCHAR);
     EXPECT_EQ(info.m_nPrecision, 20u);
     plain.GetODBCFieldInfo(5, info);
     EXPECT_EQ(info.m_strName, "BirthDate");
     EXPECT_EQ(info.m_nSQLType, SQL_TYPE_TIMESTAMP);
     EXPECT_THROW(plain.GetODBCFieldInfo(17, info), CDBException);
 
-    PairSet set(&database);
-    set.Open(CRecordset::snapshot, "SELECT EmployeeID, ReportsTo, LastName FROM Employees");
-    // The driver calls its integer columns not nullable and its text columns nullable.
-    EXPECT_FALSE(set.IsFieldNullable(&set.m_first));
-    EXPECT_TRUE(set.IsFieldNullable(&set.m_text));
-    // ReportsTo of the first employee holds a value; of the second it is NULL.
-    EXPECT_FALSE(set.IsFieldNull(&set.m_second));
-    set.Move(1, SQL_FETCH_NEXT);
-    EXPECT_TRUE(set.IsFieldNull(&set.m_second));
+    // The MDB Tools driver calls its integer columns not nullable and its text columns nullable;
+    // the Access driver does not say, which leaves every column nullable.
+    struct Case {
+        std::string connect;
+        bool integersNullable;
+    };
+    const std::string path = odbc.CopyAccessFile("nwind.mdb");
+    const Case cases[] = {
+        {IsolatedOdbc::MdbToolsConnect(path), false},
+        {IsolatedOdbc::AccessConnect(path), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connect);
+        CDatabase session;
+        ASSERT_TRUE(session.OpenEx(c.connect.c_str()));
+        PairSet set(&session);
+        set.Open(CRecordset::snapshot, "SELECT EmployeeID, ReportsTo, LastName FROM Employees");
+        EXPECT_EQ(set.IsFieldNullable(&set.m_first), c.integersNullable);
+        EXPECT_EQ(set.IsFieldNullable(&set.m_second), c.integersNullable);
+        EXPECT_TRUE(set.IsFieldNullable(&set.m_text));
+        // ReportsTo of the first employee holds a value; of the second it is NULL.
+        EXPECT_FALSE(set.IsFieldNull(&set.m_second));
+        set.Move(1, SQL_FETCH_NEXT);
+        EXPECT_TRUE(set.IsFieldNull(&set.m_second));
+    }
 }
 
 }  // namespace

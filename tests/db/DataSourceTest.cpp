@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -390,16 +391,36 @@ TEST(DataSourceTest, CatalogListsEveryEntryOfTheDriverAndEmptyCatalogsAreBothEnd
     CDatabase database;
     ASSERT_TRUE(
         database.OpenEx(IsolatedOdbc::AccessConnect(odbc.CopyAccessFile("nwind.mdb")).c_str()));
-    CTableCatalog catalog(&database);
-    ASSERT_TRUE(catalog.OpenTableList(nullptr, nullptr, nullptr, "'TABLE'", CRecordset::snapshot));
-    bool sawView = false;
-    bool sawSystemTable = false;
-    for (catalog.Move(1, SQL_FETCH_FIRST); !catalog.IsEOF(); catalog.Move(1, SQL_FETCH_NEXT)) {
-        sawView = sawView || catalog.m_tableType == "VIEW";
-        sawSystemTable = sawSystemTable || catalog.m_tableType == "SYSTEM TABLE";
+    // The user tables of the file, as mdb-tables lists them.
+    const std::set<std::string> userTables = {"Categories",    "Customers", "Employees",
+                                              "Order Details", "Orders",    "Products",
+                                              "Shippers",      "Suppliers", "Umsätze"};
+    struct Case {
+        const char* typeFilter;
+        bool everything;  // whether the catalog holds the saved queries and system tables too
+    } cases[] = {{"'TABLE'", false}, {nullptr, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeFilter != nullptr ? c.typeFilter : "no filter");
+        CTableCatalog catalog(&database);
+        ASSERT_TRUE(
+            catalog.OpenTableList(nullptr, nullptr, nullptr, c.typeFilter, CRecordset::snapshot));
+        std::set<std::string> tables;
+        bool sawSystemTable = false;
+        bool sawView = false;
+        for (catalog.Move(1, SQL_FETCH_FIRST); !catalog.IsEOF(); catalog.Move(1, SQL_FETCH_NEXT)) {
+            if (catalog.m_tableType == "TABLE") {
+                tables.insert(catalog.m_tableName);
+            } else {
+                EXPECT_EQ(c.typeFilter, nullptr) << catalog.m_tableName << catalog.m_tableType;
+            }
+            sawSystemTable = sawSystemTable || catalog.m_tableType == "SYSTEM TABLE";
+            sawView = sawView || (catalog.m_tableType == "VIEW" &&
+                                  catalog.m_tableName == "Current Product List");
+        }
+        EXPECT_EQ(tables, userTables);
+        EXPECT_EQ(sawSystemTable, c.everything);
+        EXPECT_EQ(sawView, c.everything);
     }
-    // The driver ignores the type filter: the caller has to pass over what is not a table.
-    EXPECT_TRUE(sawView && sawSystemTable);
 
     CDatabase sqlite;
     ASSERT_TRUE(sqlite.OpenEx(IsolatedOdbc::SqliteConnect(odbc.NewPath(".db")).c_str()));

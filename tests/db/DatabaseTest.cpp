@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "db/CDBException.h"
+#include "db/CTransaction.h"
 #include "tests/db/TestRecordsets.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/SqlScript.h"
@@ -47,18 +49,29 @@ TEST_F(DatabaseTest, CloseClosesEveryRecordsetOpenOnTheSession) {
 
 TEST_F(DatabaseTest, ErrorTextsNeverShowThePassword) {
     // The MDB Tools driver repeats the whole connect string in its error text.
-    CDatabase database;
-    try {
-        database.OpenEx("DRIVER={Microsoft Access Driver (*.mdb)};UID=admin;PWD={Top;Secret42}");
-        FAIL() << "a connect string without a database must fail";
-    } catch (const CDBException& error) {
-        EXPECT_NE(error.m_strError.find("Could not find DSN nor DBQ"), std::string::npos)
-            << error.m_strError;
-        EXPECT_EQ(error.m_strError.find("Top;Secret42"), std::string::npos) << error.m_strError;
-        EXPECT_EQ(error.m_strError.find("Secret42"), std::string::npos) << error.m_strError;
-        EXPECT_EQ(error.m_nRetCode, SQL_ERROR);
+    struct Case {
+        const char* driver;
+        const char* text;  // part of the error text
+    } cases[] = {
+        {IsolatedOdbc::kMdbToolsDriver, "Could not find DSN nor DBQ"},
+        {IsolatedOdbc::kAccessDriver, "[08001] [Quillmar][Access Driver]"},
+        {IsolatedOdbc::kAccessDriver, "names no Access file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        CDatabase database;
+        try {
+            database.OpenEx(
+                (std::string("DRIVER={") + c.driver + "};UID=admin;PWD={Top;Secret42}").c_str());
+            ADD_FAILURE() << "a connect string without a database must fail";
+        } catch (const CDBException& error) {
+            EXPECT_NE(error.m_strError.find(c.text), std::string::npos) << error.m_strError;
+            EXPECT_EQ(error.m_strError.find("Top;Secret42"), std::string::npos) << error.m_strError;
+            EXPECT_EQ(error.m_strError.find("Secret42"), std::string::npos) << error.m_strError;
+            EXPECT_EQ(error.m_nRetCode, SQL_ERROR);
+        }
+        EXPECT_FALSE(database.IsOpen());
     }
-    EXPECT_FALSE(database.IsOpen());
 }
 
 TEST_F(DatabaseTest, AnUnregisteredDriverFailsWithTheDriverManagersText) {
@@ -101,13 +114,49 @@ TEST_F(DatabaseTest, TransactionsCommitAndRollBackRecordsetDeletes) {
     EXPECT_FALSE(database.CommitTrans()) << "no transaction is pending any more";
 }
 
+TEST_F(DatabaseTest, ATransactionGuardRollsBackUnlessCommitted) {
+    CDatabase database;
+    ASSERT_TRUE(database.OpenEx(IsolatedOdbc::SqliteConnect(m_sqlite).c_str()));
+    PairSet set(&database);
+    set.Open(CRecordset::snapshot, "SELECT id, k, name FROM t");
+    try {
+        CTransaction transaction(&database);
+        ASSERT_TRUE(transaction.IsActive());
+        set.Delete();
+        throw CDBException(CDBException::kRecordChanged, "a later step failed");
+    } catch (const CDBException&) {
+    }
+    EXPECT_EQ(Rows().size(), 3u) << "the scope left before Commit";
+    EXPECT_FALSE(database.CommitTrans()) << "and no transaction is pending";
+
+    set.Requery();
+    {
+        CTransaction transaction(&database);
+        CTransaction nested(&database);
+        EXPECT_FALSE(nested.IsActive()) << "one is pending already";
+        set.Delete();
+        transaction.Commit();
+    }
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_FALSE(CTransaction(nullptr).IsActive());
+}
+
 TEST_F(DatabaseTest, TheAccessDriverHasNoTransactions) {
     CDatabase database;
     ASSERT_TRUE(
         database.OpenEx(IsolatedOdbc::AccessConnect(m_odbc.CopyAccessFile("nwind.mdb")).c_str()));
     EXPECT_FALSE(database.CanTransact());
     EXPECT_FALSE(database.BeginTrans());
-    EXPECT_FALSE(database.CanScroll());
+    EXPECT_FALSE(CTransaction(&database).IsActive());
+    // Its cursor goes forward only, so a snapshot scrolls back through the program's row cache.
+    PairSet set(&database);
+    set.Open(CRecordset::snapshot, "SELECT OrderID, ProductID, UnitPrice FROM [Order Details]");
+    const std::pair<LONG, LONG> first(set.m_first, set.m_second);
+    set.Move(5, SQL_FETCH_RELATIVE);
+    EXPECT_NE(std::pair(set.m_first, set.m_second), first);
+    set.Move(1, SQL_FETCH_FIRST);
+    EXPECT_EQ(std::pair(set.m_first, set.m_second), first);
+    EXPECT_GT(set.GetClientCacheBytes(), 0u);
 }
 
 }  // namespace

@@ -77,11 +77,14 @@ class DriverReasonsTest : public ::testing::Test {
     std::unique_ptr<StandardErrorTee> m_tee;
 };
 
+// The MDB Tools driver answers every failed statement with "Couldn't parse SQL" and writes its
+// reasons to standard error; it leaves no diagnostic record for a file it cannot open.
 TEST_F(DriverReasonsTest, AFailedStatementEndsWithTheReasonsTheDriverWroteDuringIt) {
     CDatabase access;
     // The password is a text that the driver echoes below: it must not show.
     ASSERT_TRUE(access.OpenEx(
-        (IsolatedOdbc::AccessConnect(m_odbc.CopyAccessFile("nwind.mdb")) + ";PWD=Secret").c_str()));
+        (IsolatedOdbc::MdbToolsConnect(m_odbc.CopyAccessFile("nwind.mdb")) + ";PWD=Secret")
+            .c_str()));
     struct Case {
         const char* sql;
         const char* reason;
@@ -140,7 +143,7 @@ TEST_F(DriverReasonsTest, AFailedConnectEndsWithTheDriversReasons) {
         SCOPED_TRACE(path);
         CDatabase database;
         try {
-            database.OpenEx(IsolatedOdbc::AccessConnect(path).c_str());
+            database.OpenEx(IsolatedOdbc::MdbToolsConnect(path).c_str());
             ADD_FAILURE() << "the file must be refused";
         } catch (const CDBException& error) {
             const std::vector<std::string> lines = LinesOf(error.GetErrorMessage());

@@ -21,7 +21,7 @@ namespace {
 
 // What a field hands on after a move: its value's bytes and every flag the layers above read.
 struct FieldState {
-    FieldKind kind = kFieldNone;
+    FieldKind kind = FieldKind::None;
     bool isNull = false;
     bool heldAsText = false;
     bool wasCut = false;
@@ -32,7 +32,7 @@ struct FieldState {
 };
 
 std::ostream& operator<<(std::ostream& out, const FieldState& state) {
-    out << "kind " << state.kind << (state.isNull ? " NULL" : "")
+    out << "kind " << CodeOf(state.kind) << (state.isNull ? " NULL" : "")
         << (state.heldAsText ? " as text" : "") << (state.wasCut ? " cut" : "")
         << (state.arrivesAsSingle ? " single" : "") << " " << state.bytes.size() << " bytes";
     if (state.bytes.size() <= 64) {
@@ -56,30 +56,30 @@ FieldState StateOf(const BoundField& field) {
         return state;
     }
     switch (field.kind) {
-        case kFieldText: {
+        case FieldKind::Text: {
             const auto& text = *static_cast<const CString*>(field.value);
             state.bytes.assign(text.begin(), text.end());
             break;
         }
-        case kFieldBinary: {
+        case FieldKind::Binary: {
             const auto& bytes = *static_cast<const CByteArray*>(field.value);
             state.bytes.assign(bytes.begin(), bytes.end());
             break;
         }
-        case kFieldLongBinary: {
+        case FieldKind::LongBinary: {
             const auto& block = *static_cast<const CLongBinary*>(field.value);
             state.bytes.assign(
                 block.m_hData.begin(),
                 block.m_hData.begin() + static_cast<std::ptrdiff_t>(block.m_dwDataLength));
             break;
         }
-        case kFieldByte:
+        case FieldKind::Byte:
             raw(1);
             break;
-        case kFieldDouble:
+        case FieldKind::Double:
             raw(sizeof(double));
             break;
-        case kFieldTimestamp:
+        case FieldKind::Timestamp:
             raw(sizeof(TIMESTAMP_STRUCT));
             break;
         default:

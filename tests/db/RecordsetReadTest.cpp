@@ -135,7 +135,7 @@ TEST(RecordsetReadTest, LongValuesArriveWholeAndShortTextsExactly) {
 }
 
 // The MDB Tools driver answers "no data" to the first read of an OLE object as text: the field
-// is NULL, not an empty text.
+// is NULL, not an empty text. The Access driver gives the object's bytes as hexadecimal digits.
 TEST(RecordsetReadTest, NoDataForAValueMakesTheFieldNull) {
     class PictureAsText : public CRecordset {
       public:
@@ -148,16 +148,28 @@ TEST(RecordsetReadTest, NoDataForAValueMakesTheFieldNull) {
         CString m_name;
         CString m_picture = "stale";
     };
-    CDatabase database;
-    ASSERT_TRUE(database.OpenEx(
-        IsolatedOdbc::AccessConnect(IsolatedOdbc::Shared().CopyAccessFile("nwind.mdb")).c_str()));
-    PictureAsText set(&database);
+    const std::string path = IsolatedOdbc::Shared().CopyAccessFile("nwind.mdb");
+    CDatabase mdbTools;
+    ASSERT_TRUE(mdbTools.OpenEx(IsolatedOdbc::MdbToolsConnect(path).c_str()));
+    PictureAsText set(&mdbTools);
     set.Open(CRecordset::forwardOnly, "SELECT CategoryName, Picture FROM Categories");
     ASSERT_FALSE(set.IsEOF());
     EXPECT_EQ(set.m_name, "Beverages");
     EXPECT_FALSE(set.IsFieldNull(&set.m_name));
     EXPECT_TRUE(set.IsFieldNull(&set.m_picture));
     EXPECT_EQ(set.m_picture, "");
+
+    CDatabase access;
+    ASSERT_TRUE(access.OpenEx(IsolatedOdbc::AccessConnect(path).c_str()));
+    PictureAsText hex(&access);
+    hex.Open(CRecordset::forwardOnly, "SELECT CategoryName, Picture FROM Categories");
+    ASSERT_FALSE(hex.IsEOF());
+    EXPECT_EQ(hex.m_name, "Beverages");
+    EXPECT_FALSE(hex.IsFieldNull(&hex.m_picture));
+    // The OLE header of the bitmap: its first bytes 15 1C 2F 00, its class "Bitmap Image".
+    EXPECT_EQ(hex.m_picture.size(), 100u);
+    EXPECT_EQ(hex.m_picture.rfind("151C2F00", 0), 0u) << hex.m_picture;
+    EXPECT_NE(hex.m_picture.find("4269746D617020496D616765"), std::string::npos) << hex.m_picture;
 }
 
 }  // namespace

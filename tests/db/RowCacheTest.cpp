@@ -17,11 +17,11 @@ struct Row {
     Row() {
         fields.resize(3);
         fields[0].value = &number;
-        fields[0].kind = kFieldLong;
+        fields[0].kind = FieldKind::Long;
         fields[1].value = &text;
-        fields[1].kind = kFieldText;
+        fields[1].kind = FieldKind::Text;
         fields[2].value = &amount;
-        fields[2].kind = kFieldDouble;
+        fields[2].kind = FieldKind::Double;
     }
     void Fill(long index) {
         number = static_cast<LONG>(index * 3);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program's standard output and standard error are pipes that nobody reads, filled before it
-# starts, so that any write to them that waits would wait for ever: connect to nwind.mdb and Run a
-# query the driver refuses (it writes its reasons to standard error); the error is shown, and
-# Alt+F4 still ends the program at once. Both streams stand on pipes of the program's own, and
+# starts, so that any write to them that waits would wait for ever: connect to nwind.mdb through
+# the MDB Tools driver (a driver list of the test's own maps the Access driver name to it) and Run
+# a query the driver refuses (it writes its reasons to standard error); the error is shown, and
+# Alt+F4 (and No to saving the typed text) still ends the program at once. Both streams stand on pipes of the program's own, and
 # SIGPIPE is ignored. Then the same with a reader that has gone away: the program ends normally,
 # not of SIGPIPE (status 141).
 source "$(dirname "$0")/lib.sh"
@@ -14,6 +15,17 @@ testdata="$SOURCE_DIR/../shared/testdata/access"
 cp "$testdata/nwind.mdb" "$WORK/nwind.mdb"
 chmod u+w "$WORK/nwind.mdb"
 export ODBCINI="$WORK/odbc.ini"
+mdb_driver=$(find /usr/lib /usr/local/lib -name 'libmdbodbc.so*' 2>/dev/null | sort | head -n 1)
+[ -n "$mdb_driver" ] || fail "the MDB Tools ODBC driver is not installed"
+mkdir -p "$WORK/odbc-system"
+printf '[Microsoft Access Driver (*.mdb)]\nDriver=%s\n' "$mdb_driver" >"$WORK/odbc-system/odbcinst.ini"
+export ODBCSYSINI="$WORK/odbc-system"
+
+# close_unsaved WINDOW: Alt+F4, and No when the program asks to save the typed text.
+close_unsaved() {
+  press "$1" alt+F4
+  press "$(wait_for_window "Quillmar")" alt+n
+}
 
 # The read end stays open in this shell, unread; the pipe is filled to the brim.
 mkfifo "$WORK/unread"
@@ -43,7 +55,7 @@ xdotool type --delay 5 "SELECT Nope FROM Orders"
 press "$window" ctrl+F5
 message=$(wait_for_window "Quillmar")
 press "$message" Return
-press "$window" alt+F4
+close_unsaved "$window"
 wait_for_exit
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 exec 7<&-
@@ -62,7 +74,7 @@ xdotool type --delay 5 "SELECT Nope FROM Orders"
 press "$window" ctrl+F5
 message=$(wait_for_window "Quillmar")
 press "$message" Return
-press "$window" alt+F4
+close_unsaved "$window"
 for _ in $(seq 150); do
   [ -s "$WORK/status" ] && break
   sleep 0.1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Connect to a copy of nwind.mdb, type a query, Ctrl+F5: the results window "Show SQL" appears
 # with the table's first order in the first row; Ctrl+End reaches the last order; Esc hides the
-# window and the editor keeps its text. The driver gives the rows in the order the file keeps them
-# (it knows no ORDER BY), as mdb-export prints them: 10330 first, 11077 last. Cell texts are read
+# window and the editor keeps its text. Without an ORDER BY the driver gives the rows in the order
+# the file keeps them, as mdb-export prints them: 10330 first, 11077 last. Cell texts are read
 # through the clipboard (Ctrl+C copies the current cell or the selection), which xclip reads while
 # the program owns it.
 source "$(dirname "$0")/lib.sh"

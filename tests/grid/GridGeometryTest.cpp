@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/grid/CGXLineSizes.h"
 #include "tests/grid/GridTestSupport.h"
@@ -92,6 +93,36 @@ TEST(LineSizesTest, SetSizesMoveWithInsertedRemovedMovedAndReorderedLines) {
                 << c.name << " line " << line;
         }
         EXPECT_EQ(sizes.CustomCount(), c.expected.size()) << c.name;
+    }
+}
+
+TEST(LineSizesTest, AnArrayOfSizesReplacesItsLinesAndKeepsTheOthers) {
+    struct Case {
+        const char* name;
+        ROWCOL first;
+        std::vector<int> sizes;
+        std::map<ROWCOL, int> expected;
+    } cases[] = {
+        {"over set lines, default and negative sizes",
+         3,
+         {20, 0, -4, 33},
+         {{1, 5}, {4, 0}, {5, 0}, {6, 33}, {8, 7}}},
+        {"before every set line", 0, {9, 9}, {{0, 9}, {1, 9}, {4, 40}, {8, 7}}},
+        {"after every set line", 9, {30}, {{1, 5}, {4, 40}, {8, 7}, {9, 30}}},
+        {"all back to the default", 1, {20, 20, 20, 20, 20, 20, 20, 20}, {}},
+    };
+    for (const Case& c : cases) {
+        CGXLineSizes sizes(20);
+        sizes.SetSize(1, 5);
+        sizes.SetSize(4, 40);
+        sizes.SetSize(8, 7);
+        sizes.SetSizes(c.first, c.sizes);
+        Oracle oracle{20, c.expected};
+        EXPECT_EQ(sizes.CustomCount(), c.expected.size()) << c.name;
+        for (ROWCOL line = 0; line < 14; ++line) {
+            EXPECT_EQ(sizes.Size(line), oracle.Size(line)) << c.name << " line " << line;
+            EXPECT_EQ(sizes.Position(line), oracle.Position(line)) << c.name << " line " << line;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -84,6 +86,7 @@ TEST(QtPromptServiceTest, TheSaveDialogSaysSaveAndConfirmsReplacingAFile) {
     for (bool save : {true, false}) {
         SCOPED_TRACE(save ? "save" : "open");
         bool asked = false;
+        int clicks = 0;
         QString accept;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -91,18 +94,31 @@ TEST(QtPromptServiceTest, TheSaveDialogSaysSaveAndConfirmsReplacingAFile) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 asked = true;
                 box->button(QMessageBox::Yes)->click();
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal);
-                       dialog != nullptr && accept.isEmpty()) {
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                // Should the dialog not take the name, it is tried again every 200 ms and given up
+                // after five seconds: the test then fails on the missing choice instead of waiting
+                // for ever.
+                if (++clicks > 500) {
+                    dialog->reject();
+                    return;
+                }
+                if (clicks % 20 != 1) {
+                    return;
+                }
                 auto* buttons = dialog->findChild<QDialogButtonBox*>();
                 ASSERT_NE(buttons, nullptr);
-                dialog->selectFile(existing);
+                // Typed as a user would: selectFile waits for the folder's listing, which the
+                // dialog reads in a thread of its own.
+                dialog->setDirectory(folder);
+                auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->setText(QFileInfo(existing).fileName());
                 for (QAbstractButton* button : buttons->buttons()) {
                     if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
                         accept = button->text().remove('&');
                         // Queued: the question it asks runs a loop of its own, in which this
                         // timer would not fire again.
-                        QMetaObject::invokeMethod(button, &QAbstractButton::click,
-                                                  Qt::QueuedConnection);
+                        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
                         return;
                     }
                 }

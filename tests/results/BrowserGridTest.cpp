@@ -243,7 +243,7 @@ TEST_F(BrowserGridTest, MovingDownReachesTheNextBlockOnlyWhenTheGridNeedsIt) {
     EXPECT_EQ(countAt400, 500u);
     EXPECT_EQ(row, 1200u);
     EXPECT_EQ(grid.reaches, 3);
-    EXPECT_TRUE(grid.GetBrowseParam()->m_bRecordCountFinal);
+    EXPECT_TRUE(grid.GetBrowseParam()->IsRecordCountFinal());
     EXPECT_EQ(grid.CellText(1200, 1), "r1199f0");
 }
 
@@ -454,7 +454,7 @@ TEST_F(BrowserGridTest, ParametersStoreAndCopyTheirBrowseState) {
     source.m_nWaitCursorThreshold = 7;
     source.m_bLongBinaryAsText = FALSE;
     source.m_wDateStyle = 9;
-    source.m_nLastSeenRecord = 99;
+    source.SetRecordCount(RecordCount::Partial, 99);
     source.m_nEditMode = 1;
     CGXDbParam copy;
     copy.CopyFrom(source);
@@ -464,7 +464,7 @@ TEST_F(BrowserGridTest, ParametersStoreAndCopyTheirBrowseState) {
     EXPECT_EQ(copy.m_nWaitCursorThreshold, 7);
     EXPECT_FALSE(copy.m_bLongBinaryAsText);
     EXPECT_EQ(copy.m_wDateStyle, 9);
-    EXPECT_EQ(copy.m_nLastSeenRecord, -1);
+    EXPECT_EQ(copy.LastSeenRecord(), -1);
     EXPECT_EQ(copy.m_nEditMode, 0);
 }
 

@@ -41,10 +41,11 @@ class DynamicRecordsetTest : public ::testing::Test {
         ASSERT_TRUE(m_access.OpenEx(IsolatedOdbc::AccessConnect(m_nwind).c_str()));
     }
 
-    std::vector<FieldKind> Kinds(const CGXDynamicRecordset& set) {
-        std::vector<FieldKind> kinds;
+    // The kinds' codes, in column order.
+    std::vector<std::int32_t> Kinds(const CGXDynamicRecordset& set) {
+        std::vector<std::int32_t> kinds;
         for (int i = 0; i < set.GetColumnCount(); ++i) {
-            kinds.push_back(set.GetColumns()[i].kind);
+            kinds.push_back(CodeOf(set.GetColumns()[i].kind));
         }
         return kinds;
     }
@@ -58,23 +59,28 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
     struct Case {
         const char* file;
         const char* sql;
-        std::vector<FieldKind> kinds;
+        std::vector<std::int32_t> kinds;
     };
     const Case cases[] = {
-        // Dates come as SQL_TYPE_TIMESTAMP (93), memos as SQL_VARCHAR of size 0, OLE objects as
-        // SQL_LONGVARBINARY, currency as SQL_DECIMAL, singles as SQL_FLOAT.
+        // As Access's driver describes them: dates as SQL_TYPE_TIMESTAMP (93), memos as
+        // SQL_WLONGVARCHAR, OLE objects as SQL_LONGVARBINARY, currency as SQL_NUMERIC (19, 4),
+        // singles as SQL_REAL, Replication IDs as SQL_GUID.
         {"nwind.mdb",
          "SELECT * FROM Employees",
          {4, 10, 10, 10, 10, 15, 15, 10, 10, 10, 10, 10, 10, 10, 11, 10, 4}},
         {"nwind.mdb", "SELECT * FROM Products", {4, 10, 4, 4, 10, 10, 3, 3, 3, 1}},
-        {"nwind.mdb", "SELECT * FROM [Order Details]", {4, 4, 10, 3, 7}},
+        {"nwind.mdb", "SELECT * FROM [Order Details]", {4, 4, 10, 3, 6}},
         {"testV2003.mdb", "SELECT * FROM Table1", {10, 10, 2, 3, 4, 7, 15, 10, 1}},
+        {"testIndexCodesV1997.mdb", "SELECT * FROM Table13", {10, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
+        // A fresh copy of the file that the fixture's session holds open would change it under
+        // that session.
+        const std::string file =
+            c.file == std::string("nwind.mdb") ? m_nwind : m_odbc.CopyAccessFile(c.file);
         CDatabase database;
-        ASSERT_TRUE(
-            database.OpenEx(IsolatedOdbc::AccessConnect(m_odbc.CopyAccessFile(c.file)).c_str()));
+        ASSERT_TRUE(database.OpenEx(IsolatedOdbc::AccessConnect(file).c_str()));
         CGXDynamicRecordset set(&database);
         set.SetSqlText(c.sql);
         set.Open();
@@ -85,7 +91,7 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
             const BoundField& field = set.GetBoundFields()[static_cast<std::size_t>(i)];
             EXPECT_EQ(field.value, set.GetColumns()[i].value);
             EXPECT_EQ(field.number, i + 1);
-            EXPECT_EQ(field.kind, c.kinds[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(CodeOf(field.kind), c.kinds[static_cast<std::size_t>(i)]);
             EXPECT_EQ(field.name, set.GetColumns()[i].name);
         }
     }
@@ -96,11 +102,11 @@ TEST_F(DynamicRecordsetTest, BindsEveryAccessColumnByItsKind) {
     // The column's own length sizes the first read; every text keeps up to 32767 characters.
     EXPECT_EQ(employees.GetColumns()[1].textLength, 20u);
     EXPECT_EQ(employees.GetBoundFields()[1].maxLength, 32767u);
-    EXPECT_EQ(employees.GetColumns()[2].textLength, 32767u) << "a memo of size 0";
+    EXPECT_EQ(employees.GetColumns()[2].textLength, 32767u) << "a memo";
     CGXDynamicRecordset products(&m_access);
     products.SetSqlText("SELECT UnitPrice FROM Products");
     products.Open();
-    EXPECT_EQ(products.GetColumns()[0].precision, 10u) << "decimal: size 8 and 2";
+    EXPECT_EQ(products.GetColumns()[0].precision, 21u) << "numeric (19, 4): a sign and a point";
     EXPECT_EQ(products.GetColumns()[0].textLength, 21u) << "a currency's display size";
 }
 
@@ -130,7 +136,8 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.table);
-        const std::string file = m_odbc.CopyAccessFile(c.file);
+        const std::string file =
+            c.file == std::string("nwind.mdb") ? m_nwind : m_odbc.CopyAccessFile(c.file);
         const auto expected = MdbExport(file, c.table);
         CDatabase database;
         ASSERT_TRUE(database.OpenEx(IsolatedOdbc::AccessConnect(file).c_str()));
@@ -154,10 +161,10 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                 }
                 EXPECT_FALSE(set.IsFieldNull(column.value));
                 switch (column.kind) {
-                    case kFieldBool:
+                    case FieldKind::Bool:
                         EXPECT_EQ(shown, *want == "1" ? "TRUE" : "FALSE");
                         break;
-                    case kFieldDouble: {
+                    case FieldKind::Double: {
                         // mdb-export prints more digits than the program shows.
                         const double value = *static_cast<double*>(column.value);
                         char text[32];
@@ -174,7 +181,17 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         }
                         break;
                     }
-                    case kFieldTimestamp: {
+                    case FieldKind::Single: {
+                        // mdb-export prints more digits than the single holds: the program shows
+                        // a text that reads back as the same single (the fewest digits, as the
+                        // value text conversion's own tests check).
+                        const float value = *static_cast<float*>(column.value);
+                        EXPECT_EQ(value, std::strtof(want->c_str(), nullptr));
+                        EXPECT_EQ(std::strtof(shown.c_str(), nullptr), value) << shown;
+                        EXPECT_LE(shown.size(), want->size()) << shown;
+                        break;
+                    }
+                    case FieldKind::Timestamp: {
                         const auto& stamp = *static_cast<TIMESTAMP_STRUCT*>(column.value);
                         char text[64];
                         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
@@ -183,7 +200,7 @@ TEST_F(DynamicRecordsetTest, ValuesMatchWhatMdbExportPrints) {
                         EXPECT_EQ(text, *want);
                         break;
                     }
-                    case kFieldLongBinary: {
+                    case FieldKind::LongBinary: {
                         const auto& block = *static_cast<CLongBinary*>(column.value);
                         std::string hex;
                         char digits[3];
@@ -267,7 +284,7 @@ TEST_F(DynamicRecordsetTest, EveryValueShowsAsTheDatabaseHoldsIt) {
     std::vector<CString> discounts;
     for (; !details.IsEOF(); details.Move(1, SQL_FETCH_NEXT)) {
         const DynamicColumn& discount = details.GetColumns()[1];
-        ASSERT_EQ(discount.kind, kFieldDouble);
+        ASSERT_EQ(discount.kind, FieldKind::Single);
         FormatFieldValue(discounts.emplace_back(), &details, discount.value, discount.kind, TRUE);
     }
     EXPECT_EQ(discounts, (std::vector<CString>{"0", "0.15", "0.15"}));
@@ -286,7 +303,7 @@ TEST_F(DynamicRecordsetTest, CloseFreesTheColumnsAndTheNextOpenBindsAnew) {
 
     set.SetSqlText("SELECT * FROM [Order Details]");
     set.Open();
-    EXPECT_EQ(Kinds(set), (std::vector<FieldKind>{4, 4, 10, 3, 7}));
+    EXPECT_EQ(Kinds(set), (std::vector<std::int32_t>{4, 4, 10, 3, 6}));
     EXPECT_EQ(set.GetBoundFields().size(), 5u);
     EXPECT_EQ(*static_cast<LONG*>(set.GetColumns()[0].value), 10248);
 
@@ -310,7 +327,7 @@ TEST_F(DynamicRecordsetTest, SqliteDatesTimesAndLongTexts) {
     CGXDynamicRecordset set(&database);
     set.SetSqlText("SELECT d, t, s, memo FROM m");
     set.Open();
-    EXPECT_EQ(Kinds(set), (std::vector<FieldKind>{15, 15, 15, 10}));
+    EXPECT_EQ(Kinds(set), (std::vector<std::int32_t>{15, 15, 15, 10}));
     const auto& date = *static_cast<TIMESTAMP_STRUCT*>(set.GetColumns()[0].value);
     EXPECT_EQ(date.year, 2003);
     EXPECT_EQ(date.month, 5);
@@ -392,7 +409,7 @@ TEST_F(DynamicRecordsetTest, ValuesWiderThanTheirBindingShowAsTheDatabaseHoldsTh
         CGXDynamicRecordset set(&database);
         set.SetSqlText("SELECT i, ti, sm, d FROM w ORDER BY n");
         set.Open();
-        ASSERT_EQ(Kinds(set), (std::vector<FieldKind>{4, 2, 3, 10}));
+        ASSERT_EQ(Kinds(set), (std::vector<std::int32_t>{4, 2, 3, 10}));
         const auto shownAt = [&](long record, int column) {
             set.Move(record - set.GetCurrentRecordIndex(), SQL_FETCH_RELATIVE);
             CString text;

@@ -47,25 +47,25 @@ class KindsSet : public CRecordset {
     // The buffer of a kind.
     void* Of(FieldKind kind) {
         switch (kind) {
-            case kFieldBool:
+            case FieldKind::Bool:
                 return &m_bool;
-            case kFieldByte:
+            case FieldKind::Byte:
                 return &m_byte;
-            case kFieldInt:
+            case FieldKind::Int:
                 return &m_int;
-            case kFieldLong:
+            case FieldKind::Long:
                 return &m_long;
-            case kFieldSingle:
+            case FieldKind::Single:
                 return &m_single;
-            case kFieldDouble:
+            case FieldKind::Double:
                 return &m_double;
-            case kFieldTimestamp:
+            case FieldKind::Timestamp:
                 return &m_stamp;
-            case kFieldText:
+            case FieldKind::Text:
                 return &m_text;
-            case kFieldBinary:
+            case FieldKind::Binary:
                 return &m_binary;
-            case kFieldLongBinary:
+            case FieldKind::LongBinary:
                 return &m_longBinary;
             default:
                 return &m_ole;
@@ -132,28 +132,29 @@ class FieldValueTextTest : public ::testing::Test {
 };
 
 TEST_F(FieldValueTextTest, TheExchangeFunctionsReadEveryKindAndFlagNulls) {
-    EXPECT_EQ(Format(kFieldBool), "TRUE");
-    EXPECT_EQ(Format(kFieldByte), "7");
-    EXPECT_EQ(Format(kFieldInt), "-5");
-    EXPECT_EQ(Format(kFieldLong), "123456");
-    EXPECT_EQ(Format(kFieldSingle), "0.5");
-    EXPECT_EQ(Format(kFieldDouble), "0.25");
-    EXPECT_EQ(Format(kFieldText), "text");
+    EXPECT_EQ(Format(FieldKind::Bool), "TRUE");
+    EXPECT_EQ(Format(FieldKind::Byte), "7");
+    EXPECT_EQ(Format(FieldKind::Int), "-5");
+    EXPECT_EQ(Format(FieldKind::Long), "123456");
+    EXPECT_EQ(Format(FieldKind::Single), "0.5");
+    EXPECT_EQ(Format(FieldKind::Double), "0.25");
+    EXPECT_EQ(Format(FieldKind::Text), "text");
     EXPECT_EQ(m_set.m_binary, (CByteArray{1, 2}));
     // A long binary's bytes are no text: it shows its kind and size.
-    EXPECT_EQ(Format(kFieldLongBinary), "(binary data, 4 bytes)");
-    EXPECT_EQ(Format(kFieldLongBinary, FALSE), "");
+    EXPECT_EQ(Format(FieldKind::LongBinary), "(binary data, 4 bytes)");
+    EXPECT_EQ(Format(FieldKind::LongBinary, FALSE), "");
     EXPECT_EQ(m_answer, 0);
-    EXPECT_EQ(Format(kFieldBinary), "");
+    EXPECT_EQ(Format(FieldKind::Binary), "");
     EXPECT_EQ(m_answer, 0);
     EXPECT_EQ(m_set.m_ole.GetYear(), 2003);
     EXPECT_EQ(m_set.m_ole.GetDay(), 1);
 
     // The row of NULLs: each field flagged, each typed buffer holding its pseudo-null value.
     m_set.Move(1, SQL_FETCH_NEXT);
-    for (FieldKind kind : {kFieldBool, kFieldByte, kFieldInt, kFieldLong, kFieldSingle,
-                           kFieldDouble, kFieldTimestamp, kFieldText, kFieldLongBinary}) {
-        SCOPED_TRACE(kind);
+    for (FieldKind kind :
+         {FieldKind::Bool, FieldKind::Byte, FieldKind::Int, FieldKind::Long, FieldKind::Single,
+          FieldKind::Double, FieldKind::Timestamp, FieldKind::Text, FieldKind::LongBinary}) {
+        SCOPED_TRACE(CodeOf(kind));
         EXPECT_TRUE(m_set.IsFieldNull(m_set.Of(kind)));
         EXPECT_EQ(Format(kind), "");
         EXPECT_EQ(m_answer, 1);
@@ -169,9 +170,9 @@ TEST_F(FieldValueTextTest, TheExchangeFunctionsReadEveryKindAndFlagNulls) {
 }
 
 TEST_F(FieldValueTextTest, AnEmptyTextStoresThePseudoNull) {
-    for (FieldKind kind : {kFieldBool, kFieldByte, kFieldInt, kFieldLong, kFieldSingle,
-                           kFieldDouble, kFieldTimestamp}) {
-        SCOPED_TRACE(kind);
+    for (FieldKind kind : {FieldKind::Bool, FieldKind::Byte, FieldKind::Int, FieldKind::Long,
+                           FieldKind::Single, FieldKind::Double, FieldKind::Timestamp}) {
+        SCOPED_TRACE(CodeOf(kind));
         m_set.SetFieldDirty(nullptr, FALSE);
         ASSERT_EQ(Parse("", kind), 1);
         EXPECT_TRUE(m_set.IsFieldNull(m_set.Of(kind)));
@@ -201,8 +202,9 @@ TEST_F(FieldValueTextTest, AValueEqualToThePseudoNullIsShownAsTheNumberItIs) {
         const char* shown;
     };
     const Case cases[] = {
-        {kFieldByte, "255"},          {kFieldInt, "32484"},         {kFieldLong, "1246576928"},
-        {kFieldSingle, "-9.123e+19"}, {kFieldDouble, "-9.123e+19"},
+        {FieldKind::Byte, "255"},          {FieldKind::Int, "32484"},
+        {FieldKind::Long, "1246576928"},   {FieldKind::Single, "-9.123e+19"},
+        {FieldKind::Double, "-9.123e+19"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -225,31 +227,33 @@ TEST_F(FieldValueTextTest, FormatsEveryKind) {
         const char* text;
     };
     const Case cases[] = {
-        {kFieldBool, [](KindsSet& s) { s.m_bool = 0; }, "FALSE"},
-        {kFieldBool, [](KindsSet& s) { s.m_bool = 5; }, "TRUE"},
-        {kFieldByte, [](KindsSet& s) { s.m_byte = 200; }, "200"},
-        {kFieldInt, [](KindsSet& s) { s.m_int = -32768; }, "-32768"},
-        {kFieldLong, [](KindsSet& s) { s.m_long = -2147483647; }, "-2147483647"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 0.1f; }, "0.1"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 1e-5f; }, "1e-05"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 1234567.0f; }, "1234567"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 804983.38f; }, "804983.4"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 0.15f; }, "0.15"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 100.0f; }, "100"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 0.0001f; }, "0.0001"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = 1e7f; }, "1e+07"},
-        {kFieldSingle, [](KindsSet& s) { s.m_single = -8.540982e9f; }, "-8.540982e+09"},
-        {kFieldDouble, [](KindsSet& s) { s.m_double = 1.0 / 3; }, "0.3333333333333"},
-        {kFieldDouble, [](KindsSet& s) { s.m_double = 1e20; }, "1e+20"},
-        {kFieldDouble, [](KindsSet& s) { s.m_double = -2.5; }, "-2.5"},
-        {kFieldText, [](KindsSet& s) { s.m_text = std::string("a\0b", 3); },
+        {FieldKind::Bool, [](KindsSet& s) { s.m_bool = 0; }, "FALSE"},
+        {FieldKind::Bool, [](KindsSet& s) { s.m_bool = 5; }, "TRUE"},
+        {FieldKind::Byte, [](KindsSet& s) { s.m_byte = 200; }, "200"},
+        {FieldKind::Int, [](KindsSet& s) { s.m_int = -32768; }, "-32768"},
+        {FieldKind::Long, [](KindsSet& s) { s.m_long = -2147483647; }, "-2147483647"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 0.1f; }, "0.1"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 1e-5f; }, "1e-05"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 1234567.0f; }, "1234567"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 804983.38f; }, "804983.4"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 0.15f; }, "0.15"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 100.0f; }, "100"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 0.0001f; }, "0.0001"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = 1e7f; }, "1e+07"},
+        {FieldKind::Single, [](KindsSet& s) { s.m_single = -8.540982e9f; }, "-8.540982e+09"},
+        {FieldKind::Double, [](KindsSet& s) { s.m_double = 1.0 / 3; }, "0.3333333333333"},
+        {FieldKind::Double, [](KindsSet& s) { s.m_double = 1e20; }, "1e+20"},
+        {FieldKind::Double, [](KindsSet& s) { s.m_double = -2.5; }, "-2.5"},
+        {FieldKind::Text, [](KindsSet& s) { s.m_text = std::string("a\0b", 3); },
          "a"},  // compared with its size below
-        {kFieldTimestamp, [](KindsSet& s) { s.m_stamp = Stamp(2003, 5, 1, 0, 0, 0); }, "05/01/03"},
-        {kFieldTimestamp, [](KindsSet& s) { s.m_stamp = Stamp(2003, 5, 1, 12, 30, 0); },
+        {FieldKind::Timestamp, [](KindsSet& s) { s.m_stamp = Stamp(2003, 5, 1, 0, 0, 0); },
+         "05/01/03"},
+        {FieldKind::Timestamp, [](KindsSet& s) { s.m_stamp = Stamp(2003, 5, 1, 12, 30, 0); },
          "Thu May  1 12:30:00 2003"},
-        {kFieldTimestamp, [](KindsSet& s) { s.m_stamp = Stamp(0, 0, 0, 12, 30, 5); }, "12:30:05"},
-        {kFieldOleDate, [](KindsSet& s) { s.m_ole = 37742.5; }, "05/01/03 12:00:00"},
-        {kFieldOleDate, [](KindsSet& s) { s.m_ole = 37742.0; }, "05/01/03"},
+        {FieldKind::Timestamp, [](KindsSet& s) { s.m_stamp = Stamp(0, 0, 0, 12, 30, 5); },
+         "12:30:05"},
+        {FieldKind::OleDate, [](KindsSet& s) { s.m_ole = 37742.5; }, "05/01/03 12:00:00"},
+        {FieldKind::OleDate, [](KindsSet& s) { s.m_ole = 37742.0; }, "05/01/03"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -257,17 +261,17 @@ TEST_F(FieldValueTextTest, FormatsEveryKind) {
         m_set.SetFieldNull(m_set.Of(c.kind), FALSE);
         const CString shown = Format(c.kind);
         EXPECT_EQ(m_answer, 1);
-        if (c.kind == kFieldText) {
+        if (c.kind == FieldKind::Text) {
             EXPECT_EQ(shown, std::string("a\0b", 3));
         } else {
             EXPECT_EQ(shown, c.text);
         }
     }
     CString out = "stale";
-    EXPECT_EQ(FormatFieldValue(out, &m_set, &m_set.m_long, 5, TRUE), 0);
+    EXPECT_EQ(FormatFieldValue(out, &m_set, &m_set.m_long, static_cast<FieldKind>(5), TRUE), 0);
     EXPECT_EQ(out, "");
     std::time_t none = 0;
-    EXPECT_EQ(FormatFieldValue(out, nullptr, &none, kFieldDate, TRUE), 1);
+    EXPECT_EQ(FormatFieldValue(out, nullptr, &none, FieldKind::Date, TRUE), 1);
     EXPECT_EQ(out, "");
 }
 
@@ -279,35 +283,35 @@ TEST_F(FieldValueTextTest, ParsesEveryKind) {
         const char* shown;  // the stored value's text
     };
     const Case cases[] = {
-        {"TrUe", kFieldBool, "TRUE"},
-        {"yes", kFieldBool, "TRUE"},
-        {" On ", kFieldBool, "TRUE"},
-        {"-1", kFieldBool, "TRUE"},
-        {"1", kFieldBool, "TRUE"},
-        {"OFF", kFieldBool, "FALSE"},
-        {"no", kFieldBool, "FALSE"},
-        {"false", kFieldBool, "FALSE"},
-        {"0", kFieldBool, "FALSE"},
-        {"804983.4", kFieldSingle, "804983.4"},
-        {"257", kFieldByte, "1"},
-        {"12abc", kFieldInt, "12"},
-        {"abc", kFieldInt, "0"},
-        {" -42", kFieldLong, "-42"},
-        {"99999999999", kFieldLong, "2147483647"},
-        {"2.5e3", kFieldSingle, "2500"},
-        {"0.1", kFieldDouble, "0.1"},
-        {"05/01/03", kFieldTimestamp, "05/01/03"},
-        {"05/01/03 12:30:00", kFieldTimestamp, "Thu May  1 12:30:00 2003"},
-        {"2003-05-01 12:30:00", kFieldTimestamp, "Thu May  1 12:30:00 2003"},
+        {"TrUe", FieldKind::Bool, "TRUE"},
+        {"yes", FieldKind::Bool, "TRUE"},
+        {" On ", FieldKind::Bool, "TRUE"},
+        {"-1", FieldKind::Bool, "TRUE"},
+        {"1", FieldKind::Bool, "TRUE"},
+        {"OFF", FieldKind::Bool, "FALSE"},
+        {"no", FieldKind::Bool, "FALSE"},
+        {"false", FieldKind::Bool, "FALSE"},
+        {"0", FieldKind::Bool, "FALSE"},
+        {"804983.4", FieldKind::Single, "804983.4"},
+        {"257", FieldKind::Byte, "1"},
+        {"12abc", FieldKind::Int, "12"},
+        {"abc", FieldKind::Int, "0"},
+        {" -42", FieldKind::Long, "-42"},
+        {"99999999999", FieldKind::Long, "2147483647"},
+        {"2.5e3", FieldKind::Single, "2500"},
+        {"0.1", FieldKind::Double, "0.1"},
+        {"05/01/03", FieldKind::Timestamp, "05/01/03"},
+        {"05/01/03 12:30:00", FieldKind::Timestamp, "Thu May  1 12:30:00 2003"},
+        {"2003-05-01 12:30:00", FieldKind::Timestamp, "Thu May  1 12:30:00 2003"},
         // Not a date text: the leading number is an OLE date, days since 30 December 1899.
-        {"37742.5", kFieldTimestamp, "Thu May  1 12:00:00 2003"},
-        {"abc", kFieldTimestamp, "12/30/99"},
-        {"37742.75", kFieldOleDate, "05/01/03 18:00:00"},
-        {"plain", kFieldText, "plain"},
-        {"AB", kFieldLongBinary, "(binary data, 2 bytes)"},
+        {"37742.5", FieldKind::Timestamp, "Thu May  1 12:00:00 2003"},
+        {"abc", FieldKind::Timestamp, "12/30/99"},
+        {"37742.75", FieldKind::OleDate, "05/01/03 18:00:00"},
+        {"plain", FieldKind::Text, "plain"},
+        {"AB", FieldKind::LongBinary, "(binary data, 2 bytes)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " as kind " + std::to_string(c.kind));
+        SCOPED_TRACE(std::string(c.text) + " as kind " + std::to_string(CodeOf(c.kind)));
         m_set.SetFieldDirty(nullptr, FALSE);
         CString error;
         ASSERT_EQ(Parse(c.text, c.kind, &error), 1);
@@ -320,7 +324,7 @@ TEST_F(FieldValueTextTest, ParsesEveryKind) {
     EXPECT_EQ(m_set.m_longBinary.m_dwDataLength, 2u);
 
     // An empty text makes a long binary NULL (the column may be NULL).
-    ASSERT_EQ(Parse("", kFieldLongBinary), 1);
+    ASSERT_EQ(Parse("", FieldKind::LongBinary), 1);
     EXPECT_TRUE(m_set.IsFieldNull(&m_set.m_longBinary));
     EXPECT_TRUE(m_set.m_longBinary.m_hData.empty());
 }
@@ -334,13 +338,14 @@ TEST_F(FieldValueTextTest, RefusedTextsGiveTheirMessagesAndKeepTheValue) {
         const char* error;
     };
     const Case cases[] = {
-        {"99999999", kFieldTimestamp, TRUE, "'99999999' is not a valid date!"},
-        {"-700000", kFieldOleDate, TRUE, ""},
-        {"x", kFieldBinary, TRUE, "Trying to store unsupported field type to data source"},
-        {"x", kFieldLongBinary, FALSE, "Trying to store unsupported field type to data source"},
-        {"", kFieldOleDate, TRUE, "'' is not a valid date!"},
-        {"maybe", kFieldBool, TRUE, "'maybe' is not a valid Yes/No value!"},
-        {"1.5", kFieldBool, TRUE, "'1.5' is not a valid Yes/No value!"},
+        {"99999999", FieldKind::Timestamp, TRUE, "'99999999' is not a valid date!"},
+        {"-700000", FieldKind::OleDate, TRUE, ""},
+        {"x", FieldKind::Binary, TRUE, "Trying to store unsupported field type to data source"},
+        {"x", FieldKind::LongBinary, FALSE,
+         "Trying to store unsupported field type to data source"},
+        {"", FieldKind::OleDate, TRUE, "'' is not a valid date!"},
+        {"maybe", FieldKind::Bool, TRUE, "'maybe' is not a valid Yes/No value!"},
+        {"1.5", FieldKind::Bool, TRUE, "'1.5' is not a valid Yes/No value!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -358,19 +363,19 @@ TEST_F(FieldValueTextTest, RefusedTextsGiveTheirMessagesAndKeepTheValue) {
         EXPECT_EQ(std::memcmp(&before, &m_set.m_stamp, sizeof before), 0);
         EXPECT_EQ(Parse(c.text, c.kind, nullptr, c.longBinaryAsText), 0) << "no holder is fine";
     }
-    EXPECT_EQ(Parse("x", 5), 0);
+    EXPECT_EQ(Parse("x", static_cast<FieldKind>(5)), 0);
 
     // Kind 8, a time value: out of the 1970 to 2037 range is refused.
     std::time_t moment = 0;
     CString error;
     const CString old = "1960-01-01";
-    EXPECT_EQ(ParseFieldValue(&old, nullptr, &moment, kFieldDate, &error, TRUE), 0);
+    EXPECT_EQ(ParseFieldValue(&old, nullptr, &moment, FieldKind::Date, &error, TRUE), 0);
     EXPECT_EQ(error, "Date '1960-01-01' out of range (it is either before 1970 or after 2037)!");
     EXPECT_EQ(moment, 0);
     const CString may = "05/01/03 12:30:00";
-    ASSERT_EQ(ParseFieldValue(&may, nullptr, &moment, kFieldDate, &error, TRUE), 1);
+    ASSERT_EQ(ParseFieldValue(&may, nullptr, &moment, FieldKind::Date, &error, TRUE), 1);
     CString shown;
-    FormatFieldValue(shown, nullptr, &moment, kFieldDate, TRUE);
+    FormatFieldValue(shown, nullptr, &moment, FieldKind::Date, TRUE);
     EXPECT_EQ(shown, "Thu May  1 12:30:00 2003");
 }
 
@@ -385,24 +390,24 @@ TEST_F(FieldValueTextTest, NumbersKeepThePointAndDatesFollowTheUsersLocale) {
 
     m_set.m_double = 2.5;
     m_set.SetFieldNull(&m_set.m_double, FALSE);
-    EXPECT_EQ(Format(kFieldDouble), "2.5");
+    EXPECT_EQ(Format(FieldKind::Double), "2.5");
     m_set.m_single = 0.25f;
     m_set.SetFieldNull(&m_set.m_single, FALSE);
-    EXPECT_EQ(Format(kFieldSingle), "0.25");
-    ASSERT_EQ(Parse("1.75", kFieldDouble), 1);
+    EXPECT_EQ(Format(FieldKind::Single), "0.25");
+    ASSERT_EQ(Parse("1.75", FieldKind::Double), 1);
     EXPECT_EQ(m_set.m_double, 1.75);
 
     m_set.m_stamp = Stamp(2003, 5, 1, 0, 0, 0);
     m_set.SetFieldNull(&m_set.m_stamp, FALSE);
-    EXPECT_EQ(Format(kFieldTimestamp), "01.05.2003");
-    ASSERT_EQ(Parse("24.12.2004 18:45:00", kFieldTimestamp), 1);
+    EXPECT_EQ(Format(FieldKind::Timestamp), "01.05.2003");
+    ASSERT_EQ(Parse("24.12.2004 18:45:00", FieldKind::Timestamp), 1);
     EXPECT_EQ(m_set.m_stamp.year, 2004);
     EXPECT_EQ(m_set.m_stamp.month, 12);
     EXPECT_EQ(m_set.m_stamp.day, 24);
     EXPECT_EQ(m_set.m_stamp.hour, 18);
     EXPECT_EQ(m_set.m_stamp.minute, 45);
     // The German "%c" ends with the (empty) time zone name.
-    EXPECT_EQ(Format(kFieldTimestamp).rfind("Fr 24 Dez 2004 18:45:00", 0), 0u);
+    EXPECT_EQ(Format(FieldKind::Timestamp).rfind("Fr 24 Dez 2004 18:45:00", 0), 0u);
 }
 
 // Dates and times read as strftime writes the locale's "%c", "%x" and "%X", in locales whose
@@ -452,12 +457,12 @@ TEST_F(FieldValueTextTest, NumbersReadAsPrintfWritesThem) {
     m_set.SetFieldNull(&m_set.m_single, FALSE);
     for (double value : doubles) {
         m_set.m_double = value;
-        EXPECT_EQ(Format(kFieldDouble), printed("%.13g", value)) << printed("%.17g", value);
+        EXPECT_EQ(Format(FieldKind::Double), printed("%.13g", value)) << printed("%.17g", value);
     }
     // A single: the fewest significant digits that read back as the same single.
     for (float value : singles) {
         m_set.m_single = value;
-        const CString shown = Format(kFieldSingle);
+        const CString shown = Format(FieldKind::Single);
         EXPECT_EQ(std::strtof(shown.c_str(), nullptr), value) << shown;
         const std::string mantissa = shown.substr(0, shown.find('e'));
         const std::size_t first = mantissa.find_first_of("123456789");
@@ -513,7 +518,7 @@ TEST_F(FieldValueTextTest, DatesReadAsStrftimeWritesThemInEveryLocale) {
             const std::size_t length = std::strftime(expected, sizeof expected, form, &parts);
             m_set.m_stamp = Stamp(s.year, s.month, s.day, s.hour, s.minute, s.second);
             m_set.SetFieldNull(&m_set.m_stamp, FALSE);
-            EXPECT_EQ(Format(kFieldTimestamp), std::string(expected, length))
+            EXPECT_EQ(Format(FieldKind::Timestamp), std::string(expected, length))
                 << s.year << "-" << s.month << "-" << s.day << " " << s.hour << ":" << s.minute;
         }
     }

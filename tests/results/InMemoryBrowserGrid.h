@@ -36,7 +36,7 @@ class InMemoryBrowserGrid : public CGXBrowserGrid {
     void PrepareGrid() override {
         if (GetParam() == nullptr) {
             auto param = std::make_unique<CGXBrowseParam>();
-            param->m_bRecordCountFinal = FALSE;
+            param->SetRecordCount(RecordCount::Unknown, -1);
             SetParam(std::move(param));
         }
         CGXBrowserGrid::PrepareGrid();
@@ -48,41 +48,41 @@ class InMemoryBrowserGrid : public CGXBrowserGrid {
                          kRedrawNone);
         }
         if (m_records.empty()) {
-            GetBrowseParam()->m_bRecordCountFinal = TRUE;
+            GetBrowseParam()->SetRecordCount(RecordCount::Final, -1);
         }
         ReachRowsUpTo(FixedHeaderRows() + 2, 0);
     }
 
     void ReachRowsUpTo(ROWCOL row, ROWCOL) override {
         CGXBrowseParam* param = GetBrowseParam();
-        if (param == nullptr || param->m_bRecordCountFinal) {
+        if (param == nullptr || param->IsRecordCountFinal()) {
             return;
         }
         const auto size = static_cast<std::int64_t>(m_records.size());
         std::int64_t target = row >= 0x7FFFFFFF ? size : RecordIndexOfRow(row);
-        if (target <= param->m_nLastSeenRecord) {
+        if (target <= param->LastSeenRecord()) {
             return;
         }
-        ROWCOL firstNewRow = FixedHeaderRows() + static_cast<ROWCOL>(param->m_nLastSeenRecord + 1);
+        ROWCOL firstNewRow = FixedHeaderRows() + static_cast<ROWCOL>(param->LastSeenRecord() + 1);
         std::int64_t last = std::min(m_blockSize * (target / m_blockSize + 1) - 1, size - 1);
-        param->m_nLastSeenRecord = static_cast<LONG>(last);
-        param->m_bRecordCountFinal = last + 1 >= size ? TRUE : FALSE;
+        param->SetRecordCount(last + 1 >= size ? RecordCount::Final : RecordCount::Partial,
+                              static_cast<LONG>(last));
         ++reaches;
         RowsAddedFrom(firstNewRow);
     }
 
     LONG KnownRecordCount() override {
         CGXBrowseParam* param = GetBrowseParam();
-        if (param == nullptr || !param->m_bRecordCountFinal) {
+        if (param == nullptr || !param->IsRecordCountFinal()) {
             return kUnknownCount;
         }
-        return param->m_nLastSeenRecord + 1 + m_rowDelta;
+        return param->LastSeenRecord() + 1 + m_rowDelta;
     }
 
     BOOL RecordExistsAtRow(ROWCOL row) override {
         LONG index = RecordIndexOfRow(row);
         CGXBrowseParam* param = GetBrowseParam();
-        return param != nullptr && index >= 0 && index <= param->m_nLastSeenRecord &&
+        return param != nullptr && index >= 0 && index <= param->LastSeenRecord() &&
                index < static_cast<LONG>(m_records.size());
     }
 

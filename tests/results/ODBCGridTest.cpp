@@ -125,7 +125,7 @@ TEST_F(ODBCGridTest, RecordsAreKnownBlockByBlockAsTheCurrentCellMovesDown) {
             if (m_grid.CurrentRowCount() != counts.back()) {
                 counts.push_back(m_grid.CurrentRowCount());
                 EXPECT_GT(CurrentRow(), 450u) << "fetched long before the view needed it";
-                EXPECT_EQ(param.m_bRecordCountFinal, counts.back() == 1200u);
+                EXPECT_EQ(param.IsRecordCountFinal(), counts.back() == 1200u);
             }
         }
         EXPECT_EQ(counts, (std::vector<ROWCOL>{500, 1000, 1200}));
@@ -150,7 +150,7 @@ TEST_F(ODBCGridTest, ResultsOfEverySizeAroundABlockCountToTheirEnd) {
         Load(SqliteTable(m_odbc, c.rows), "SELECT id, name FROM t");
         EXPECT_EQ(Headers(), (std::vector<std::string>{"id", "name"}));
         EXPECT_EQ(m_grid.CurrentRowCount(), c.shownAfterOpen);
-        EXPECT_EQ(m_grid.GetDbParam()->m_bRecordCountFinal, c.finalAfterOpen);
+        EXPECT_EQ(m_grid.GetDbParam()->IsRecordCountFinal(), c.finalAfterOpen);
         if (c.rows == 0) {
             EXPECT_EQ(CurrentRow(), kNoRowCol) << "no record, no current cell";
             EXPECT_EQ(m_grid.KnownRecordCount(), 0);
@@ -186,15 +186,15 @@ TEST_F(ODBCGridTest, EveryKindOfNorthwindShowsAsMdbExportPrintsIt) {
                     continue;
                 }
                 switch (info.fieldKind) {
-                    case kFieldBool:
+                    case FieldKind::Bool:
                         EXPECT_EQ(style.GetControl(), kControlCheckBox3d);
                         EXPECT_EQ(CGXCheckBoxControl::IsChecked(style), *want == "1");
                         EXPECT_EQ(style.GetHorizontalAlignment(), kAlignCenter);
                         break;
-                    case kFieldTimestamp:
+                    case FieldKind::Timestamp:
                         EXPECT_EQ(shown, DateAsShown(*want));
                         break;
-                    case kFieldLongBinary: {
+                    case FieldKind::LongBinary: {
                         // The bytes the file holds are shown as their kind and size.
                         const bool ole = want->rfind("151C", 0) == 0;
                         const std::size_t bytes = want->size() / 2;
@@ -229,7 +229,7 @@ TEST_F(ODBCGridTest, ColumnWidthsFollowTheFieldKindsAndNames) {
         {3, 24, 0},        // a date: its text as long as the locale writes it
         {4, 9, 4},         // text of size 4 under a longer name
         {5, 255, 0xFFFF},  // an OLE object: as wide as a column may be
-        {6, 5, 0},         // a memo, which the driver sizes 0: its name
+        {6, 255, 0xFFFF},  // a memo, which the driver sizes as Access's does: the widest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(m_grid.CellText(0, c.column));
@@ -278,7 +278,7 @@ TEST_F(ODBCGridTest, AFetchThatFailsEndsTheResultThereAndSaysWhyOnce) {
     EXPECT_EQ(m_grid.TakeWarningText(), "");
     ASSERT_TRUE(m_grid.PlaceCurrentCell(1, 1));
     m_grid.StepCurrentCell(kMoveLastCell, 1, TRUE);
-    EXPECT_TRUE(m_grid.GetDbParam()->m_bRecordCountFinal);
+    EXPECT_TRUE(m_grid.GetDbParam()->IsRecordCountFinal());
     EXPECT_EQ(m_grid.KnownRecordCount(), 699) << "the rows read before the failure";
     EXPECT_EQ(CurrentRow(), 699u);
     EXPECT_EQ(m_grid.CellText(699, 2), "699");

@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
+#ifndef QUILLMAR_ACCESS_DRIVER_MODULE
+#error "QUILLMAR_ACCESS_DRIVER_MODULE must name the built Access driver module"
+#endif
 #ifndef QUILLMAR_TESTDATA_DIR
 #error "QUILLMAR_TESTDATA_DIR must name the folder of the Access test files"
 #endif
@@ -28,6 +31,10 @@ IsolatedOdbc::IsolatedOdbc() {
     {
         std::ofstream drivers(PathOf("odbcinst.ini"));
         drivers << "[" << kAccessDriver << "]\n"
+                << "Description=Quillmar Access driver\n"
+                << "Driver=" << QUILLMAR_ACCESS_DRIVER_MODULE << "\n"
+                << "Threading=2\n\n"
+                << "[" << kMdbToolsDriver << "]\n"
                 << "Description=MDB Tools ODBC driver\n"
                 << "Driver=" << DriverPath("libmdbodbc.so") << "\n\n"
                 << "[" << kSqliteDriver << "]\n"
@@ -79,6 +86,10 @@ std::string IsolatedOdbc::CopyAccessFile(const std::string& name) const {
 
 std::string IsolatedOdbc::AccessConnect(const std::string& path) {
     return std::string("DRIVER={") + kAccessDriver + "};DBQ=" + path;
+}
+
+std::string IsolatedOdbc::MdbToolsConnect(const std::string& path) {
+    return std::string("DRIVER={") + kMdbToolsDriver + "};DBQ=" + path;
 }
 
 std::string IsolatedOdbc::SqliteConnect(const std::string& path) {

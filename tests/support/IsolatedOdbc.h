@@ -3,15 +3,17 @@
 #include <string>
 
 // An ODBC configuration of the process's own, in a temporary folder: ODBCSYSINI names the folder,
-// whose odbcinst.ini registers the Access driver name (the MDB Tools driver) and "SQLite3" (the
-// SQLite ODBC driver); ODBCINI names an empty user odbc.ini in the same folder. The user's own ODBC
-// configuration is never read or written. unixODBC reads where its configuration lies once per
-// process, so a process has one instance, Shared(), that lives until the process ends; it then puts
-// the earlier environment back and removes the folder. Free of test-framework code, so that the
-// benchmarks use it too.
+// whose odbcinst.ini registers the Access driver name (the project's own Access driver, as built),
+// "MDBTools" (the MDB Tools driver, the reference reader) and "SQLite3" (the SQLite ODBC driver);
+// ODBCINI names an empty user odbc.ini in the same folder. The user's own ODBC configuration is
+// never read or written. unixODBC reads where its configuration lies once per process, so a process
+// has one instance, Shared(), that lives until the process ends; it then puts the earlier
+// environment back and removes the folder. Free of test-framework code, so that the benchmarks use
+// it too.
 class IsolatedOdbc {
   public:
     static constexpr const char* kAccessDriver = "Microsoft Access Driver (*.mdb)";
+    static constexpr const char* kMdbToolsDriver = "MDBTools";
     static constexpr const char* kSqliteDriver = "SQLite3";
 
     static IsolatedOdbc& Shared();
@@ -30,6 +32,8 @@ class IsolatedOdbc {
     std::string CopyAccessFile(const std::string& name) const;
 
     static std::string AccessConnect(const std::string& path);
+    // The same file through the MDB Tools driver.
+    static std::string MdbToolsConnect(const std::string& path);
     static std::string SqliteConnect(const std::string& path);
     // Where the MDB Tools and SQLite ODBC drivers are installed; throws when one is missing.
     static std::string DriverPath(const std::string& library);

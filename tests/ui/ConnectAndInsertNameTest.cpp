@@ -374,11 +374,9 @@ TEST_F(ConnectAndInsertNameTest, ATableTheDatabaseRejectsIsReportedAndTheFullSto
     m_dialog.rejectedTable = "Orders";
     TypeThenFullStop("where Orders");
     ASSERT_EQ(m_prompts->messages.size(), 1u);
-    // The driver's answer and, under it, its reason.
-    EXPECT_EQ(m_prompts->messages[0].text.find("Couldn't parse SQL\n"), 0u)
-        << m_prompts->messages[0].text;
-    EXPECT_NE(m_prompts->messages[0].text.find("\nsyntax error"), std::string::npos)
-        << m_prompts->messages[0].text;
+    // The driver's answer, with its reason; nothing it wrote elsewhere is added.
+    EXPECT_EQ(m_prompts->messages[0].text,
+              "[42000] [Quillmar][Access Driver]Syntax error: the statement ends unexpectedly");
     close(logFd);
     EXPECT_FALSE(Popup().IsWindowVisible());
     EXPECT_EQ(PopupNames(), std::vector<CString>{"earlier list"});

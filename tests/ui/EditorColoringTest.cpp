@@ -517,6 +517,28 @@ TEST_F(EditorColoringTest, UnsavedTextIsOfferedForSavingBeforeItIsLost) {
     prompts->messages.clear();
 }
 
+// A text of the saved length is compared with the saved one: a character typed over another is
+// a change, and one undone back to the saved text is none.
+TEST_F(EditorColoringTest, ATextOfTheSavedLengthIsAChangeOnlyWhenItDiffers) {
+    WriteBytes(Path("same.sql"), "select 1\r\n");
+    prompts->QueueFileChoice(Path("same.sql"));
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(Editor().GetWindowText(), "select 1\r\n");
+    Editor().SetSel(7, 8);
+    QTest::keyClicks(Widget(), "2");
+    ASSERT_EQ(Editor().GetWindowText(), "select 2\r\n");
+    prompts->QueueMessageAnswer(IDCANCEL);
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(prompts->messages.size(), 1u);
+    EXPECT_EQ(prompts->messages[0].text, "Save changes to the SQL text?");
+    prompts->messages.clear();
+
+    QTest::keySequence(Widget(), QKeySequence::Undo);
+    ASSERT_EQ(Editor().GetWindowText(), "select 1\r\n");
+    QTest::keyClick(Widget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(prompts->messages.empty()) << "the text is the saved one again";
+}
+
 TEST_F(EditorColoringTest, SaveFailuresAreReported) {
     Load("select x");
     Save(Path("no folder/x.sql"));

@@ -147,7 +147,8 @@ TEST_F(RunQueryTest, RunShowsTheHeadersAndFirstRowsInTheWindowsFixedLook) {
     EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
     EXPECT_EQ(Results().m_strQuery, "SELECT * FROM Orders");
     EXPECT_EQ(Headers(), kOrdersColumns);
-    const auto expected = MdbExport(m_odbc.CopyAccessFile("nwind.mdb"), "Orders");
+    // Read from the shared file: a fresh copy would replace the file the session has open.
+    const auto expected = MdbExport(QUILLMAR_TESTDATA_DIR "/nwind.mdb", "Orders");
     for (ROWCOL row = 1; row <= 3; ++row) {
         EXPECT_EQ(Grid().CellText(row, 1), *expected[row - 1][0]);
         EXPECT_EQ(Grid().CellText(row, 2), *expected[row - 1][1]);
@@ -269,16 +270,30 @@ TEST_F(RunQueryTest, EscapeOrEnterHidesTheWindowAndClosesTheResult) {
 
 TEST_F(RunQueryTest, AFailingStatementShowsTheDriversTextAndOpensNoResultsWindow) {
     ConnectNwind();
-    for (const char* failing :
-         {"SELECT Nope FROM Orders", "SELECT * FROM Nope", "SELECT FROM WHERE", "SELECT *;;"}) {
+    // The driver's message: its SQLSTATE and the cause, by name or by the text near it.
+    struct Case {
+        const char* failing;
+        const char* message;
+    } cases[] = {
+        {"SELECT Nope FROM Orders", "[42S22] [Quillmar][Access Driver]Unknown column 'Nope'"},
+        {"SELECT * FROM Nope",
+         "[42S02] [Quillmar][Access Driver]Cannot find the table or query 'Nope'"},
+        {"SELECT FROM WHERE", "[42000] [Quillmar][Access Driver]Syntax error near 'FROM WHERE'"},
+        {"SELECT *;;",
+         "[42000] [Quillmar][Access Driver]SELECT * needs a table in its FROM clause"},
+        {"DELETE FROM Orders",
+         "[42000] [Quillmar][Access Driver]The driver opens Access files read-only and does not "
+         "run DELETE statements"},
+    };
+    for (const Case& c : cases) {
+        const char* failing = c.failing;
         SCOPED_TRACE(failing);
         Run("SELECT * FROM Orders");
         ASSERT_TRUE(Results().IsWindowVisible());
         m_prompts->messages.clear();
         Run(failing);
         ASSERT_EQ(m_prompts->messages.size(), 1u);
-        EXPECT_NE(m_prompts->messages[0].text.find("Couldn't parse SQL"), std::string::npos)
-            << m_prompts->messages[0].text;
+        EXPECT_EQ(m_prompts->messages[0].text, c.message);
         EXPECT_FALSE(Results().IsWindowVisible()) << "no window of empty rows";
         EXPECT_FALSE(g_resultRecordset.IsOpen());
         EXPECT_EQ(m_dialog->Editor().GetWindowText(), failing);
@@ -310,8 +325,8 @@ TEST_F(RunQueryTest, ALockedDatabaseShowsTheWaitCursorAndKeepsTheWindowAlive) {
             ++ticksWithWaitCursor;
         }
         // Taken by the wait: it neither types into the editor nor closes a window.
-        QTest::keyClick(Editor(), Qt::Key_Escape);
         QTest::keyClick(Editor(), Qt::Key_X);
+        m_dialog->GetSafeHwnd()->close();
     });
     watch.start(static_cast<int>(LongCall::kMoment.count()) * 2);
     {
@@ -327,6 +342,64 @@ TEST_F(RunQueryTest, ALockedDatabaseShowsTheWaitCursorAndKeepsTheWindowAlive) {
         << m_prompts->messages[0].text;
     EXPECT_EQ(m_dialog->Editor().GetWindowText(), "SELECT * FROM t");
     EXPECT_TRUE(m_dialog->GetSafeHwnd()->isVisible());
+}
+
+// The SQLite driver waiting for a lock takes no notice of SQLCancel: Esc lets the window go on
+// after a moment, closing the session, while the driver's call ends on its own.
+TEST_F(RunQueryTest, EscOnALockedDatabaseGivesTheCallUpAndClosesTheSession) {
+    const std::string path = m_odbc.NewPath(".db");
+    const std::string connect = IsolatedOdbc::SqliteConnect(path) + ";Timeout=5000";
+    SqlScript::Run(connect, {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (1), (2)"});
+    ConnectSqlite(connect);
+    CDatabase locker;
+    ASSERT_TRUE(locker.OpenEx(connect.c_str()));
+    OdbcHandle lockStatement;
+    ASSERT_TRUE(SQL_SUCCEEDED(lockStatement.Allocate(SQL_HANDLE_STMT, locker.GetConnection())));
+    SQLCHAR begin[] = "BEGIN EXCLUSIVE";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(lockStatement.Get(), begin, SQL_NTS)));
+
+    int escapes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (LongCall::InProgress() && QApplication::overrideCursor() != nullptr) {
+            ++escapes;
+            QTest::keyClick(Editor(), Qt::Key_Escape);
+        }
+    });
+    watch.start(static_cast<int>(LongCall::kMoment.count()));
+    {
+        HangGuard guard("Esc on a locked database", std::chrono::seconds(15));
+        Run("DELETE FROM t");
+    }
+    watch.stop();
+    EXPECT_GE(escapes, 1);
+    EXPECT_EQ(LongCall::AbandonedRunning(), 1) << "the window went on before the driver's call";
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"The database did not answer; the connection was closed."});
+    EXPECT_FALSE(g_database.IsOpen());
+    EXPECT_FALSE(g_resultRecordset.IsOpen());
+    EXPECT_NE(m_dialog->GetWindowText().find("disconected"), std::string::npos);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(m_dialog->Editor().GetWindowText(), "DELETE FROM t");
+
+    // The window works while the given-up call waits: another database runs.
+    m_prompts->messages.clear();
+    ConnectSqlite(SqliteWithTwoTables());
+    Run("SELECT * FROM u");
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(Grid().CurrentRowCount(), 4u);
+
+    // While the lock is held the call ends with the driver's "locked", freeing its handles on
+    // its own thread (the sanitizers watch); nothing was deleted.
+    {
+        HangGuard guard("the given-up call's end", std::chrono::seconds(60));
+        while (LongCall::AbandonedRunning() != 0) {
+            QTest::qWait(50);
+        }
+    }
+    SQLCHAR rollback[] = "ROLLBACK";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(lockStatement.Get(), rollback, SQL_NTS)));
+    EXPECT_EQ(SqlScript::Query(connect, "SELECT COUNT(*) FROM t")[0][0], "2");
 }
 
 // Run says why it runs nothing: no database, or a text of blanks, semicolons and comments alone.

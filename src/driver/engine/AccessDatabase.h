@@ -42,6 +42,25 @@ class AccessDatabase {
     // translates (one that does not is left out, as from Schema()), in the file's order.
     virtual const std::vector<TableInfo>& Tables() const = 0;
     virtual const std::string& Path() const = 0;
+
+    // Marks one step of a statement on Sql() (one sqlite3_step) while it lives: the cursors that
+    // start in it check the file for changes once between them rather than once each.
+    class StepScope {
+      public:
+        explicit StepScope(AccessDatabase& database) : m_database(database) {
+            m_database.BeginStep();
+        }
+        ~StepScope() { m_database.EndStep(); }
+        StepScope(const StepScope&) = delete;
+        StepScope& operator=(const StepScope&) = delete;
+
+      private:
+        AccessDatabase& m_database;
+    };
+
+  protected:
+    virtual void BeginStep() = 0;
+    virtual void EndStep() = 0;
 };
 
 }  // namespace quillmar::driver

@@ -211,6 +211,26 @@ void AccessFile::CheckUnchanged() const {
     if (!same) {
         throw DriverError("HY000", "the file " + m_path + " changed since it was opened");
     }
+    m_checkedInStep = m_stepDepth > 0;
+}
+
+void AccessFile::CheckUnchangedOncePerStep() const {
+    if (m_stepDepth > 0 && m_checkedInStep) {
+        return;
+    }
+    CheckUnchanged();
+}
+
+void AccessFile::BeginStep() {
+    if (m_stepDepth++ == 0) {
+        m_checkedInStep = false;
+    }
+}
+
+void AccessFile::EndStep() {
+    if (m_stepDepth > 0 && --m_stepDepth == 0) {
+        m_checkedInStep = false;
+    }
 }
 
 void AccessFile::ThrowDamaged(const std::string& what) const {

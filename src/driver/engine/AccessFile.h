@@ -45,6 +45,12 @@ class AccessFile {
     // Throws DriverError HY000 "the file <path> changed since it was opened" when its size or
     // modification time differ from those at open, or when the path no longer names it.
     void CheckUnchanged() const;
+    // CheckUnchanged for a cursor that starts: within a marked step (BeginStep), none when the
+    // file was checked already in that step, so that the cursors one step starts share one check.
+    void CheckUnchangedOncePerStep() const;
+    // Mark one step of a statement, from its start to its end (they nest).
+    void BeginStep();
+    void EndStep();
     // Throws DriverError HY000 "damaged file: <path>: <what>".
     [[noreturn]] void ThrowDamaged(const std::string& what) const;
 
@@ -57,6 +63,8 @@ class AccessFile {
     std::size_t m_pageSize = 4096;
     std::uint64_t m_size = 0;
     struct stat m_status {};
+    mutable int m_stepDepth = 0;
+    mutable bool m_checkedInStep = false;
 };
 
 }  // namespace quillmar::driver

@@ -17,7 +17,7 @@ void AccessVirtualCursor::Filter(int plan, sqlite3_value* key) {
     m_nextPosition = 0;
     m_reader->Rewind();
     const AccessFile& file = *m_table.Source().file;
-    file.CheckUnchanged();
+    file.CheckUnchangedOncePerStep();
     const int how = plan & 0xff;
     m_scanning = how == AccessVirtualTable::kFullScan || !key;
     if (m_scanning) {

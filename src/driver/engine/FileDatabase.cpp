@@ -240,8 +240,12 @@ void FileDatabase::ReadTables(std::vector<std::string>& querySql) {
 
 void FileDatabase::OpenConnection() {
     sqlite3* db = nullptr;
-    const int opened =
-        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, m_vfs.Name());
+    // One thread at a time uses the connection (the driver's calls on one connection come in turn;
+    // SQLCancel's sqlite3_interrupt is safe from any thread), so it goes without SQLite's mutex,
+    // which every step and every value read would take.
+    const int opened = sqlite3_open_v2(
+        ":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        m_vfs.Name());
     m_db.reset(db);
     if (opened != SQLITE_OK) {
         throw DriverError("HY000", std::string("Cannot start the SQL engine: ") +

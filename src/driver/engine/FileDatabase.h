@@ -29,6 +29,10 @@ class FileDatabase : public AccessDatabase {
     const std::vector<TableInfo>& Tables() const override;
     const std::string& Path() const override { return m_file.Path(); }
 
+  protected:
+    void BeginStep() override { m_file.BeginStep(); }
+    void EndStep() override { m_file.EndStep(); }
+
   private:
     void ReadTables(std::vector<std::string>& querySql);
     std::map<unsigned, std::string> ReadSelectQueries() const;

@@ -33,6 +33,33 @@ struct GFreeString {
     ~GFreeString() { g_free(text); }
 };
 
+// The first bit set in a bitmap of `size` bytes (bit 0 the lowest of the first byte) at or after
+// bit `from`; `size` * 8 when there is none. Looks at eight bytes at a time.
+std::uint64_t FirstSetBit(const unsigned char* bytes, std::size_t size, std::uint64_t from) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
+    std::uint64_t bit = from;
+    if (bit < bits && bit % 8 != 0) {
+        const unsigned rest = bytes[bit / 8] >> (bit % 8);
+        if (rest != 0) {
+            return bit + static_cast<unsigned>(std::countr_zero(rest));
+        }
+        bit += 8 - bit % 8;
+    }
+    for (; bit + 64 <= bits; bit += 64) {
+        const auto word = Read<std::uint64_t>(bytes + bit / 8);
+        if (word != 0) {
+            return bit + static_cast<unsigned>(std::countr_zero(word));
+        }
+    }
+    for (; bit < bits; bit += 8) {
+        const unsigned byte = bytes[bit / 8];
+        if (byte != 0) {
+            return bit + static_cast<unsigned>(std::countr_zero(byte));
+        }
+    }
+    return bits;
+}
+
 // The significant digits of a decimal text ("-0012.3400" has 4).
 int SignificantDigits(const char* text) {
     int digits = 0;
@@ -195,17 +222,9 @@ std::uint32_t TableRowReader::NextMappedPage() {
             return 0;
         }
         const std::uint64_t first = Read<std::uint32_t>(map + 1);
-        const std::uint64_t bits = (mapSize - 5) * 8;
-        std::uint64_t bit = m_page != 0 && m_page >= first ? m_page - first + 1 : 0;
-        while (bit < bits) {
-            const unsigned byte = map[5 + bit / 8] >> (bit % 8);
-            if (byte == 0) {
-                bit += 8 - bit % 8;  // no page in the rest of this byte
-                continue;
-            }
-            return CheckedPage(first + bit + static_cast<unsigned>(std::countr_zero(byte)));
-        }
-        return 0;
+        const std::uint64_t from = m_page != 0 && m_page >= first ? m_page - first + 1 : 0;
+        const std::uint64_t bit = FirstSetBit(map + 5, mapSize - 5, from);
+        return bit < (mapSize - 5) * 8 ? CheckedPage(first + bit) : 0;
     }
     // Each entry names a map page whose bitmap (after 4 bytes) covers the next run of pages.
     const std::uint64_t bitsPerMapPage = (m_file.PageSize() - 4) * 8;
@@ -226,15 +245,10 @@ std::uint32_t TableRowReader::NextMappedPage() {
             m_mapBits.assign(m_handle->alt_pg_buf + 4, m_handle->alt_pg_buf + m_file.PageSize());
             m_mapIndex = static_cast<std::int64_t>(index);
         }
-        std::uint64_t bit = index == start / bitsPerMapPage ? start % bitsPerMapPage : 0;
-        while (bit < bitsPerMapPage) {
-            const unsigned byte = m_mapBits[bit / 8] >> (bit % 8);
-            if (byte == 0) {
-                bit += 8 - bit % 8;
-                continue;
-            }
-            return CheckedPage(index * bitsPerMapPage + bit +
-                               static_cast<unsigned>(std::countr_zero(byte)));
+        const std::uint64_t from = index == start / bitsPerMapPage ? start % bitsPerMapPage : 0;
+        const std::uint64_t bit = FirstSetBit(m_mapBits.data(), m_mapBits.size(), from);
+        if (bit < bitsPerMapPage) {
+            return CheckedPage(index * bitsPerMapPage + bit);
         }
     }
     return 0;

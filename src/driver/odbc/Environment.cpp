@@ -14,8 +14,10 @@ struct Environments {
     std::vector<std::unique_ptr<Environment>> all;
 };
 
+// Lives until the process ends and is never destroyed: an application may free its handles from
+// its own exit-time destructors, which run after this library's static objects would be gone.
 Environments& Live() {
-    static Environments environments;
+    static Environments& environments = *new Environments;
     return environments;
 }
 

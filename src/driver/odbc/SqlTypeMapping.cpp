@@ -95,7 +95,7 @@ SqlTypeDescription SqlTypeMapping::Describe(const ColumnType& type) {
                  SQL_C_BINARY};
             break;
         case AccessType::Guid:
-            d = {SQL_GUID, 36, 0, sizeof(SQLGUID), 38, 0, false, false, "GUID", SQL_C_GUID};
+            d = {SQL_GUID, 36, 0, sizeof(SQLGUID), 36, 0, false, false, "GUID", SQL_C_GUID};
             break;
         case AccessType::Text:
         case AccessType::Unknown: {

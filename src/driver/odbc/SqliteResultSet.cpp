@@ -1,5 +1,6 @@
 #include "driver/odbc/SqliteResultSet.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -15,22 +16,23 @@ bool Contains(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statement,
+SqliteResultSet::SqliteResultSet(AccessDatabase& database, SharedTranslation translation,
                                  QueryGuard& guard, StatementCache& cache)
     : m_database(database),
       m_guard(guard),
       m_cache(cache),
-      m_sql(std::move(statement.sql)),
-      m_statement(cache.Take(m_sql)),
-      m_columns(std::move(statement.columns)) {
+      m_translation(std::move(translation)),
+      m_statement(cache.Take(m_translation->sql)),
+      m_columns(&m_translation->columns) {
     m_guard.Start();
     if (!m_statement) {
+        const std::string& sql = m_translation->sql;
         sqlite3_stmt* prepared = nullptr;
-        const int code = sqlite3_prepare_v2(m_database, m_sql.c_str(),
-                                            static_cast<int>(m_sql.size()), &prepared, nullptr);
+        const int code = sqlite3_prepare_v2(m_database.Sql(), sql.c_str(),
+                                            static_cast<int>(sql.size()), &prepared, nullptr);
         m_statement.reset(prepared);
         if (code != SQLITE_OK) {
-            throw ErrorOf(m_database, code, m_guard);
+            throw ErrorOf(m_database.Sql(), code, m_guard);
         }
     }
     if (m_statement == nullptr) {
@@ -38,10 +40,10 @@ SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statemen
     }
     // The translator names every result column; a statement SQLite reads otherwise is a fault
     // that would misplace every value, so it is refused rather than fetched.
-    if (static_cast<std::size_t>(sqlite3_column_count(m_statement.get())) != m_columns.size()) {
+    if (static_cast<std::size_t>(sqlite3_column_count(m_statement.get())) != m_columns->size()) {
         throw DriverError("HY000", "The translated statement has " +
                                        std::to_string(sqlite3_column_count(m_statement.get())) +
-                                       " columns where " + std::to_string(m_columns.size()) +
+                                       " columns where " + std::to_string(m_columns->size()) +
                                        " were expected");
     }
     m_firstRowPending = Step();
@@ -49,7 +51,7 @@ SqliteResultSet::SqliteResultSet(sqlite3* database, TranslatedStatement statemen
 }
 
 SqliteResultSet::~SqliteResultSet() {
-    m_cache.Keep(m_sql, std::move(m_statement));
+    m_cache.Keep(m_translation, std::move(m_statement));
 }
 
 bool SqliteResultSet::Step() {
@@ -57,6 +59,7 @@ bool SqliteResultSet::Step() {
         return false;
     }
     m_guard.Start();
+    const AccessDatabase::StepScope step(m_database);
     const int code = sqlite3_step(m_statement.get());
     if (code == SQLITE_ROW) {
         return true;
@@ -65,12 +68,20 @@ bool SqliteResultSet::Step() {
     if (code == SQLITE_DONE) {
         return false;
     }
-    throw ErrorOf(m_database, code, m_guard);
+    throw ErrorOf(m_database.Sql(), code, m_guard);
 }
 
 void SqliteResultSet::ResolveUnknownTypes() {
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        ColumnType& type = m_columns[i].type;
+    const auto unknown = [](const ResultColumn& column) {
+        return column.type.type == AccessType::Unknown;
+    };
+    if (std::none_of(m_columns->begin(), m_columns->end(), unknown)) {
+        return;
+    }
+    m_resolvedColumns = *m_columns;
+    m_columns = &m_resolvedColumns;
+    for (std::size_t i = 0; i < m_resolvedColumns.size(); ++i) {
+        ColumnType& type = m_resolvedColumns[i].type;
         if (type.type != AccessType::Unknown) {
             continue;
         }
@@ -108,34 +119,33 @@ bool SqliteResultSet::Next() {
 
 CellValue SqliteResultSet::Value(std::size_t column) const {
     CellValue value;
-    if (!m_hasRow || column >= m_columns.size()) {
+    if (!m_hasRow || column >= m_columns->size()) {
         return value;
     }
-    sqlite3_stmt* statement = m_statement.get();
-    const int index = static_cast<int>(column);
-    switch (sqlite3_column_type(statement, index)) {
+    // The row's value itself, read with the value interfaces: one call into the statement rather
+    // than one for its type and another for its content (the connection has no mutex to take).
+    sqlite3_value* held = sqlite3_column_value(m_statement.get(), static_cast<int>(column));
+    switch (sqlite3_value_type(held)) {
         case SQLITE_INTEGER:
             value.storage = CellValue::Storage::Integer;
-            value.integer = sqlite3_column_int64(statement, index);
+            value.integer = sqlite3_value_int64(held);
             break;
         case SQLITE_FLOAT:
             value.storage = CellValue::Storage::Real;
-            value.real = sqlite3_column_double(statement, index);
+            value.real = sqlite3_value_double(held);
             break;
         case SQLITE_TEXT: {
             value.storage = CellValue::Storage::Text;
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-            value.bytes =
-                std::string_view(text != nullptr ? text : "",
-                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(held));
+            value.bytes = std::string_view(text != nullptr ? text : "",
+                                           static_cast<std::size_t>(sqlite3_value_bytes(held)));
             break;
         }
         case SQLITE_BLOB: {
             value.storage = CellValue::Storage::Blob;
-            const auto* blob = static_cast<const char*>(sqlite3_column_blob(statement, index));
-            value.bytes =
-                std::string_view(blob != nullptr ? blob : "",
-                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+            const auto* blob = static_cast<const char*>(sqlite3_value_blob(held));
+            value.bytes = std::string_view(blob != nullptr ? blob : "",
+                                           static_cast<std::size_t>(sqlite3_value_bytes(held)));
             break;
         }
         default:

@@ -107,9 +107,8 @@ void Statement::Execute() {
     AccessDatabase& database = m_connection.Database();
     QueryGuard& guard = m_connection.Guard();
     StatementCache& cache = m_connection.Cache();
-    SetResult(Running([&] {
-        return std::make_unique<SqliteResultSet>(database.Sql(), *m_prepared, guard, cache);
-    }));
+    SetResult(Running(
+        [&] { return std::make_unique<SqliteResultSet>(database, m_prepared, guard, cache); }));
 }
 
 void Statement::ExecuteDirect(const std::string& accessSql) {

@@ -6,13 +6,13 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "driver/odbc/AttributeValue.h"
 #include "driver/odbc/Descriptor.h"
 #include "driver/odbc/OdbcHandle.h"
 #include "driver/odbc/ResultSet.h"
+#include "driver/odbc/StatementCache.h"
 #include "driver/odbc/ValueConversion.h"
 
 namespace quillmar::driver {
@@ -84,7 +84,7 @@ class Statement : public OdbcHandle {
     std::unique_ptr<Descriptor> m_appParameter;
     std::unique_ptr<Descriptor> m_impParameter;
 
-    std::optional<TranslatedStatement> m_prepared;
+    SharedTranslation m_prepared;
     std::unique_ptr<ResultSet> m_result;
     bool m_onRow = false;
     SQLULEN m_rowsFetched = 0;

@@ -4,15 +4,16 @@
 
 namespace quillmar::driver {
 
-TranslatedStatement StatementCache::Translate(const std::string& accessSql,
-                                              const SchemaLookup& schema) {
+SharedTranslation StatementCache::Translate(const std::string& accessSql,
+                                            const SchemaLookup& schema) {
     const auto kept = std::find_if(m_translations.begin(), m_translations.end(),
                                    [&](const auto& entry) { return entry.first == accessSql; });
     if (kept != m_translations.end()) {
         m_translations.splice(m_translations.begin(), m_translations, kept);
         return m_translations.front().second;
     }
-    TranslatedStatement translated = TranslateAccessSql(accessSql, schema);
+    SharedTranslation translated =
+        std::make_shared<const TranslatedStatement>(TranslateAccessSql(accessSql, schema));
     m_translations.emplace_front(accessSql, translated);
     if (m_translations.size() > kMaxTranslations) {
         m_translations.pop_back();
@@ -22,7 +23,7 @@ TranslatedStatement StatementCache::Translate(const std::string& accessSql,
 
 StatementPtr StatementCache::Take(const std::string& sql) {
     const auto kept = std::find_if(m_statements.begin(), m_statements.end(),
-                                   [&](const auto& entry) { return entry.first == sql; });
+                                   [&](const auto& entry) { return entry.first->sql == sql; });
     if (kept == m_statements.end()) {
         return nullptr;
     }
@@ -31,14 +32,14 @@ StatementPtr StatementCache::Take(const std::string& sql) {
     return statement;
 }
 
-void StatementCache::Keep(const std::string& sql, StatementPtr statement) {
+void StatementCache::Keep(const SharedTranslation& translation, StatementPtr statement) {
     if (!statement) {
         return;
     }
     // The reset closes the statement's cursors; its code repeats the last step's, known already.
     sqlite3_reset(statement.get());
     sqlite3_clear_bindings(statement.get());
-    m_statements.emplace_front(sql, std::move(statement));
+    m_statements.emplace_front(translation, std::move(statement));
     if (m_statements.size() > kMaxStatements) {
         m_statements.pop_back();
     }

@@ -1,6 +1,7 @@
 #include "driver/odbc/ValueConversion.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -110,36 +111,124 @@ Number NumberOf(const CellValue& value, const ColumnType& type) {
     return number;
 }
 
-std::string FormatFixed(double value, int decimals) {
-    char buffer[400];
-    const int written = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer, static_cast<std::size_t>(std::max(written, 0)));
-    // A negative value that rounds to zero shows as zero.
-    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
-        text.erase(0, 1);
+// Room for the text of any number: a Double near its largest with 28 decimals, and a sign.
+using NumberText = std::array<char, 400>;
+
+std::string_view Written(const NumberText& buffer, const std::to_chars_result& result) {
+    return std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+}
+
+std::string_view IntegerText(std::int64_t value, NumberText& buffer) {
+    return Written(buffer, std::to_chars(buffer.data(), buffer.data() + buffer.size(), value));
+}
+
+// printf's "%.*f" digits of a value with at most four decimals, from the value scaled to an
+// integer: exact while the value is below 1e9 (the scaled product is then off by less than 0.002)
+// and the product lies within 0.25 of that integer, far from a rounding tie. nullopt otherwise.
+std::optional<std::string_view> FixedFromScaled(double value, int decimals, NumberText& buffer) {
+    static constexpr std::int64_t kScales[] = {1, 10, 100, 1000, 10000};
+    if (decimals < 0 || decimals > 4 || !(std::fabs(value) < 1e9)) {
+        return std::nullopt;
+    }
+    const std::int64_t scale = kScales[decimals];
+    const double product = value * static_cast<double>(scale);
+    const double nearest = std::nearbyint(product);
+    if (std::fabs(product - nearest) > 0.25) {
+        return std::nullopt;
+    }
+    const auto scaled = static_cast<std::int64_t>(nearest);
+    const std::int64_t magnitude = scaled < 0 ? -scaled : scaled;
+    char* out = buffer.data();
+    if (scaled < 0) {
+        *out++ = '-';
+    }
+    out = std::to_chars(out, buffer.data() + buffer.size(), magnitude / scale).ptr;
+    if (decimals > 0) {
+        *out++ = '.';
+        std::int64_t fraction = magnitude % scale;
+        for (int i = decimals - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += decimals;
+    }
+    return std::string_view(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+}
+
+// As printf's "%.*f" writes it (to_chars with a precision rounds as printf does), except that a
+// negative value that rounds to zero shows as zero.
+std::string_view FormatFixed(double value, int decimals, NumberText& buffer) {
+    if (const auto scaled = FixedFromScaled(value, decimals, buffer)) {
+        return *scaled;
+    }
+    std::string_view text =
+        Written(buffer, std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals));
+    if (!text.empty() && text.front() == '-' &&
+        text.find_first_not_of("-0.") == std::string_view::npos) {
+        text.remove_prefix(1);
     }
     return text;
 }
 
+std::string FormatFixed(double value, int decimals) {
+    NumberText buffer;
+    return std::string(FormatFixed(value, decimals, buffer));
+}
+
+std::string_view ShortestDouble(double value, NumberText& buffer) {
+    return Written(buffer, std::to_chars(buffer.data(), buffer.data() + buffer.size(), value));
+}
+
 std::string ShortestDouble(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    NumberText buffer;
+    return std::string(ShortestDouble(value, buffer));
 }
 
-std::string SignificantDigits(double value, int digits) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    return std::string(buffer, result.ptr);
+// As printf's "%.*g" writes it. A whole number of fewer digits than asked for is written as the
+// integer it is (zero keeps its sign), which is what "%g" gives it, without the general formatter.
+std::string_view SignificantDigits(double value, int digits, NumberText& buffer) {
+    if (value == 0) {
+        return std::signbit(value) ? "-0" : "0";
+    }
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (digits >= 0 && digits < static_cast<int>(std::size(kPowers)) &&
+        std::fabs(value) < kPowers[digits] && value == std::trunc(value)) {
+        return IntegerText(static_cast<std::int64_t>(value), buffer);
+    }
+    return Written(buffer, std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::general, digits));
 }
 
-std::string DateText(double oleDate) {
+// Writes `value` with `width` digits at least, zeros in front; answers the end.
+char* PutDigits(char* out, int value, int width) {
+    char digits[12];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    const auto length = static_cast<int>(result.ptr - digits);
+    for (int i = length; i < width; ++i) {
+        *out++ = '0';
+    }
+    return std::copy(digits, result.ptr, out);
+}
+
+// "yyyy-mm-dd hh:mm:ss".
+std::string_view DateText(double oleDate, NumberText& buffer) {
     const DateTimeParts parts = OleDate::ToParts(oleDate);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", parts.year, parts.month,
-                  parts.day, parts.hour, parts.minute, parts.second);
-    return buffer;
+    if (parts.year < 0) {
+        const int written =
+            std::snprintf(buffer.data(), buffer.size(), "%04d-%02d-%02d %02d:%02d:%02d", parts.year,
+                          parts.month, parts.day, parts.hour, parts.minute, parts.second);
+        return std::string_view(buffer.data(), static_cast<std::size_t>(std::max(written, 0)));
+    }
+    char* out = PutDigits(buffer.data(), parts.year, 4);
+    const int rest[] = {parts.month, parts.day, parts.hour, parts.minute, parts.second};
+    const char separators[] = {'-', '-', ' ', ':', ':'};
+    for (std::size_t i = 0; i < std::size(rest); ++i) {
+        *out++ = separators[i];
+        out = PutDigits(out, rest[i], 2);
+    }
+    return std::string_view(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
 }
 
 std::string HexText(std::string_view bytes) {
@@ -152,6 +241,47 @@ std::string HexText(std::string_view bytes) {
         text.push_back(kDigits[b & 0x0F]);
     }
     return text;
+}
+
+// The text of a value that is no blob, as ValueConversion::Text gives it: the held text itself, or
+// the number written into `buffer`.
+// A GUID without the braces it is held in: ODBC's 36 characters.
+std::string_view Unbraced(std::string_view text) {
+    return text.size() == 38 && text.front() == '{' && text.back() == '}' ? text.substr(1, 36)
+                                                                          : text;
+}
+
+std::string_view TextOf(const CellValue& value, const ColumnType& type, NumberText& buffer) {
+    switch (value.storage) {
+        case CellValue::Storage::Null:
+        case CellValue::Storage::Blob:
+            return std::string_view();
+        case CellValue::Storage::Text:
+            return type.type == AccessType::Guid ? Unbraced(value.bytes)
+                                                 : std::string_view(value.bytes);
+        case CellValue::Storage::Integer:
+        case CellValue::Storage::Real:
+            break;
+    }
+    const double real =
+        value.storage == CellValue::Storage::Real ? value.real : static_cast<double>(value.integer);
+    switch (type.type) {
+        case AccessType::Boolean:
+            return real != 0 ? "1" : "0";
+        case AccessType::Currency:
+            return FormatFixed(real, 4, buffer);
+        case AccessType::Numeric:
+            return value.storage == CellValue::Storage::Integer && type.scale == 0
+                       ? IntegerText(value.integer, buffer)
+                       : FormatFixed(real, std::clamp(type.scale, 0, 28), buffer);
+        case AccessType::Single:
+            return SignificantDigits(static_cast<double>(static_cast<float>(real)), 8, buffer);
+        case AccessType::DateTime:
+            return DateText(real, buffer);
+        default:
+            return value.storage == CellValue::Storage::Integer ? IntegerText(value.integer, buffer)
+                                                                : ShortestDouble(real, buffer);
+    }
 }
 
 std::optional<double> OleDateOf(const CellValue& value) {
@@ -343,10 +473,7 @@ SQLRETURN WriteDateTime(const CellValue& value, const ConversionTarget& target,
 }
 
 SQLRETURN WriteGuid(const CellValue& value, const ConversionTarget& target) {
-    std::string_view text = Trimmed(value.bytes);
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
-        text = text.substr(1, 36);
-    }
+    const std::string_view text = Unbraced(Trimmed(value.bytes));
     std::string hex;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
@@ -379,7 +506,9 @@ SQLRETURN WriteGuid(const CellValue& value, const ConversionTarget& target) {
 }
 
 // Character and binary targets: the bytes from where earlier pieces ended, cut to the buffer.
-SQLRETURN WritePieces(std::string_view all, std::size_t terminator, bool wholeOrNothing,
+// What does not fit is cut (01004) when `mayCut()` allows it, else refused (22003).
+template <typename MayCut>
+SQLRETURN WritePieces(std::string_view all, std::size_t terminator, MayCut&& mayCut,
                       const ConversionTarget& target, PieceState* pieces,
                       Diagnostics& diagnostics) {
     std::size_t start = 0;
@@ -390,22 +519,22 @@ SQLRETURN WritePieces(std::string_view all, std::size_t terminator, bool wholeOr
         start = pieces->offset;
     }
     const std::size_t remaining = all.size() - start;
-    const std::size_t room = target.buffer != nullptr && target.capacity > 0 &&
-                                     static_cast<std::size_t>(target.capacity) >= terminator
-                                 ? static_cast<std::size_t>(target.capacity) - terminator
-                                 : 0;
+    const bool writable = target.buffer != nullptr && target.capacity > 0 &&
+                          static_cast<std::size_t>(target.capacity) >= terminator;
+    const std::size_t room = writable ? static_cast<std::size_t>(target.capacity) - terminator : 0;
     std::size_t fits = std::min(remaining, room);
     if (terminator == 2) {
         fits &= ~std::size_t{1};
     }
-    if (fits < remaining && wholeOrNothing) {
+    if (fits < remaining && !mayCut()) {
         OutOfRange("the value needs " + std::to_string(remaining) + " bytes");
     }
-    if (target.buffer != nullptr && target.capacity > 0 &&
-        static_cast<std::size_t>(target.capacity) >= terminator) {
+    if (writable) {
         auto* out = static_cast<char*>(target.buffer);
         std::memcpy(out, all.data() + start, fits);
-        std::memset(out + fits, 0, terminator);
+        for (std::size_t i = 0; i < terminator; ++i) {
+            out[fits + i] = '\0';
+        }
     }
     SetLength(target, static_cast<SQLLEN>(remaining));
     if (pieces != nullptr) {
@@ -419,11 +548,24 @@ SQLRETURN WritePieces(std::string_view all, std::size_t terminator, bool wholeOr
     return SQL_SUCCESS;
 }
 
-std::string Utf16Bytes(std::string_view utf8) {
-    const std::u16string wide = WideText::FromUtf8(utf8);
-    std::string bytes(wide.size() * sizeof(SQLWCHAR), '\0');
-    std::memcpy(bytes.data(), wide.data(), bytes.size());
-    return bytes;
+// The UTF-16 of a UTF-8 text as bytes: an ASCII text that fits `narrow` is widened into it, any
+// other converted into `wide`.
+template <std::size_t N>
+std::string_view Utf16Bytes(std::string_view utf8, std::array<char16_t, N>& narrow,
+                            std::u16string& wide) {
+    const bool ascii = utf8.size() <= N && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x80;
+                       });
+    const char16_t* units = narrow.data();
+    std::size_t count = utf8.size();
+    if (ascii) {
+        std::copy(utf8.begin(), utf8.end(), narrow.begin());
+    } else {
+        wide = WideText::FromUtf8(utf8);
+        units = wide.data();
+        count = wide.size();
+    }
+    return std::string_view(reinterpret_cast<const char*>(units), count * sizeof(SQLWCHAR));
 }
 
 // Whether a number's text that does not fit may be cut (its fraction) rather than refused.
@@ -433,39 +575,32 @@ bool OnlyFractionCut(std::string_view text, SQLLEN capacity, std::size_t unit) {
     return capacity > 0 && (wholeDigits + 1) * unit <= static_cast<std::size_t>(capacity);
 }
 
+// A value's text to SQL_C_CHAR (UTF-8) or SQL_C_WCHAR (UTF-16). A number's text that does not
+// fit is refused, unless only its fraction is cut or it comes in pieces already.
+SQLRETURN WriteText(std::string_view text, bool isNumber, const ConversionTarget& target,
+                    PieceState* pieces, Diagnostics& diagnostics) {
+    const std::size_t unit = target.cType == SQL_C_WCHAR ? 2 : 1;
+    const bool started = pieces != nullptr && pieces->started;
+    const auto mayCut = [&] {
+        return !isNumber || started || target.buffer == nullptr ||
+               OnlyFractionCut(text, target.capacity, unit);
+    };
+    if (target.cType == SQL_C_WCHAR) {
+        std::array<char16_t, 256> narrow;
+        std::u16string wide;
+        return WritePieces(Utf16Bytes(text, narrow, wide), 2, mayCut, target, pieces, diagnostics);
+    }
+    return WritePieces(text, 1, mayCut, target, pieces, diagnostics);
+}
+
 }  // namespace
 
 std::string ValueConversion::Text(const CellValue& value, const ColumnType& type) {
-    switch (value.storage) {
-        case CellValue::Storage::Null:
-            return std::string();
-        case CellValue::Storage::Blob:
-            return HexText(value.bytes);
-        case CellValue::Storage::Text:
-            return std::string(value.bytes);
-        case CellValue::Storage::Integer:
-        case CellValue::Storage::Real:
-            break;
+    if (value.storage == CellValue::Storage::Blob) {
+        return HexText(value.bytes);
     }
-    const double real =
-        value.storage == CellValue::Storage::Real ? value.real : static_cast<double>(value.integer);
-    switch (type.type) {
-        case AccessType::Boolean:
-            return real != 0 ? "1" : "0";
-        case AccessType::Currency:
-            return FormatFixed(real, 4);
-        case AccessType::Numeric:
-            return value.storage == CellValue::Storage::Integer && type.scale == 0
-                       ? std::to_string(value.integer)
-                       : FormatFixed(real, std::clamp(type.scale, 0, 28));
-        case AccessType::Single:
-            return SignificantDigits(static_cast<double>(static_cast<float>(real)), 8);
-        case AccessType::DateTime:
-            return DateText(real);
-        default:
-            return value.storage == CellValue::Storage::Integer ? std::to_string(value.integer)
-                                                                : ShortestDouble(real);
-    }
+    NumberText buffer;
+    return std::string(TextOf(value, type, buffer));
 }
 
 std::size_t ValueConversion::FixedSize(SQLSMALLINT cType) {
@@ -543,24 +678,23 @@ SQLRETURN ValueConversion::Convert(const CellValue& value, const ColumnType& typ
     switch (target.cType) {
         case SQL_C_CHAR:
         case SQL_C_WCHAR: {
-            const bool numberSource =
-                IsNumericKind(type.type) && value.storage != CellValue::Storage::Text;
-            const std::string text = Text(value, type);
-            const std::size_t unit = target.cType == SQL_C_WCHAR ? 2 : 1;
-            const bool refuse = numberSource && (pieces == nullptr || !pieces->started) &&
-                                !OnlyFractionCut(text, target.capacity, unit) &&
-                                target.buffer != nullptr;
-            if (target.cType == SQL_C_WCHAR) {
-                return WritePieces(Utf16Bytes(text), 2, refuse, target, pieces, diagnostics);
+            if (value.storage == CellValue::Storage::Blob) {
+                return WriteText(HexText(value.bytes), false, target, pieces, diagnostics);
             }
-            return WritePieces(text, 1, refuse, target, pieces, diagnostics);
+            // Numbers are written into a buffer on the stack, held texts as they are.
+            NumberText buffer;
+            const bool isNumber =
+                IsNumericKind(type.type) && value.storage != CellValue::Storage::Text;
+            return WriteText(TextOf(value, type, buffer), isNumber, target, pieces, diagnostics);
         }
-        case SQL_C_BINARY:
+        case SQL_C_BINARY: {
+            const auto always = [] { return true; };
             if (value.storage == CellValue::Storage::Blob ||
                 value.storage == CellValue::Storage::Text) {
-                return WritePieces(value.bytes, 0, false, target, pieces, diagnostics);
+                return WritePieces(value.bytes, 0, always, target, pieces, diagnostics);
             }
-            return WritePieces(Text(value, type), 0, false, target, pieces, diagnostics);
+            return WritePieces(Text(value, type), 0, always, target, pieces, diagnostics);
+        }
         case SQL_C_STINYINT:
         case SQL_C_TINYINT:
             return WriteInteger<signed char>(NumberOf(value, type), target, diagnostics);

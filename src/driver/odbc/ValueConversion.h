@@ -38,7 +38,8 @@ class ValueConversion {
   public:
     // The value's text as Access shows it and mdb-export prints it: currency with four decimals,
     // Single to 8 significant digits, Double as its shortest exact form, Yes/No as 1 or 0, dates
-    // as "yyyy-mm-dd hh:mm:ss", binary values as hexadecimal digits.
+    // as "yyyy-mm-dd hh:mm:ss", binary values as hexadecimal digits, a GUID as ODBC writes it
+    // (36 characters, no braces).
     static std::string Text(const CellValue& value, const ColumnType& type);
 
     // Writes one value. With `pieces` (SQLGetData), a long character or binary value comes in

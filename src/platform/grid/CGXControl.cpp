@@ -125,10 +125,6 @@ void CGXControl::SetActive(BOOL active) {
     m_active = active;
 }
 
-void CGXControl::SetModified(BOOL modified) {
-    m_modified = modified;
-}
-
 void CGXControl::SetCurrentText(const CString& text) {
     m_text = text;
     if (!m_modified && text != m_loadedText) {

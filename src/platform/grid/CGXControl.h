@@ -49,7 +49,6 @@ class CGXControl {
     virtual BOOL IsActive() const { return m_active; }
     virtual void SetActive(BOOL active);
     virtual BOOL IsModified() const { return m_modified; }
-    virtual void SetModified(BOOL modified);
     virtual CString GetCurrentText() const { return m_text; }
     // Sets the text being edited (marks the value modified when it differs).
     virtual void SetCurrentText(const CString& text);

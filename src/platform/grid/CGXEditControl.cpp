@@ -168,10 +168,6 @@ size_t CGXEditControl::CaretPosition() const {
     return CharacterCount(m_text, 0, m_caret);
 }
 
-size_t CGXEditControl::AnchorPosition() const {
-    return CharacterCount(m_text, 0, m_anchor);
-}
-
 void CGXEditControl::SetSelection(size_t anchor, size_t caret) {
     m_anchor = ForwardBy(m_text, 0, anchor);
     MoveCaret(ForwardBy(m_text, 0, caret), TRUE);

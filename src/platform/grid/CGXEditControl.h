@@ -43,7 +43,6 @@ class CGXEditControl : public CGXControl {
     BOOL CanEdit() const;
     // The caret, and the other end of the selection (equal when nothing is selected).
     size_t CaretPosition() const;
-    size_t AnchorPosition() const;
     void SetSelection(size_t anchor, size_t caret);
     void SelectAll();
     CString SelectedText() const;

@@ -18,7 +18,6 @@ class CGXFont {
     CGXFont& SetFaceName(const CString& face);
 
     // Points.
-    BOOL HasSize() const { return m_size.has_value(); }
     double GetSize() const { return m_size.value_or(8.0); }
     CGXFont& SetSize(double points);
 
@@ -27,11 +26,9 @@ class CGXFont {
     int GetWeight() const { return m_weight.value_or(400); }
     CGXFont& SetWeight(int weight);
 
-    BOOL HasItalic() const { return m_italic.has_value(); }
     BOOL GetItalic() const { return m_italic.value_or(FALSE); }
     CGXFont& SetItalic(BOOL italic);
 
-    BOOL HasUnderline() const { return m_underline.has_value(); }
     BOOL GetUnderline() const { return m_underline.value_or(FALSE); }
     CGXFont& SetUnderline(BOOL underline);
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Msg.h"
@@ -471,7 +472,13 @@ class CGXGridCore {
     }
 
   private:
-    struct StyleCache;
+    // The current cell's composed style, kept while EnableCurrentCellStyleCache is on.
+    struct StyleCache {
+        BOOL valid = FALSE;
+        ROWCOL row = kNoRowCol;
+        ROWCOL column = kNoRowCol;
+        CGXStyle style;
+    };
     class MoveGuard;
     CGXGridParam& EnsureParam() const;
     void Invalidate(const RECT& rect, UINT flags);
@@ -487,6 +494,29 @@ class CGXGridCore {
     ROWCOL FirstScrollColumn() const;
     int FixedHeight() const;
     int FixedWidth() const;
+    // Rows and columns are one axis twice: the view's geometry is written once over an axis.
+    enum class Axis { Rows, Columns };
+    const CGXLineSizes& LineSizes(Axis axis) const;
+    ROWCOL LineCount(Axis axis);
+    void ReachLine(Axis axis, ROWCOL line);
+    ROWCOL FirstScrollLine(Axis axis) const;
+    // The first scrolling line in view (the top row or the left column).
+    ROWCOL FirstShownLine(Axis axis) const;
+    int ViewExtent(Axis axis) const;
+    // The extent of the headers and frozen lines, which do not scroll.
+    int FixedExtent(Axis axis) const;
+    // A line's start in the view's pixels.
+    std::int64_t LineStart(Axis axis, ROWCOL line) const;
+    std::vector<ROWCOL> VisibleLines(Axis axis);
+    ROWCOL LastVisibleLine(Axis axis, BOOL wholly);
+    // The largest first scrolling line that still fills the view.
+    ROWCOL LastFirstLine(Axis axis);
+    // The first scrolling line that shows the line wholly, the least scroll from where it is.
+    ROWCOL FirstLineShowing(Axis axis, ROWCOL line) const;
+    // The pixels of the view, start and end, that lines first..last cover.
+    std::pair<LONG, LONG> LineSpan(Axis axis, ROWCOL first, ROWCOL last) const;
+    // The line at a pixel offset of the view.
+    ROWCOL LineAtOffset(Axis axis, int offset) const;
     int ScrollRowsPerPage() const;
     BOOL FindTarget(int direction, ROWCOL count, ROWCOL& row, ROWCOL& column);
     BOOL FindFirstSelectable(ROWCOL& row, ROWCOL& column, BOOL backwards);
@@ -498,9 +528,9 @@ class CGXGridCore {
     void PaintCell(CGXPainter& painter, ROWCOL row, ROWCOL column, const RECT& rect,
                    const CGXStyle& style);
     void PaintGridLines(CGXPainter& painter, const RECT& rect, const CGXStyle& style);
-    RECT RangeRect(ROWCOL firstRow, ROWCOL lastRow, ROWCOL firstColumn, ROWCOL lastColumn);
-    std::int64_t RowTop(ROWCOL row) const;
-    std::int64_t ColumnLeft(ROWCOL column) const;
+    RECT RangeRect(ROWCOL firstRow, ROWCOL lastRow, ROWCOL firstColumn, ROWCOL lastColumn) const;
+    std::int64_t RowTop(ROWCOL row) const { return LineStart(Axis::Rows, row); }
+    std::int64_t ColumnLeft(ROWCOL column) const { return LineStart(Axis::Columns, column); }
     // Rows (columns FALSE) or columns inserted, removed or moved as one undoable command.
     BOOL InsertGridLines(BOOL columns, ROWCOL at, ROWCOL count, UINT flags, int commandType);
     BOOL RemoveGridLines(BOOL columns, ROWCOL first, ROWCOL last, UINT flags, int commandType);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/grid/CGXArchive.h"
-#include "platform/grid/LineRemap.h"
 
 CGXLineSizes::CGXLineSizes(int defaultSize) : m_defaultSize(std::max(defaultSize, 1)) {
     Rebuild();
@@ -72,6 +72,35 @@ void CGXLineSizes::SetSizes(ROWCOL first, ROWCOL last, int size) {
                   [](const Line& a, const Line& b) { return a.index < b.index; });
     }
     m_lines = std::move(kept);
+    Rebuild();
+}
+
+void CGXLineSizes::SetSizes(ROWCOL first, std::span<const int> sizes) {
+    if (sizes.empty()) {
+        return;
+    }
+    const ROWCOL last = first + static_cast<ROWCOL>(sizes.size() - 1);
+    std::vector<Line> merged;
+    merged.reserve(m_lines.size() + sizes.size());
+    auto kept = m_lines.begin();
+    for (; kept != m_lines.end() && kept->index < first; ++kept) {
+        merged.push_back(*kept);
+    }
+    for (ROWCOL line = first;; ++line) {
+        const int size = std::max(sizes[line - first], 0);
+        if (size != m_defaultSize) {
+            merged.push_back(Line{line, size});
+        }
+        if (line == last) {
+            break;
+        }
+    }
+    for (; kept != m_lines.end(); ++kept) {
+        if (kept->index > last) {
+            merged.push_back(*kept);
+        }
+    }
+    m_lines = std::move(merged);
     Rebuild();
 }
 
@@ -148,47 +177,32 @@ std::map<ROWCOL, int> ToMap(const Lines& lines) {
 
 }  // namespace
 
-void CGXLineSizes::InsertLines(ROWCOL line, ROWCOL count) {
+void CGXLineSizes::Remap(const LineMapping& mapping) {
     std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, InsertMapping(line, count));
+    RemapLines(sizes, mapping);
     m_lines.clear();
     for (const auto& [index, size] : sizes) {
         m_lines.push_back(Line{index, size});
     }
     Rebuild();
+}
+
+void CGXLineSizes::InsertLines(ROWCOL line, ROWCOL count) {
+    Remap(InsertMapping(line, count));
 }
 
 void CGXLineSizes::RemoveLines(ROWCOL first, ROWCOL last) {
-    if (first > last) {
-        return;
+    if (first <= last) {
+        Remap(RemoveMapping(first, last));
     }
-    std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, RemoveMapping(first, last));
-    m_lines.clear();
-    for (const auto& [index, size] : sizes) {
-        m_lines.push_back(Line{index, size});
-    }
-    Rebuild();
 }
 
 void CGXLineSizes::MoveLines(ROWCOL first, ROWCOL last, ROWCOL destination) {
-    std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, MoveMapping(first, last, destination));
-    m_lines.clear();
-    for (const auto& [index, size] : sizes) {
-        m_lines.push_back(Line{index, size});
-    }
-    Rebuild();
+    Remap(MoveMapping(first, last, destination));
 }
 
 void CGXLineSizes::ReorderLines(ROWCOL first, const std::vector<ROWCOL>& order) {
-    std::map<ROWCOL, int> sizes = ToMap(m_lines);
-    RemapLines(sizes, ReorderMapping(first, order));
-    m_lines.clear();
-    for (const auto& [index, size] : sizes) {
-        m_lines.push_back(Line{index, size});
-    }
-    Rebuild();
+    Remap(ReorderMapping(first, order));
 }
 
 void CGXLineSizes::Serialize(CGXArchive& archive) {

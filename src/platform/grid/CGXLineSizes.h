@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/grid/GridTypes.h"
+#include "platform/grid/LineRemap.h"
 
 class CGXArchive;
 
@@ -21,6 +23,8 @@ class CGXLineSizes {
     // Sets one line's size; the default size removes the line's entry.
     void SetSize(ROWCOL line, int size);
     void SetSizes(ROWCOL first, ROWCOL last, int size);
+    // Sets line first + i to sizes[i], rebuilding the positions once.
+    void SetSizes(ROWCOL first, std::span<const int> sizes);
     // Whether every line has the default size.
     BOOL AllDefault() const { return m_lines.empty(); }
     size_t CustomCount() const { return m_lines.size(); }
@@ -50,6 +54,8 @@ class CGXLineSizes {
         int size;
     };
     void Rebuild();
+    // The set sizes go to the lines the mapping gives; those of removed lines are dropped.
+    void Remap(const LineMapping& mapping);
 
     int m_defaultSize;
     // Sorted by index.

@@ -76,15 +76,6 @@ CGXRange CGXRange::Bounds(ROWCOL rowCount, ROWCOL columnCount) const {
     return CGXRange(firstRow, firstColumn, lastRow, lastColumn);
 }
 
-BOOL CGXRange::Intersects(const CGXRange& other, ROWCOL rowCount, ROWCOL columnCount) const {
-    CGXRange a = Bounds(rowCount, columnCount);
-    CGXRange b = other.Bounds(rowCount, columnCount);
-    if (!a.IsValid() || !b.IsValid()) {
-        return FALSE;
-    }
-    return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
-}
-
 bool CGXRange::operator==(const CGXRange& other) const {
     if (m_valid != other.m_valid || m_kind != other.m_kind) {
         return false;

@@ -19,7 +19,6 @@ class CGXRange {
     static CGXRange Columns(ROWCOL first, ROWCOL last);
     static CGXRange Table();
 
-    Kind GetKind() const { return m_kind; }
     BOOL IsCells() const { return m_kind == Kind::Cells; }
     BOOL IsRows() const { return m_kind == Kind::Rows; }
     BOOL IsColumns() const { return m_kind == Kind::Columns; }
@@ -40,7 +39,6 @@ class CGXRange {
     // The block of cells the range covers in a grid with these counts (bounds limited to them);
     // not valid when nothing of it lies inside.
     CGXRange Bounds(ROWCOL rowCount, ROWCOL columnCount) const;
-    BOOL Intersects(const CGXRange& other, ROWCOL rowCount, ROWCOL columnCount) const;
 
     bool operator==(const CGXRange& other) const;
 

@@ -12,16 +12,6 @@ BOOL CGXRangeList::AnyRows() const {
                        [](const CGXRange& range) { return range.IsRows(); });
 }
 
-BOOL CGXRangeList::AnyColumns() const {
-    return std::any_of(m_ranges.begin(), m_ranges.end(),
-                       [](const CGXRange& range) { return range.IsColumns(); });
-}
-
-BOOL CGXRangeList::AnyTable() const {
-    return std::any_of(m_ranges.begin(), m_ranges.end(),
-                       [](const CGXRange& range) { return range.IsTable(); });
-}
-
 BOOL CGXRangeList::AnyRowSelection() const {
     return std::any_of(m_ranges.begin(), m_ranges.end(), [](const CGXRange& range) {
         return range.IsRows() || range.IsTable() || (range.IsCells() && range.left == 0);

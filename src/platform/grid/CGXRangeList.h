@@ -18,8 +18,6 @@ class CGXRangeList {
 
     BOOL Contains(ROWCOL row, ROWCOL column) const;
     BOOL AnyRows() const;
-    BOOL AnyColumns() const;
-    BOOL AnyTable() const;
     // Some range is whole rows, the whole table, or a block that covers column 0.
     BOOL AnyRowSelection() const;
     // Some range is whole columns or the whole table.

@@ -25,11 +25,6 @@ CGXStyle& CGXStyle::SetValue(long long value) {
     return *this;
 }
 
-CGXStyle& CGXStyle::ClearValue() {
-    m_value.reset();
-    return *this;
-}
-
 CGXStyle& CGXStyle::SetValueType(int type) {
     m_valueType = type;
     return *this;
@@ -47,11 +42,6 @@ CGXStyle& CGXStyle::SetEnabled(BOOL enabled) {
 
 CGXStyle& CGXStyle::SetBaseStyle(WORD styleId) {
     m_baseStyle = styleId;
-    return *this;
-}
-
-CGXStyle& CGXStyle::ClearBaseStyle() {
-    m_baseStyle.reset();
     return *this;
 }
 
@@ -94,11 +84,6 @@ CGXPen CGXStyle::GetBorder(BorderSide side) const {
     return m_borders[side].value_or(CGXPen{PS_NULL, 1, RGB(0, 0, 0)});
 }
 
-CGXStyle& CGXStyle::SetBorder(BorderSide side, const CGXPen& pen) {
-    m_borders[side] = pen;
-    return *this;
-}
-
 CGXStyle& CGXStyle::SetBorders(const CGXPen& pen) {
     for (auto& border : m_borders) {
         border = pen;
@@ -122,11 +107,6 @@ const CString& CGXStyle::GetUserAttribute(WORD id) const {
 
 CGXStyle& CGXStyle::SetUserAttribute(WORD id, const CString& value) {
     m_userAttributes[id] = value;
-    return *this;
-}
-
-CGXStyle& CGXStyle::ClearUserAttribute(WORD id) {
-    m_userAttributes.erase(id);
     return *this;
 }
 

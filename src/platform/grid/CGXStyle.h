@@ -25,10 +25,8 @@ class CGXStyle {
     const CString& GetValue() const;
     CGXStyle& SetValue(const CString& value);
     CGXStyle& SetValue(long long value);
-    CGXStyle& ClearValue();
 
     // kValueString or kValueNumber: how the value compares when sorting.
-    BOOL HasValueType() const { return m_valueType.has_value(); }
     int GetValueType() const { return m_valueType.value_or(kValueString); }
     CGXStyle& SetValueType(int type);
 
@@ -45,28 +43,22 @@ class CGXStyle {
     BOOL HasBaseStyle() const { return m_baseStyle.has_value(); }
     WORD GetBaseStyle() const { return m_baseStyle.value_or(0); }
     CGXStyle& SetBaseStyle(WORD styleId);
-    CGXStyle& ClearBaseStyle();
 
     // The id of the cell control that draws and edits the cell.
-    BOOL HasControl() const { return m_control.has_value(); }
     WORD GetControl() const { return m_control.value_or(0); }
     CGXStyle& SetControl(WORD controlId);
 
     // Most characters the cell's value may take; 0 for no limit.
-    BOOL HasMaxLength() const { return m_maxLength.has_value(); }
     WORD GetMaxLength() const { return m_maxLength.value_or(0); }
     CGXStyle& SetMaxLength(WORD length);
 
     // Setting a font merges its set attributes over the font this style has already.
-    BOOL HasFont() const { return !m_font.IsEmpty(); }
     const CGXFont& GetFont() const { return m_font; }
     CGXStyle& SetFont(const CGXFont& font);
 
-    BOOL HasTextColor() const { return m_textColor.has_value(); }
     COLORREF GetTextColor() const { return m_textColor.value_or(RGB(0, 0, 0)); }
     CGXStyle& SetTextColor(COLORREF color);
 
-    BOOL HasInterior() const { return m_interior.has_value(); }
     CGXBrush GetInterior() const {
         return m_interior.value_or(CGXBrush::Solid(RGB(255, 255, 255)));
     }
@@ -74,18 +66,15 @@ class CGXStyle {
     CGXStyle& SetInterior(COLORREF color) { return SetInterior(CGXBrush::Solid(color)); }
 
     // kAlignLeft, kAlignCenter, kAlignRight.
-    BOOL HasHorizontalAlignment() const { return m_horizontalAlignment.has_value(); }
     int GetHorizontalAlignment() const { return m_horizontalAlignment.value_or(kAlignLeft); }
     CGXStyle& SetHorizontalAlignment(int alignment);
     // kAlignTop, kAlignMiddle, kAlignBottom.
-    BOOL HasVerticalAlignment() const { return m_verticalAlignment.has_value(); }
     int GetVerticalAlignment() const { return m_verticalAlignment.value_or(kAlignMiddle); }
     CGXStyle& SetVerticalAlignment(int alignment);
 
     // A border set on a side replaces the grid line there; a PS_NULL border draws no line.
     BOOL HasBorder(BorderSide side) const { return m_borders[side].has_value(); }
     CGXPen GetBorder(BorderSide side) const;
-    CGXStyle& SetBorder(BorderSide side, const CGXPen& pen);
     CGXStyle& SetBorders(const CGXPen& pen);
 
     // The 3-D frame of header cells: 0 none (the default look), 1 raised, 2 sunken.
@@ -98,8 +87,6 @@ class CGXStyle {
     // The attribute's text, or the empty text when it is not set.
     const CString& GetUserAttribute(WORD id) const;
     CGXStyle& SetUserAttribute(WORD id, const CString& value);
-    CGXStyle& ClearUserAttribute(WORD id);
-    const std::map<WORD, CString>& UserAttributes() const { return m_userAttributes; }
 
     // Merges another style into this one with a modify mode (kStyleOverride, kStyleApplyNew,
     // kStyleCopy, kStyleExclude, kStyleRemove).

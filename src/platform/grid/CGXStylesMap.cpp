@@ -113,10 +113,6 @@ BOOL CGXStylesMap::IsUserAttributeRegistered(WORD attributeId) const {
            m_userAttributes.end();
 }
 
-CString CGXStylesMap::UserAttributeName(WORD attributeId) const {
-    return IsUserAttributeRegistered(attributeId) ? GridKit::Text(attributeId) : CString();
-}
-
 void CGXStylesMap::Serialize(CGXArchive& archive) {
     if (archive.IsStoring()) {
         archive << static_cast<DWORD>(m_styles.size());

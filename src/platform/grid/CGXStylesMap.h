@@ -44,7 +44,6 @@ class CGXStylesMap {
     // texts.
     void RegisterUserAttribute(WORD attributeId);
     BOOL IsUserAttributeRegistered(WORD attributeId) const;
-    CString UserAttributeName(WORD attributeId) const;
 
     void Serialize(CGXArchive& archive);
 

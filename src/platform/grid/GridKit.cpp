@@ -76,12 +76,6 @@ BOOL GridKit::IsWindowClassRegistered(const CString& className) {
     return State().initialized && className == "GXWND";
 }
 
-CString GridKit::ClipboardFormatName() {
-    char name[32];
-    std::snprintf(name, sizeof(name), "Grid Styles %08x", static_cast<unsigned>(::getpid()));
-    return name;
-}
-
 void GridKit::SetGridLineSettings(int mode, int penStyle, BOOL borderlessHeaders) {
     State().gridLines = GridLineSettings{mode, penStyle, borderlessHeaders};
 }

@@ -15,8 +15,6 @@ class GridKit {
     static BOOL IsInitialized();
     // Whether a window class of the kit is known: "GXWND" once the kit is initialised.
     static BOOL IsWindowClassRegistered(const CString& className);
-    // "Grid Styles %08x" with the program's instance number.
-    static CString ClipboardFormatName();
 
     // The grid-line settings: mode 1 is the alternative grid-line mode; the pen style
     // (PS_SOLID, PS_DOT, ...) draws the grid lines; borderless headers (with mode 1) give the

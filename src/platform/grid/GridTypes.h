@@ -12,8 +12,6 @@ using ROWCOL = DWORD;
 inline constexpr ROWCOL kNoRowCol = 0xFFFFFFFF;
 // As a row or column argument: up to the end (the value -2 takes as unsigned).
 inline constexpr ROWCOL kUpToTheEnd = 0xFFFFFFFE;
-// As a record count: not known yet.
-inline constexpr ROWCOL kCountUnknown = 0x7FFFFFFF;
 
 // Directions of current-cell moves, searches and scrolling.
 inline constexpr int kMoveUp = 1;

@@ -63,6 +63,13 @@ inline LineMapping ReorderMapping(ROWCOL first, const std::vector<ROWCOL>& order
     };
 }
 
+// A line that goes with its line (a selection's anchor), or becomes kNoRowCol with it removed.
+inline void RemapAnchor(ROWCOL& anchor, const LineMapping& mapping) {
+    if (anchor != kNoRowCol) {
+        anchor = mapping(anchor).value_or(kNoRowCol);
+    }
+}
+
 // Moves the entries of a map keyed by line to their new lines.
 template <typename T>
 void RemapLines(std::map<ROWCOL, T>& entries, const LineMapping& mapping) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -547,3 +548,36 @@ TEST_F(AccessDatabaseTest, AFileCutShortDuringAScanFailsTheNextStepWithTheReason
 }
 
 }  // namespace
+
+// The cursors that one marked step starts share one check of the file, and every step that starts
+// a cursor checks again: the subquery looks its customer up by key on every row, with no scan that
+// ends (and checks the file at its end) in between.
+TEST_F(AccessDatabaseTest, AFileTouchedBeforeAMarkedStepThatStartsACursorFailsThatStep) {
+    AccessDatabase& database = Open("nwind.mdb");
+    const timespec opened = m_copies.back().mtime;
+    for (const int touchedAfterRows : {0, 1, 5}) {
+        SCOPED_TRACE(touchedAfterRows);
+        sqlite3_stmt* raw = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(database.Sql(),
+                                     "SELECT o.OrderID, (SELECT c.CompanyName FROM Customers AS c "
+                                     "WHERE c.CustomerID = o.CustomerID) FROM Orders AS o",
+                                     -1, &raw, nullptr),
+                  SQLITE_OK);
+        const Statement statement(raw);
+        auto step = [&] {
+            const AccessDatabase::StepScope marked(database);
+            return sqlite3_step(raw);
+        };
+        for (int row = 0; row < touchedAfterRows; ++row) {
+            ASSERT_EQ(step(), SQLITE_ROW);
+        }
+        const timespec touched[2] = {opened, {opened.tv_sec + 1, opened.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, database.Path().c_str(), touched, 0), 0);
+        EXPECT_EQ(step(), SQLITE_ERROR);
+        EXPECT_NE(std::string(sqlite3_errmsg(database.Sql())).find("changed since it was opened"),
+                  std::string::npos)
+            << sqlite3_errmsg(database.Sql());
+        const timespec restored[2] = {opened, opened};
+        ASSERT_EQ(::utimensat(AT_FDCWD, database.Path().c_str(), restored, 0), 0);
+    }
+}

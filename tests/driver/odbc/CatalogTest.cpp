@@ -67,6 +67,7 @@ TEST_F(CatalogTest, SavedSelectQueriesAreListedAsViews) {
     }
     EXPECT_EQ(Tables(nullptr, nullptr, "%Product List", nullptr),
               (std::vector<std::string>{"Current Product List|VIEW"}));
+    // "Orders Qry" is a saved select query too (SELECT DISTINCTROW over Customers and Orders).
     EXPECT_EQ(Tables(nullptr, nullptr, "order%", "TABLE,VIEW"),
               (std::vector<std::string>{"Order Details|TABLE", "Orders|TABLE",
                                         "Order Details Extended|VIEW", "Order Subtotals|VIEW",

@@ -278,6 +278,94 @@ TEST_F(FetchTest, ConversionsFollowOdbcsRules) {
     EXPECT_EQ(regionLength, SQL_NULL_DATA);
 }
 
+// Each kind's text, as SQL_C_CHAR and as SQL_C_WCHAR: currency to four decimals (a negative value
+// that rounds to zero shows as zero), Single to 8 significant digits as "%.8g" writes them, Double
+// as its shortest exact form, dates as yyyy-mm-dd hh:mm:ss; texts as they are, short and long,
+// ASCII and not.
+TEST_F(FetchTest, ValuesReadAsTextAreWrittenAsAccessShowsThem) {
+    // 10248: Freight 32.3800.
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"Freight", "32.3800"},
+        {"-Freight", "-32.3800"},
+        {"CCur(-0.00004)", "0.0000"},
+        {"CCur(123456789012.5)", "123456789012.5000"},
+        {"CCur(-999999999.9999)", "-999999999.9999"},
+        {"OrderID", "10248"},
+        {"CSng(0.05)", "0.050000001"},
+        {"CSng(3)", "3"},
+        {"CSng(-0.5)", "-0.5"},
+        {"CSng(12345678)", "12345678"},
+        {"CSng(123456789)", "1.2345679e+08"},
+        {"CSng(0)", "0"},
+        {"CDbl(0.1)", "0.1"},
+        {"CDbl(1000000)", "1e+06"},
+        {"#1/2/1996 3:04:05 PM#", "1996-01-02 15:04:05"},
+        {"#12/31/9999 11:59:59 PM#", "9999-12-31 23:59:59"},
+        {"'Blondel père et fils'", "Blondel père et fils"},
+        {"String(300, 'x')", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const std::string expected = c.text != nullptr ? c.text : std::string(300, 'x');
+        SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+        Execute(m_statement, std::string("SELECT ") + c.expression + ", " + c.expression +
+                                 " FROM Orders WHERE OrderID = 10248");
+        ASSERT_EQ(SQLFetch(m_statement.Get()), SQL_SUCCESS);
+        char narrow[512] = {};
+        SQLLEN length = 0;
+        ASSERT_EQ(SQLGetData(m_statement.Get(), 1, SQL_C_CHAR, narrow, sizeof narrow, &length),
+                  SQL_SUCCESS);
+        EXPECT_EQ(std::string(narrow), expected);
+        EXPECT_EQ(length, static_cast<SQLLEN>(expected.size()));
+        SQLWCHAR wide[512] = {};
+        ASSERT_EQ(SQLGetData(m_statement.Get(), 2, SQL_C_WCHAR, wide, sizeof wide, &length),
+                  SQL_SUCCESS);
+        std::u16string expectedWide;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(expected[i]);
+            // The only non-ASCII letter above: è, C3 A8 in UTF-8.
+            if (byte == 0xC3) {
+                expectedWide.push_back(u'\u00E8');
+                ++i;
+            } else {
+                expectedWide.push_back(static_cast<char16_t>(byte));
+            }
+        }
+        EXPECT_TRUE(std::u16string(reinterpret_cast<const char16_t*>(wide)) == expectedWide);
+        EXPECT_EQ(length, static_cast<SQLLEN>(expectedWide.size() * sizeof(SQLWCHAR)));
+    }
+}
+
+// A Replication ID as text is ODBC's 36 characters, without the braces mdb-export prints, and
+// as SQL_C_GUID the same bytes.
+TEST_F(FetchTest, AReplicationIdComesAsOdbcsGuidText) {
+    TestConnection connection(OdbcTestSupport::ConnectString(
+        OdbcTestSupport::Shared().CopyAccessFile("testIndexCodesV1997.mdb")));
+    OdbcHandle statement(SQL_HANDLE_STMT, connection.Get());
+    Execute(statement, "SELECT data FROM Table13 WHERE name = 'row0'");
+    SQLLEN displaySize = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(statement.Get(), 1, SQL_DESC_DISPLAY_SIZE, nullptr, 0,
+                                              nullptr, &displaySize)));
+    EXPECT_EQ(displaySize, 36);
+    ASSERT_EQ(SQLFetch(statement.Get()), SQL_SUCCESS);
+    char text[64] = {};
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLGetData(statement.Get(), 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS);
+    EXPECT_STREQ(text, "8E39276A-BCA8-4AC4-891E-49911D8438DD");
+    EXPECT_EQ(length, 36);
+    SQLFreeStmt(statement.Get(), SQL_CLOSE);
+    Execute(statement, "SELECT data FROM Table13 WHERE name = 'row0'");
+    ASSERT_EQ(SQLFetch(statement.Get()), SQL_SUCCESS);
+    SQLGUID guid{};
+    ASSERT_EQ(SQLGetData(statement.Get(), 1, SQL_C_GUID, &guid, sizeof guid, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(guid.Data1, 0x8E39276Au);
+    EXPECT_EQ(guid.Data2, 0xBCA8);
+    EXPECT_EQ(guid.Data4[7], 0xDD);
+}
+
 TEST_F(FetchTest, ForwardOnlyCursorRefusesOtherDirections) {
     EXPECT_EQ(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE,
                              reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0),
@@ -325,8 +413,8 @@ TEST_F(FetchTest, ErrorsNameTheirCauseAtExecute) {
     }
 }
 
-// A connection keeps the statements it ran for the next run of the same text: each run starts at
-// the first row, one still open is never shared, and a failing text fails every time.
+// A connection keeps the statements it ran for the next run of the same text: each run starts
+// at the first row, one still open is never shared, and a failing text fails every time.
 TEST_F(FetchTest, TheSameTextRunAgainStartsAtItsFirstRow) {
     const std::string text = "SELECT OrderID, CustomerID FROM Orders WHERE OrderID < 10256";
     const std::vector<TextRow> whole = QueryTexts(m_connection, text);
@@ -361,7 +449,8 @@ TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
     SQLRETURN result = SQL_SUCCESS;
     std::thread runner([&] {
         std::string sql =
-            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS c";
+            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] "
+            "AS c";
         result = SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
         finished = true;
     });

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor/CKeywordColorizer.h"
+#include "editor/FormatSink.h"
+#include "tests/colorizer/ColorizerCases.h"
+
+namespace {
+
+using namespace colorizer_cases;
+
+// Keeps every format it is given, in order.
+class RecordingSink final : public FormatSink {
+  public:
+    struct Applied {
+        long offset;
+        long length;
+        COLORREF color;
+        bool bold;
+        bool operator==(const Applied&) const = default;
+    };
+
+    void ApplyFormat(long offset, long length, const CHARFORMAT& format) override {
+        applied.push_back({offset, length, format.crTextColor, (format.dwEffects & CFE_BOLD) != 0});
+    }
+
+    // One letter per position of a text of `length` positions, as the control would show the
+    // formats over a text in the default format: '.' where none fell, a format's letter (lower
+    // case when bold) where the last one that covers the position fell.
+    std::string Letters(long length, const std::map<COLORREF, char>& letters) const {
+        std::string shown(static_cast<std::size_t>(length), '.');
+        for (const Applied& format : applied) {
+            auto found = letters.find(format.color);
+            char letter = found != letters.end() ? found->second : '?';
+            if (format.bold) {
+                letter = static_cast<char>(letter + 32);
+            }
+            for (long i = format.offset; i < format.offset + format.length && i < length; ++i) {
+                shown[static_cast<std::size_t>(i)] = letter;
+            }
+        }
+        return shown;
+    }
+
+    std::vector<Applied> applied;
+};
+
+TEST(KeywordColorizer, ColoursEveryConstructOfAWholeTextAsTheTableSays) {
+    const std::map<COLORREF, char> letters = {
+        {kBlue, 'K'}, {kDarkBlue, 'P'}, {kSteelBlue, 'D'}, {kGrey, 'C'}, {kOchre, 'S'}};
+    int wholeTexts = 0;
+    for (const Case& c : kCases) {
+        // Ranges are the control's to cut: they are shown in its own tests.
+        if (c.start != 0 || c.end != -1) {
+            continue;
+        }
+        ++wholeTexts;
+        CKeywordColorizer colorizer;
+        Configure(colorizer, c.steps);
+        RecordingSink sink;
+        colorizer.ColorizeText(c.text, sink, 0);
+        EXPECT_EQ(sink.Letters(static_cast<long>(std::strlen(c.expected)), letters), c.expected)
+            << c.name;
+    }
+    EXPECT_GT(wholeTexts, 30);
+}
+
+// The formats themselves: in the order found, at the positions of the editor's text from the
+// offset given, an open construct one position past the text.
+TEST(KeywordColorizer, SendsEachConstructOnceInOrderFromTheOffset) {
+    CKeywordColorizer colorizer;
+    Configure(colorizer, {{"select"}, {"from", kDarkBlue, 2}});
+    struct Sent {
+        const char* text;
+        long offset;
+        std::vector<RecordingSink::Applied> applied;
+    } cases[] = {
+        {"select x from 'y",
+         0,
+         {{0, 6, kBlue, false}, {9, 4, kDarkBlue, true}, {14, 3, kOchre, false}}},
+        {"select x from 'y",
+         100,
+         {{100, 6, kBlue, false}, {109, 4, kDarkBlue, true}, {114, 3, kOchre, false}}},
+        {"-- a\r\nselect", 7, {{7, 5, kGrey, false}, {12, 6, kBlue, false}}},
+        {"\xc3\xa9\xf0\x9f\x98\x80 /* x", 0, {{4, 5, kGrey, false}}},
+        {"selects", 0, {}},
+        {"", 3, {}},
+    };
+    for (const Sent& c : cases) {
+        RecordingSink sink;
+        colorizer.ColorizeText(c.text, sink, c.offset);
+        EXPECT_EQ(sink.applied, c.applied) << c.text;
+    }
+}
+
+TEST(KeywordColorizer, GroupFormatsAndTheDefaultFormat) {
+    CKeywordColorizer colorizer;
+    CHARFORMAT format;
+    colorizer.GetGroupFormat(0, format);
+    EXPECT_EQ(format.crTextColor, 0x00FF0000u);
+    EXPECT_EQ(format.dwMask, 0xF800000Fu);
+
+    colorizer.RemoveAllKeywords();
+    colorizer.GetGroupFormat(0, format);
+    EXPECT_EQ(format.cbSize, 60u);
+    EXPECT_EQ(format.dwMask, 0xF800000Fu);
+    EXPECT_EQ(format.dwEffects, 0u);
+    EXPECT_EQ(format.yHeight, 200);
+    EXPECT_EQ(format.yOffset, 0);
+    EXPECT_EQ(format.crTextColor, 0u);
+    EXPECT_EQ(format.bCharSet, 0);
+    EXPECT_EQ(format.bPitchAndFamily, 0x31);
+    EXPECT_STREQ(format.szFaceName, "Courier New Cyr");
+
+    colorizer.AddKeywordList("select,insert", 0x00985205, 2);
+    colorizer.AddKeywordList("from", 0x00FF0000, 0);
+    colorizer.GetGroupFormat(2, format);
+    EXPECT_EQ(format.crTextColor, 0x00985205u);
+    format.dwMask = CFM_COLOR | CFM_BOLD;
+    format.dwEffects = CFE_BOLD;
+    colorizer.SetGroupFormat(2, format);
+    CHARFORMAT read;
+    colorizer.GetGroupFormat(2, read);
+    EXPECT_EQ(read.dwMask, CFM_COLOR | CFM_BOLD);
+    colorizer.GetGroupFormat(0, read);
+    EXPECT_EQ(read.dwMask, 0xF800000Fu);
+    // A group nobody has answers the default format.
+    colorizer.GetGroupFormat(7, read);
+    EXPECT_EQ(read.crTextColor, 0u);
+    EXPECT_EQ(read.dwMask, 0xF800000Fu);
+}
+
+// Run sends the text without what the colouring shows as comments; quoted texts stay whole.
+TEST(KeywordColorizer, TheTextWithoutItsCommentsAndWhetherOneIsStillOpen) {
+    CKeywordColorizer colorizer;
+    colorizer.AddKeywordList("REM", 0, 0);
+    struct Stripped {
+        const char* text;
+        const char* kept;
+        bool open;
+    } cases[] = {
+        {"select 1", "select 1", false},
+        {"/* c */select 1", " select 1", false},
+        {"select 1 -- x\r\nfrom t", "select 1  \r\nfrom t", false},
+        {"select 1 // x\nfrom t", "select 1  \nfrom t", false},
+        {"select/* a\r\nb */1", "select \r\n1", false},
+        {"select '/* no */ -- no' // yes", "select '/* no */ -- no'  ", true},
+        {"REM all of it\r\nselect", " \r\nselect", false},
+        {"select 5-1", "select 5-1", false},
+        {"select 'open", "select 'open", true},
+        {"select /* open", "select  ", true},
+        {"select -- open", "select  ", true},
+        {"select 'closed'", "select 'closed'", false},
+    };
+    for (const Stripped& c : cases) {
+        EXPECT_EQ(colorizer.WithoutComments(c.text), c.kept) << c.text;
+        EXPECT_EQ(colorizer.EndsInsideQuoteOrComment(c.text), c.open) << c.text;
+    }
+}
+
+}  // namespace
