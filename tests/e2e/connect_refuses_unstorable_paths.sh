@@ -32,7 +32,11 @@ connect_to() {
   local dialog
   dialog=$(wait_for_window "Open MDB file")
   sleep 0.5
-  xdotool type --delay 2 "$1"
+  # Pasted in one piece: a path of a thousand characters typed key by key can lose keys to the
+  # file dialog's completion on a busy machine.
+  printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1
+  xdotool key ctrl+v
+  sleep 0.2
   xdotool key Return
   for _ in $(seq 50); do
     [ "$(xdotool search --onlyvisible --name '^Open MDB file$' 2>/dev/null | head -n 1)" != "$dialog" ] && break
