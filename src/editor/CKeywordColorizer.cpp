@@ -246,14 +246,31 @@ int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
 
 void CKeywordColorizer::Scan(const unsigned char* bytes, std::size_t size,
                              const ConstructFound& found) {
-    const BYTE* table = m_pNormalTable.get();
-    std::size_t start = 0;
-    std::size_t i = 0;
+    ScanFrom(bytes, size, ScanPoint{}, size, found, {});
+}
+
+CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
+    const unsigned char* bytes, std::size_t size, ScanPoint point, std::size_t checkFrom,
+    const ConstructFound& found, const std::function<bool(const ScanPoint&)>& stop) {
+    const BYTE* const tables[] = {m_pNormalTable.get(), m_pQuotedTable.get(),
+                                  m_pApostropheTable.get(), m_pLineCommentTable.get(),
+                                  m_pBlockCommentTable.get()};
+    const BYTE* table = tables[static_cast<int>(point.mode)];
+    std::size_t start = point.start;
+    std::size_t i = point.index;
+    auto pointAt = [&] {
+        const auto mode = static_cast<ScanMode>(
+            std::find(std::begin(tables), std::end(tables), table) - std::begin(tables));
+        return ScanPoint{mode, i, start};
+    };
     auto lineComment = [&](std::size_t from) {
         start = from;
         table = m_pLineCommentTable.get();
     };
     while (i < size) {
+        if (i >= checkFrom && stop(pointAt())) {
+            return pointAt();
+        }
         switch (table[bytes[i]]) {
             case kOpenGraveText:
             case kOpenQuotedText:
@@ -336,6 +353,21 @@ void CKeywordColorizer::Scan(const unsigned char* bytes, std::size_t size,
     } else if (table == m_pLineCommentTable.get() || table == m_pBlockCommentTable.get()) {
         found(Construct::comment, start, size + 1, -1);
     }
+    return ScanPoint{ScanMode::normal, size, size};
+}
+
+const CHARFORMAT& CKeywordColorizer::FormatOf(Construct construct, int keyword) const {
+    return construct == Construct::keyword  ? m_keywords[static_cast<std::size_t>(keyword)].format
+           : construct == Construct::quoted ? m_stringFormat
+                                            : m_commentFormat;
+}
+
+std::size_t CKeywordColorizer::LookAhead() const {
+    std::size_t longest = 2;
+    for (const KeywordEntry& entry : m_keywords) {
+        longest = std::max(longest, static_cast<std::size_t>(entry.length) + 1);
+    }
+    return longest;
 }
 
 void CKeywordColorizer::ColorizeText(const char* text, FormatSink& sink, long offset) {
@@ -343,10 +375,7 @@ void CKeywordColorizer::ColorizeText(const char* text, FormatSink& sink, long of
     std::size_t size = std::strlen(text);
     PositionMap positions(bytes, size, offset);
     Scan(bytes, size, [&](Construct construct, std::size_t from, std::size_t to, int keyword) {
-        const CHARFORMAT& format =
-            construct == Construct::keyword
-                ? m_keywords[static_cast<std::size_t>(keyword)].format
-                : (construct == Construct::quoted ? m_stringFormat : m_commentFormat);
+        const CHARFORMAT& format = FormatOf(construct, keyword);
         const long first = positions.At(from);
         const long end = positions.At(to);
         sink.ApplyFormat(first, end - first, format);

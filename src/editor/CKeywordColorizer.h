@@ -64,11 +64,30 @@ class CKeywordColorizer {
     // Whether a quoted text or a comment is still open at the end of the text.
     bool EndsInsideQuoteOrComment(const std::string& text);
 
-  private:
     enum class Construct { keyword, quoted, comment };
-    // A construct found by Scan: its kind, its first byte, the byte after it (one past the text
+    // A construct found by a scan: its kind, its first byte, the byte after it (one past the text
     // for a construct still open at the end) and, for a keyword, its index in the list.
     using ConstructFound = std::function<void(Construct, std::size_t, std::size_t, int)>;
+    // Where a scan stands before it looks at a byte: the construct it is inside and the byte that
+    // construct began at.
+    enum class ScanMode { normal, quoted, apostrophe, lineComment, blockComment };
+    struct ScanPoint {
+        ScanMode mode = ScanMode::normal;
+        std::size_t index = 0;
+        std::size_t start = 0;
+    };
+    // Goes on with a scan of the text from `point`, as Scan would find the constructs after it;
+    // before each byte from `checkFrom` on, stops where `stop` answers true. Answers where it
+    // stopped; its index is `size` when it ran to the end (and reported a construct left open).
+    ScanPoint ScanFrom(const unsigned char* bytes, std::size_t size, ScanPoint point,
+                       std::size_t checkFrom, const ConstructFound& found,
+                       const std::function<bool(const ScanPoint&)>& stop);
+    // The format ColorizeText gives a construct.
+    const CHARFORMAT& FormatOf(Construct construct, int keyword) const;
+    // How many bytes past its first one a scan may look at: the longest keyword and its delimiter.
+    std::size_t LookAhead() const;
+
+  private:
     // Finds the constructs of the text in order: quoted texts, comments and keywords.
     void Scan(const unsigned char* bytes, std::size_t size, const ConstructFound& found);
     // Index of the first keyword that matches at `index`, or -1.

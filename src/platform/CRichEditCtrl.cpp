@@ -74,6 +74,11 @@ std::uint64_t CRichEditCtrl::GetTextRevision() const {
     return Widget()->Revision();
 }
 
+CRichEditCtrl::TextChange CRichEditCtrl::GetLastChange() const {
+    const RichEditWidget::Change& change = Widget()->LastChange();
+    return {change.position, change.removed, change.added, change.revision};
+}
+
 long CRichEditCtrl::GetTextLength() const {
     return Widget()->TextLength();
 }

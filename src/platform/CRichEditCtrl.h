@@ -43,6 +43,15 @@ class CRichEditCtrl : public CWnd {
     // A number that changes with every change of the text (never with a change of formats), so
     // that a text taken from the control is known to be current without reading it again.
     std::uint64_t GetTextRevision() const;
+    // The last change of the text: at `position`, `removed` characters gave way to `added`; the
+    // text revision it made.
+    struct TextChange {
+        long position = 0;
+        long removed = 0;
+        long added = 0;
+        std::uint64_t revision = 0;
+    };
+    TextChange GetLastChange() const;
     // WM_GETTEXTLENGTH: characters in the text, a line break counting as one.
     long GetTextLength() const;
 

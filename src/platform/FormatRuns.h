@@ -35,6 +35,10 @@ class FormatRuns {
     // The line's runs in order; the last one ends at the line's length.
     void GetRuns(int line, std::vector<Run>& runs) const;
     bool IsUniform(int line, int* format) const;
+    // Calls `visit(run start, run end, format)` for each run of the line that holds characters
+    // of [from, to), in order; finds the first by halving.
+    template <class Visit>
+    void ForEachRun(int line, int from, int to, Visit visit) const;
 
     // Gives characters [from, to) of the line (clipped to the line) the format `map(old format)`.
     template <class Map>
@@ -90,12 +94,24 @@ void FormatRuns::Apply(int lineIndex, int from, int to, Map map) {
             MarkDirty(lineIndex);
             return;
         }
+        line.runs.assign(1, Run{line.length, line.uniform});
     }
-    GetRuns(lineIndex, m_scratch);
+    // Only the runs that hold [from, to), and one on either side to merge with, are rebuilt.
+    std::vector<Run>& runs = line.runs;
+    auto byEnd = [](int at, const Run& run) { return at < run.end; };
+    std::size_t first = static_cast<std::size_t>(
+        std::upper_bound(runs.begin(), runs.end(), from, byEnd) - runs.begin());
+    std::size_t last =
+        static_cast<std::size_t>(std::upper_bound(runs.begin() + static_cast<std::ptrdiff_t>(first),
+                                                  runs.end(), to - 1, byEnd) -
+                                 runs.begin());
+    first = first > 0 ? first - 1 : first;
+    last = last + 1 < runs.size() ? last + 1 : runs.size() - 1;
     m_scratchOut.clear();
-    int start = 0;
+    int start = first == 0 ? 0 : runs[first - 1].end;
     bool changed = false;
-    for (const Run& run : m_scratch) {
+    for (std::size_t k = first; k <= last; ++k) {
+        const Run& run = runs[k];
         // The run's part before `from`, its part inside [from, to) and its part after `to`.
         int beforeEnd = std::min(run.end, from);
         if (beforeEnd > start) {
@@ -113,9 +129,47 @@ void FormatRuns::Apply(int lineIndex, int from, int to, Map map) {
         }
         start = run.end;
     }
-    if (changed) {
-        Store(line, m_scratchOut);
-        MarkDirty(lineIndex);
+    if (!changed) {
+        if (runs.size() == 1) {
+            runs.clear();
+        }
+        return;
+    }
+    const auto begin = runs.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = runs.begin() + static_cast<std::ptrdiff_t>(last + 1);
+    const auto replaced = static_cast<std::size_t>(end - begin);
+    if (replaced >= m_scratchOut.size()) {
+        std::copy(m_scratchOut.begin(), m_scratchOut.end(), begin);
+        runs.erase(begin + static_cast<std::ptrdiff_t>(m_scratchOut.size()), end);
+    } else {
+        std::copy(m_scratchOut.begin(),
+                  m_scratchOut.begin() + static_cast<std::ptrdiff_t>(replaced), begin);
+        runs.insert(end, m_scratchOut.begin() + static_cast<std::ptrdiff_t>(replaced),
+                    m_scratchOut.end());
+    }
+    if (runs.size() == 1) {
+        line.uniform = runs.front().format;
+        runs.clear();
+        runs.shrink_to_fit();
+    }
+    MarkDirty(lineIndex);
+}
+
+template <class Visit>
+void FormatRuns::ForEachRun(int lineIndex, int from, int to, Visit visit) const {
+    const Line& line = m_lines[static_cast<std::size_t>(lineIndex)];
+    if (line.runs.empty()) {
+        if (from < line.length && to > 0) {
+            visit(0, line.length, line.uniform);
+        }
+        return;
+    }
+    auto run = std::upper_bound(line.runs.begin(), line.runs.end(), from,
+                                [](int at, const Run& each) { return at < each.end; });
+    int start = run == line.runs.begin() ? 0 : std::prev(run)->end;
+    for (; run != line.runs.end() && start < to; ++run) {
+        visit(start, run->end, run->format);
+        start = run->end;
     }
 }
 

@@ -75,6 +75,12 @@ RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     });
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) {
+                if (m_caretXHold.has_value()) {
+                    // The change's undo step is made: an edit block open from here on stops the
+                    // cursor from measuring its place after the change.
+                    m_caretXHold->beginEditBlock();
+                    m_caretXHeld = true;
+                }
                 OnContentsChange(position, removed, added);
             });
 }
@@ -168,7 +174,65 @@ void RichEditWidget::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
+    if (TypeInLongLine(*event)) {
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool RichEditWidget::TypeInLongLine(const QKeyEvent& event) {
+    if (isReadOnly() || overwriteMode()) {
+        return false;
+    }
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || !RichEditLayout::IsLong(cursor.block())) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const QString text = event.text();
+    {
+        struct CaretXHold {
+            RichEditWidget& widget;
+            explicit CaretXHold(RichEditWidget& holder) : widget(holder) {
+                widget.m_caretXHold.emplace(widget.document());
+            }
+            ~CaretXHold() {
+                if (std::exchange(widget.m_caretXHeld, false)) {
+                    widget.m_caretXHold->endEditBlock();
+                }
+                widget.m_caretXHold.reset();
+            }
+        } hold(*this);
+        if (event.key() == Qt::Key_Backspace) {
+            if (modifiers != Qt::NoModifier || cursor.atBlockStart()) {
+                return false;
+            }
+            cursor.deletePreviousChar();
+        } else if (event.key() == Qt::Key_Delete) {
+            if (event.modifiers() != Qt::NoModifier && event.modifiers() != Qt::KeypadModifier) {
+                return false;
+            }
+            if (cursor.atBlockEnd()) {
+                return false;
+            }
+            cursor.deleteChar();
+        } else {
+            if (modifiers != Qt::NoModifier || text.isEmpty() ||
+                !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) {
+                return false;
+            }
+            cursor.insertText(text);
+        }
+    }
+    // The widget's cursor moved with the change, as with Qt's own handling; only a line out of
+    // view is scrolled to by Qt, which measures the caret's place.
+    const QRectF line = blockBoundingGeometry(textCursor().block()).translated(contentOffset());
+    if (line.top() < 0 || line.bottom() > viewport()->height()) {
+        ensureCursorVisible();
+    }
+    return true;
 }
 
 void RichEditWidget::mousePressEvent(QMouseEvent* event) {
@@ -579,19 +643,15 @@ DWORD RichEditWidget::GetSelectionFormat(CHARFORMAT* format) const {
     if (start == end) {
         formats.push_back(FormatOfInsertion(line, start - lineStart));
     } else {
-        std::vector<FormatRuns::Run> runs;
         int lineCount = m_runs.LineCount();
         for (;;) {
-            m_runs.GetRuns(line, runs);
-            int runStart = lineStart;
-            for (const FormatRuns::Run& run : runs) {
-                int runEnd = lineStart + run.end;
-                if (runEnd > start && runStart < end &&
-                    std::find(formats.begin(), formats.end(), run.format) == formats.end()) {
-                    formats.push_back(run.format);
-                }
-                runStart = runEnd;
-            }
+            m_runs.ForEachRun(
+                line, start - lineStart, end - lineStart,
+                [&](int /*runStart*/, int /*runEnd*/, int runFormat) {
+                    if (std::find(formats.begin(), formats.end(), runFormat) == formats.end()) {
+                        formats.push_back(runFormat);
+                    }
+                });
             int length = m_runs.LineLength(line);
             if (end <= lineStart + length || line + 1 >= lineCount) {
                 break;
@@ -855,6 +915,7 @@ void RichEditWidget::OnContentsChange(int position, int removed, int added) {
         return;
     }
     ++m_revision;
+    m_lastChange = {position, removed, added, m_revision};
     m_lookupValid = false;
 
     QTextBlock firstBlock = doc->findBlock(position);
@@ -1164,20 +1225,14 @@ void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
         }
 
         QList<QTextLayout::FormatRange> formats;
-        m_runs.GetRuns(block.blockNumber(), m_runScratch);
-        int runStart = 0;
-        for (const FormatRuns::Run& run : m_runScratch) {
+        m_runs.ForEachRun(block.blockNumber(), from, to, [&](int runStart, int runEnd, int format) {
             const int start = std::max(runStart, from);
-            const int end = std::min(run.end, to);
-            runStart = run.end;
-            if (end > start && !IsPlain(run.format)) {
-                formats.append({start - from, end - start,
-                                m_shown[static_cast<std::size_t>(run.format)].format});
+            const int end = std::min(runEnd, to);
+            if (end > start && !IsPlain(format)) {
+                formats.append(
+                    {start - from, end - start, m_shown[static_cast<std::size_t>(format)].format});
             }
-            if (runStart >= to) {
-                break;
-            }
-        }
+        });
         QTextLayout slice(text, doc->defaultFont());
         slice.setTextOption(doc->defaultTextOption());
         slice.setFormats(formats);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
+#include <QTextCursor>
 
 #include "platform/FormatRuns.h"
 #include "platform/RichEditTypes.h"
@@ -51,6 +53,15 @@ class RichEditWidget : public QPlainTextEdit {
     static bool ReadsBackAsGiven(const std::string& text);
     // A number that changes with every change of the text, and never with a change of formats.
     std::uint64_t Revision() const { return m_revision; }
+    // The last change of the text: at `position`, `removed` characters gave way to `added`, making
+    // the revision `revision`.
+    struct Change {
+        int position = 0;
+        int removed = 0;
+        int added = 0;
+        std::uint64_t revision = 0;
+    };
+    const Change& LastChange() const { return m_lastChange; }
     // Characters in the text, a line break counting as one.
     int TextLength() const;
 
@@ -88,6 +99,11 @@ class RichEditWidget : public QPlainTextEdit {
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Typing, Backspace and Delete inside a long line without a selection make the change Qt's
+    // handling makes (the same undo steps), without Qt measuring the caret's place: that shapes
+    // the whole line, and finds no place in a line Qt has not laid out. Answers false for a key
+    // left to Qt.
+    bool TypeInLongLine(const QKeyEvent& event);
     void changeEvent(QEvent* event) override;
     // The left button is handled here: Qt's own handling looks through every line of the text
     // for list markers, which plain text never has. A press inside the selection still goes to
@@ -157,6 +173,7 @@ class RichEditWidget : public QPlainTextEdit {
     std::function<void()> m_changeListener;
     DWORD m_eventMask = 0;
     std::uint64_t m_revision = 1;
+    Change m_lastChange;
 
     FormatRuns m_runs;
     std::vector<RunFormat> m_formats;
@@ -197,6 +214,11 @@ class RichEditWidget : public QPlainTextEdit {
     // Where and how long ago the last double click was, for a third click to select the line.
     QPoint m_doubleClickPoint;
     QElapsedTimer m_doubleClicked;
+
+    // While TypeInLongLine changes the text: the cursor whose edit block is opened once the change
+    // is made, and whether it was.
+    std::optional<QTextCursor> m_caretXHold;
+    bool m_caretXHeld = false;
 
     std::uint64_t m_caretShownRevision = 0;
     int m_caretShown = -1;

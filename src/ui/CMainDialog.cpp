@@ -218,7 +218,7 @@ void CMainDialog::SetUpColoring() {
 void CMainDialog::RecolorCurrentLine() {
     long start = m_editor.LineIndex(-1);
     long end = start + m_editor.LineLength(-1);
-    CRichEditColorizer(m_colorizer, m_editor).ColorizeRange(start, end);
+    m_lineRecolorer.RecolorLine(start, end, m_editor);
 }
 
 void CMainDialog::RecolorAll() {
@@ -232,6 +232,7 @@ void CMainDialog::RecolorAll() {
     int scrollY = 0;
     m_editor.GetScrollPos(scrollX, scrollY);
     QuietEditor quiet(m_editor);
+    m_lineRecolorer.Forget();
     // A text exchanged since the last change is the editor's: it need not be read again.
     if (m_textRevision == m_editor.GetTextRevision()) {
         CRichEditColorizer(m_colorizer, m_editor).ColorizeWholeText(m_text);

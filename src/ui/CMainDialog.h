@@ -7,6 +7,7 @@
 #include "db/CTableCatalog.h"
 #include "editor/CKeywordColorizer.h"
 #include "editor/CNameListDialog.h"
+#include "editor/LineRecolorer.h"
 #include "platform/CDataExchange.h"
 #include "platform/CDialog.h"
 #include "platform/CRichEditCtrl.h"
@@ -101,6 +102,7 @@ class CMainDialog : public CDialog {
     void SetUpColoring();
 
     CKeywordColorizer m_colorizer;
+    LineRecolorer m_lineRecolorer{m_colorizer};
     CNameListDialog m_namePopup;
     CResultsDialog m_resultsWindow;
     CRichEditCtrl m_editor;

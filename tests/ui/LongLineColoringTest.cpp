@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "ui/CMainDialog.h"
+
+namespace {
+
+// A window whose editor is typed into, and one that colours each text afresh to compare with.
+class LongLineColoringTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previousColorFile = g_colorFile;
+        g_colorFile = std::string(QUILLMAR_SOURCE_DIR) + "/res/settings/color/color.ini";
+        typed = Open();
+        fresh = Open();
+        static_cast<QPlainTextEdit*>(typed->Editor().GetSafeHwnd())->setFocus();
+    }
+    void TearDown() override {
+        typed.reset();
+        fresh.reset();
+        g_colorFile = previousColorFile;
+    }
+
+    static std::unique_ptr<CMainDialog> Open() {
+        auto dialog = std::make_unique<CMainDialog>();
+        dialog->Create();
+        dialog->GetSafeHwnd()->show();
+        return dialog;
+    }
+    QWidget* TypedWidget() { return typed->Editor().GetSafeHwnd(); }
+
+    // The colour and weight of positions [from, to) when they are the same all over it.
+    static bool Uniform(CRichEditCtrl& editor, long from, long to, CHARFORMAT& format) {
+        editor.SetSel(from, to);
+        const DWORD same = editor.GetSelectionCharFormat(format);
+        return (same & CFM_COLOR) != 0 && (same & CFM_BOLD) != 0;
+    }
+    // The first position in [from, to) whose colour or weight differs between the two editors,
+    // or -1.
+    static long FirstDifference(CRichEditCtrl& a, CRichEditCtrl& b, long from, long to) {
+        CHARFORMAT first;
+        CHARFORMAT second;
+        const bool uniformA = Uniform(a, from, to, first);
+        const bool uniformB = Uniform(b, from, to, second);
+        if (uniformA && uniformB) {
+            const bool same = first.crTextColor == second.crTextColor &&
+                              (first.dwEffects & (CFE_BOLD | CFE_AUTOCOLOR)) ==
+                                  (second.dwEffects & (CFE_BOLD | CFE_AUTOCOLOR));
+            return same ? -1 : from;
+        }
+        if (to - from == 1) {
+            return from;
+        }
+        const long middle = from + (to - from) / 2;
+        const long left = FirstDifference(a, b, from, middle);
+        return left >= 0 ? left : FirstDifference(a, b, middle, to);
+    }
+    // Compares the typed editor's colours with those of its text coloured afresh.
+    void ExpectColouredAfresh(const std::string& step) {
+        CHARRANGE kept;
+        typed->Editor().GetSel(kept);
+        fresh->Editor().SetWindowText(typed->Editor().GetWindowText());
+        fresh->RecolorAll();
+        const long length = typed->Editor().GetTextLength();
+        ASSERT_EQ(fresh->Editor().GetTextLength(), length);
+        const long difference = FirstDifference(typed->Editor(), fresh->Editor(), 0, length + 1);
+        EXPECT_EQ(difference, -1) << step << ": "
+                                  << typed->Editor().GetTextRange(std::max(0L, difference - 20),
+                                                                  difference + 20);
+        typed->Editor().SetSel(kept);
+    }
+
+    std::string previousColorFile;
+    std::unique_ptr<CMainDialog> typed;
+    std::unique_ptr<CMainDialog> fresh;
+};
+
+// The control positions that UTF-8 text takes: one a character, two outside the Basic
+// Multilingual Plane.
+long Positions(const std::string& text) {
+    long positions = 0;
+    for (unsigned char c : text) {
+        positions += (c & 0xC0) == 0x80 ? 0 : ((c & 0xF8) == 0xF0 ? 2 : 1);
+    }
+    return positions;
+}
+
+// A line of about 200 KB: its first half with block comments, its second half without, quoted
+// texts with characters of two, three and four bytes.
+std::string LongLine() {
+    std::string line;
+    while (line.size() < 100 * 1024) {
+        line += "select a, b from t where c = 'café' /* note */ and count(d) = 1; ";
+    }
+    while (line.size() < 200 * 1024) {
+        line += "insert into t values ('€ x', \"q\", `g`, '\xF0\x9F\x98\x80', 2) union select 3; ";
+    }
+    return line;
+}
+
+TEST_F(LongLineColoringTest, TypingInTheMiddleColoursAsColouringTheWholeTextAfresh) {
+    const std::string line = LongLine();
+    // A statement in the middle of each half.
+    const long statements[] = {Positions(line.substr(0, line.find("select", 50 * 1024))),
+                               Positions(line.substr(0, line.find("insert", 150 * 1024)))};
+    struct Edit {
+        const char* what;
+        long offset;  // from the start of a statement's "select"/"insert"
+        bool secondHalf;
+        std::vector<Qt::Key> keys;
+    };
+    const std::vector<Edit> edits = {
+        {"inside a keyword", 3, false, {Qt::Key_X, Qt::Key_Backspace, Qt::Key_Delete}},
+        {"before and after a keyword", 0, false, {Qt::Key_X, Qt::Key_Space, Qt::Key_Backspace}},
+        {"opening and closing a quote",
+         7,
+         false,
+         {Qt::Key_Apostrophe, Qt::Key_B, Qt::Key_Apostrophe, Qt::Key_Backspace}},
+        {"opening a comment that a later one closes",
+         7,
+         false,
+         {Qt::Key_Slash, Qt::Key_Asterisk, Qt::Key_S, Qt::Key_Backspace, Qt::Key_Backspace}},
+        {"opening a comment that swallows the rest",
+         7,
+         true,
+         {Qt::Key_Slash, Qt::Key_Asterisk, Qt::Key_S, Qt::Key_Space, Qt::Key_Backspace}},
+        {"a line comment", 7, true, {Qt::Key_Minus, Qt::Key_Minus, Qt::Key_E, Qt::Key_Backspace}},
+        {"inside a quoted text", 24, true, {Qt::Key_Apostrophe, Qt::Key_Z, Qt::Key_Delete}},
+    };
+    for (const Edit& edit : edits) {
+        typed->Editor().SetWindowText(line);
+        typed->RecolorAll();
+        const long statement = statements[edit.secondHalf ? 1 : 0];
+        ASSERT_EQ(typed->Editor().GetTextRange(statement, statement + 6),
+                  edit.secondHalf ? "insert" : "select")
+            << edit.what;
+        const long caret = statement + edit.offset;
+        typed->Editor().SetSel(caret, caret);
+        ExpectColouredAfresh(std::string(edit.what) + ", before typing");
+        for (std::size_t k = 0; k < edit.keys.size(); ++k) {
+            QTest::keyClick(TypedWidget(), edit.keys[k]);
+            ExpectColouredAfresh(std::string(edit.what) + ", key " + std::to_string(k + 1));
+        }
+    }
+}
+
+// Deleting the end of a comment makes it run to the next one's end, and typing inside the longer
+// comment and after it keeps the colours of the whole text.
+TEST_F(LongLineColoringTest, DeletingACommentsEndAndTypingInsideIt) {
+    const std::string line = LongLine();
+    typed->Editor().SetWindowText(line);
+    typed->RecolorAll();
+    const long position = Positions(line.substr(0, line.find("*/", 60 * 1024) + 2));
+    ASSERT_EQ(typed->Editor().GetTextRange(position - 2, position), "*/");
+    typed->Editor().SetSel(position, position);
+    const std::vector<std::pair<Qt::Key, long>> steps = {
+        {Qt::Key_Backspace, 0}, {Qt::Key_Backspace, 0},  {Qt::Key_X, -10},
+        {Qt::Key_Backspace, 0}, {Qt::Key_Slash, 30},     {Qt::Key_Asterisk, 0},
+        {Qt::Key_Backspace, 0}, {Qt::Key_Asterisk, -40}, {Qt::Key_Slash, 0},
+    };
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        if (steps[k].second != 0) {
+            long start = 0;
+            long end = 0;
+            typed->Editor().GetSel(start, end);
+            typed->Editor().SetSel(start + steps[k].second, start + steps[k].second);
+        }
+        QTest::keyClick(TypedWidget(), steps[k].first);
+        ExpectColouredAfresh("step " + std::to_string(k + 1));
+    }
+}
+
+}  // namespace
