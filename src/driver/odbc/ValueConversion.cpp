@@ -90,7 +90,7 @@ Number NumberOf(const CellValue& value, const ColumnType& type) {
         case CellValue::Storage::Text: {
             const auto parsed = ParseNumber(value.bytes);
             if (!parsed) {
-                throw DriverError("22018", "Invalid character value for cast specification: '" +
+                throw DriverError("22018", "Invalid character value for the conversion: '" +
                                                std::string(value.bytes.substr(0, 40)) + "'");
             }
             number = *parsed;
@@ -378,7 +378,7 @@ SQLRETURN WriteNumeric(const std::string& text, const ColumnType& type,
         // A double in exponent form: written out in full first.
         const auto parsed = ParseNumber(text);
         if (!parsed) {
-            throw DriverError("22018", "Invalid character value for cast specification");
+            throw DriverError("22018", "Invalid character value for the conversion");
         }
         return WriteNumeric(FormatFixed(parsed->AsDouble(), 20), type, target, diagnostics);
     }
@@ -392,7 +392,7 @@ SQLRETURN WriteNumeric(const std::string& text, const ColumnType& type,
     auto push = [&](char digit) {
         if (digit < '0' || digit > '9') {
             throw DriverError("22018",
-                              "Invalid character value for cast specification: '" + text + "'");
+                              "Invalid character value for the conversion: '" + text + "'");
         }
         if (magnitude > limit) {
             OutOfRange(text);
@@ -433,7 +433,7 @@ SQLRETURN WriteDateTime(const CellValue& value, const ConversionTarget& target,
     }
     const auto date = OleDateOf(value);
     if (!date) {
-        throw DriverError("22018", "Invalid character value for cast specification: '" +
+        throw DriverError("22018", "Invalid character value for the conversion: '" +
                                        std::string(value.bytes.substr(0, 40)) + "' is no date");
     }
     const DateTimeParts parts = OleDate::ToParts(*date);
@@ -492,7 +492,7 @@ SQLRETURN WriteGuid(const CellValue& value, const ConversionTarget& target) {
                 std::errc();
     }
     if (!valid) {
-        throw DriverError("22018", "Invalid character value for cast specification: no GUID");
+        throw DriverError("22018", "Invalid character value for the conversion: no GUID");
     }
     SQLGUID guid{};
     guid.Data1 = (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
