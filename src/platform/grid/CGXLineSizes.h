@@ -17,7 +17,6 @@ class CGXLineSizes {
   public:
     explicit CGXLineSizes(int defaultSize = 18);
 
-    int DefaultSize() const { return m_defaultSize; }
     void SetDefaultSize(int size);
     int Size(ROWCOL line) const;
     // Sets one line's size; the default size removes the line's entry.
