@@ -352,7 +352,6 @@ class CGXGridCore {
     // (off by default). A layer whose rows are records switches it off when it takes no new
     // ones.
     void SetPasteAddsRows(BOOL add) { m_bPasteAddsRows = add; }
-    BOOL PasteAddsRows() const { return m_bPasteAddsRows; }
 
     // ---- Editing hooks (the core's defaults serve a grid that keeps its own data) ----
 
