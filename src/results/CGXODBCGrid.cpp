@@ -60,6 +60,16 @@ CString RowsChangedText(SQLLEN rows) {
     return std::to_string(rows) + (rows == 1 ? " row changed." : " rows changed.");
 }
 
+// What the grid says when reading on failed: the database's text, or, when Esc cancelled the
+// reading, that the records read before stay.
+CString FetchFailureText(const CDBException& error, long recordsRead) {
+    if (error.m_strStateNativeOrigin.rfind("State:HY008,", 0) != 0) {
+        return error.GetErrorMessage();
+    }
+    return "Reading the records was cancelled: the grid shows the " + std::to_string(recordsRead) +
+           (recordsRead == 1 ? " record" : " records") + " read before.";
+}
+
 // Shows the wait cursor for its lifetime when asked to.
 class WaitCursor {
   public:
@@ -433,11 +443,11 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
         param->SetRecordCount(recordset->IsEOF() ? RecordCount::Final : RecordCount::Partial,
                               static_cast<LONG>(seen - 1));
     } catch (const CDBException& error) {
-        // The records read so far stay; the result ends where the fetch failed, and the user is
-        // told why (once, as the count is final now).
+        // The records read so far stay; the result ends where the fetch failed (or was
+        // cancelled), and the user is told why (once, as the count is final now).
         param->SetRecordCount(RecordCount::Final,
                               static_cast<LONG>(recordset->GetRecordCount() - 1));
-        SetWarningText(error.GetErrorMessage());
+        SetWarningText(FetchFailureText(error, recordset->GetRecordCount()));
     }
     RowsAddedFrom(firstNewRow);
 }
