@@ -12,6 +12,7 @@
 #include "db/CTransaction.h"
 #include "platform/CNotSupportedException.h"
 #include "platform/CommandDispatcher.h"
+#include "platform/LongCall.h"
 #include "platform/PromptService.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
@@ -399,6 +400,11 @@ LONG CGXODBCGrid::KnownRecordCount() {
 }
 
 void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
+    if (LongCall::InProgress()) {
+        // Reached from the window while a long call is waited for (a resize moves the scroll
+        // bars): the recordset may be reading beside the window and is left alone.
+        return;
+    }
     CGXDbParam* param = GetDbParam();
     CRecordset* recordset = OpenRecordset();
     if (param == nullptr || param->IsRecordCountFinal() || recordset == nullptr) {
@@ -455,7 +461,7 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
 BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     CGXDbParam* param = GetDbParam();
     CRecordset* recordset = OpenRecordset();
-    if (param == nullptr || recordset == nullptr) {
+    if (param == nullptr || recordset == nullptr || LongCall::InProgress()) {
         return FALSE;
     }
     const std::int64_t known = KnownRecordCount();
