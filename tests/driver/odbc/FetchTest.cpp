@@ -245,6 +245,13 @@ TEST_F(FetchTest, ConversionsFollowOdbcsRules) {
         {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_SLONG, 0, SQL_ERROR, "22018"},
         {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 3,
          SQL_SUCCESS_WITH_INFO, "01004"},
+        // A text fits with its terminator, or is cut by one byte.
+        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 6, SQL_SUCCESS, ""},
+        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 5,
+         SQL_SUCCESS_WITH_INFO, "01004"},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 8, SQL_SUCCESS, ""},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 7, SQL_SUCCESS_WITH_INFO,
+         "01004"},
         {"SELECT Picture FROM Categories WHERE CategoryID = 1", SQL_C_SLONG, 0, SQL_ERROR, "07006"},
     };
     for (const Case& c : cases) {
