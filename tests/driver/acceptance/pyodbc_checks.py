@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The driver through pyodbc, as a Python program uses it: a join with ORDER BY fetched whole, the
-# Python types of each kind of Access value, cursor.description, the catalog calls, texts outside
-# ASCII and the errors pyodbc raises. Every expected value comes from mdb-export and mdb-tables,
+# Python types of each kind of Access value, cursor.description, ? parameters of each Python type,
+# the catalog calls, texts outside ASCII and the errors pyodbc raises. Every expected value comes from mdb-export and mdb-tables,
 # not from the driver. The driver module is registered in a private odbcinst.ini.
 # Usage: pyodbc_checks.py <driver module> <Access test data folder>
 # Exits 77 (skipped) when this Python has no pyodbc.
@@ -157,6 +157,37 @@ class Checks:
                     {r.data_type for r in columns if r.column_name.endswith("Date")},
                     {pyodbc.SQL_TYPE_TIMESTAMP})
 
+    def parameters(self, cursor):
+        _, products = mdb_export(self.nwind, "Products")
+        _, orders = mdb_export(self.nwind, "Orders")
+        january = (datetime.datetime(1995, 1, 1), datetime.date(1995, 2, 1))
+        # Each row: the statement, its parameters (of each Python type pyodbc binds), and the
+        # answer worked out from mdb-export's rows.
+        cases = [
+            ("SELECT ProductName FROM Products WHERE ProductID = ?", (3,),
+             [(p["ProductName"],) for p in products if p["ProductID"] == "3"]),
+            ("SELECT ProductID FROM Products WHERE ProductName = ? ORDER BY ProductID",
+             ("CHAI",), [(int(p["ProductID"]),) for p in products if p["ProductName"] == "Chai"]),
+            ("SELECT Count(*) FROM Orders WHERE OrderDate >= ? AND OrderDate < ?", january,
+             [(sum(1 for o in orders if o["OrderDate"] is not None and
+                   "1995-01-01" <= o["OrderDate"] < "1995-02-01"),)]),
+            ("SELECT Count(*) FROM Products WHERE Discontinued = ?", (True,),
+             [(sum(1 for p in products if p["Discontinued"] == "1"),)]),
+            ("SELECT Count(*) FROM Products WHERE UnitPrice > ?", (decimal.Decimal("50.5"),),
+             [(sum(1 for p in products if decimal.Decimal(p["UnitPrice"]) > 50.5),)]),
+            ("SELECT ? AS t, ? AS n, ? AS b", ("Мир 漢字", None, b"\x00\x01\xff"),
+             [("Мир 漢字", None, b"\x00\x01\xff")]),
+        ]
+        for sql, values, expected in cases:
+            cursor.execute(sql, *values)
+            self.expect("%s with %r" % (sql, values), [tuple(r) for r in cursor.fetchall()],
+                        expected)
+        try:
+            cursor.execute("SELECT ProductName FROM Products WHERE ProductID = ?")
+            self.failures.append("a marker without a value ran")
+        except pyodbc.Error as error:
+            self.expect("a marker without a value: SQLSTATE", error.args[0], "07002")
+
     def errors(self, cursor):
         cases = [
             ("SELEC * FROM Orders", pyodbc.ProgrammingError, "42000", "SELEC"),
@@ -193,7 +224,7 @@ class Checks:
     def run(self):
         self.manual_commit_is_refused()
         for path, checks in ((self.nwind, [self.join_with_order_by, self.kinds_of_values,
-                                            self.catalog, self.errors]),
+                                            self.parameters, self.catalog, self.errors]),
                              (self.unicode_file, [self.unicode_texts])):
             connection = self.connect(path, autocommit=True)
             try:
