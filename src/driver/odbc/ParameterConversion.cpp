@@ -1,9 +1,11 @@
 #include "driver/odbc/ParameterConversion.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "driver/DriverError.h"
 #include "driver/functions/OleDate.h"
@@ -37,6 +39,60 @@ double NumericValue(const SQL_NUMERIC_STRUCT& numeric) {
     }
     const double value = magnitude / std::pow(10.0, numeric.scale);
     return numeric.sign == 1 ? value : -value;
+}
+
+bool IsNumericSqlType(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A text given for a number (pyodbc sends a Decimal so) binds as the number, so that it compares
+// as one wherever it stands; 22018 when it is none.
+void BindNumberText(sqlite3_stmt* statement, int number, std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    const char* end = text.data() + text.size();
+    std::int64_t integer = 0;
+    if (const auto r = std::from_chars(text.data(), end, integer);
+        !text.empty() && r.ec == std::errc() && r.ptr == end) {
+        sqlite3_bind_int64(statement, number, integer);
+        return;
+    }
+    double real = 0;
+    if (const auto r = std::from_chars(text.data(), end, real);
+        !text.empty() && r.ec == std::errc() && r.ptr == end) {
+        sqlite3_bind_double(statement, number, real);
+        return;
+    }
+    throw DriverError("22018", "Invalid character value for the conversion: parameter " +
+                                   std::to_string(number) + " is no number");
+}
+
+void BindText(sqlite3_stmt* statement, int number, std::string_view text, SQLSMALLINT sqlType) {
+    if (IsNumericSqlType(sqlType)) {
+        BindNumberText(statement, number, text);
+        return;
+    }
+    sqlite3_bind_text64(statement, number, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 }  // namespace
@@ -112,15 +168,14 @@ void ParameterConversion::Bind(sqlite3_stmt* statement, int number, const Descri
             const auto* text = static_cast<const char*>(data);
             const std::size_t size =
                 length == SQL_NTS ? std::strlen(text) : static_cast<std::size_t>(length);
-            sqlite3_bind_text64(statement, number, text, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+            BindText(statement, number, std::string_view(text, size), sqlType);
             return;
         }
         case SQL_C_WCHAR: {
             const std::string text = WideText::ToUtf8(
                 static_cast<const SQLWCHAR*>(data),
                 length == SQL_NTS ? SQL_NTS : static_cast<SQLINTEGER>(length / sizeof(SQLWCHAR)));
-            sqlite3_bind_text64(statement, number, text.data(), text.size(), SQLITE_TRANSIENT,
-                                SQLITE_UTF8);
+            BindText(statement, number, text, sqlType);
             return;
         }
         case SQL_C_BINARY:

@@ -526,6 +526,10 @@ TEST_F(FetchTest, ParametersFindWhatTheirValuesWrittenInTheStatementFind) {
         {"SELECT Count(*) FROM Products WHERE UnitPrice > ?",
          "SELECT Count(*) FROM Products WHERE UnitPrice > 50.5",
          {of(SQL_C_DOUBLE, SQL_DOUBLE, 50.5)}},
+        // A text given for a number compares as the number.
+        {"SELECT Count(*) FROM Products WHERE ? > 9",
+         "SELECT Count(*) FROM Products WHERE 5 > 9",
+         {Parameter{SQL_C_CHAR, SQL_NUMERIC, {'5'}, 1}}},
         {"SELECT Count(*) FROM Orders WHERE ShipRegion = ?",
          "SELECT Count(*) FROM Orders WHERE ShipRegion = NULL",
          {Parameter{SQL_C_CHAR, SQL_VARCHAR, {}, SQL_NULL_DATA}}},
