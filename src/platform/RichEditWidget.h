@@ -23,7 +23,9 @@
 // line by line, and are shown as an overlay on each block's layout, the way a syntax highlighter
 // shows its colours. Format changes are collected and shown together, before the widget handles
 // its next event, when redrawing is switched back on, or from the event loop, so that a scan that
-// sets thousands of formats lays each line out once.
+// sets thousands of formats lays each line out once. A line not laid out at that moment gets its
+// formats only when it is laid out (shown or measured): colouring a big text touches the few
+// lines in view.
 //
 // The selection set through SetSelection is kept here and given to the widget at the same moments:
 // moving the widget's cursor scrolls, and the colorizer selects range after range.
@@ -143,6 +145,14 @@ class RichEditWidget : public QPlainTextEdit {
     void FlushFormats();
     // Gives the line's formats to its block's layout; answers whether the layout changed.
     bool PushLine(int line, const QTextBlock& block);
+    // Whether the block has lines laid out, which show its formats.
+    static bool IsLaidOut(const QTextBlock& block);
+    // Gives a block whose formats were kept back its formats, as it is about to be laid out;
+    // answers whether its layout changed.
+    bool GiveWaitingFormats(const QTextBlock& block);
+    // Gives the blocks in view that Qt laid out while their formats were kept back (inside an
+    // edit) their formats.
+    void GiveFormatsInView();
     void FollowEndFormat();
     void PaintInBands(QPaintEvent& event);
     // Paints the part in view of each long line, which Qt's view leaves blank: its text with
