@@ -29,6 +29,5 @@ void CRichEditColorizer::ColorizeWholeText(const std::string& text) {
 }
 
 void CRichEditColorizer::ApplyFormat(long offset, long length, const CHARFORMAT& format) {
-    m_control.SetSel(offset, offset + length);
-    m_control.SetSelectionCharFormat(format);
+    m_control.SetRangeCharFormat(offset, offset + length, format);
 }

@@ -8,8 +8,7 @@ class CKeywordColorizer;
 class CRichEditCtrl;
 
 // Colours a rich edit control's text with a keyword colorizer: each format found goes to the
-// control as a selection given that format. Leaves the control's selection on the last coloured
-// range.
+// control as a range given that format. Leaves the control's selection on the range coloured.
 class CRichEditColorizer final : public FormatSink {
   public:
     CRichEditColorizer(CKeywordColorizer& colorizer, CRichEditCtrl& control);

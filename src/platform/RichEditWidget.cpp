@@ -606,18 +606,68 @@ void RichEditWidget::SetSelectionFormat(const CHARFORMAT& format) {
     int start = 0;
     int end = 0;
     GetSelection(&start, &end);
+    FormatRange(start, end, format);
+}
+
+void RichEditWidget::SetRangeFormat(int start, int end, const CHARFORMAT& format) {
+    // The range as SetSelection would take it.
+    const int length = TextLength();
+    if (end < 0 || end > length) {
+        end = length;
+    }
+    start = std::clamp(start, 0, length);
+    FormatRange(std::min(start, end), std::max(start, end), format);
+}
+
+bool RichEditWidget::SameChange(const CHARFORMAT& one, const CHARFORMAT& other) {
+    const DWORD mask = one.dwMask;
+    if (mask != other.dwMask || ((one.dwEffects ^ other.dwEffects) & mask & kEffectBits) != 0) {
+        return false;
+    }
+    if ((mask & CFM_FACE) != 0 &&
+        (std::strncmp(one.szFaceName, other.szFaceName, LF_FACESIZE) != 0 ||
+         one.bPitchAndFamily != other.bPitchAndFamily)) {
+        return false;
+    }
+    if ((mask & CFM_COLOR) != 0 && (((one.crTextColor ^ other.crTextColor) & 0x00FFFFFF) != 0 ||
+                                    ((one.dwEffects ^ other.dwEffects) & CFE_AUTOCOLOR) != 0)) {
+        return false;
+    }
+    return ((mask & CFM_SIZE) == 0 || one.yHeight == other.yHeight) &&
+           ((mask & CFM_OFFSET) == 0 || one.yOffset == other.yOffset) &&
+           ((mask & CFM_CHARSET) == 0 || one.bCharSet == other.bCharSet);
+}
+
+std::vector<int>& RichEditWidget::TranslationOf(const CHARFORMAT& change) {
+    for (Translation& kept : m_translations) {
+        if (SameChange(kept.change, change)) {
+            return kept.formats;
+        }
+    }
+    // A colorizer gives a handful of formats over and over; others come and go.
+    constexpr std::size_t kKept = 16;
+    if (m_translations.size() == kKept) {
+        m_translations.erase(m_translations.begin());
+    }
+    m_translations.push_back({change, {}});
+    return m_translations.back().formats;
+}
+
+void RichEditWidget::FormatRange(int start, int end, const CHARFORMAT& format) {
     if (start == end) {
         if (start != TextLength()) {
             return;
         }
         end = start + 1;
     }
-    m_translation.assign(m_formats.size(), -1);
+    // A format number stands for the same attributes for good: what a change makes of it is
+    // worked out once.
+    std::vector<int>& translation = TranslationOf(format);
     auto map = [&](int old) {
-        if (static_cast<std::size_t>(old) >= m_translation.size()) {
-            m_translation.resize(static_cast<std::size_t>(old) + 1, -1);
+        if (static_cast<std::size_t>(old) >= translation.size()) {
+            translation.resize(static_cast<std::size_t>(old) + 1, -1);
         }
-        int& translated = m_translation[static_cast<std::size_t>(old)];
+        int& translated = translation[static_cast<std::size_t>(old)];
         if (translated < 0) {
             translated = Intern(Merge(m_formats[static_cast<std::size_t>(old)], format));
         }

@@ -80,6 +80,9 @@ class RichEditWidget : public QPlainTextEdit {
     // Applies the attributes named in the format's mask to the selection. An empty selection at
     // the end of the text formats the end-of-text mark, whose format text typed there takes.
     void SetSelectionFormat(const CHARFORMAT& format);
+    // SetSelectionFormat of the selection [start, end), which stays as it is. Ranges given in
+    // ascending order are found fastest.
+    void SetRangeFormat(int start, int end, const CHARFORMAT& format);
     // The selection's format; the mask names the attributes that are the same all over it. An
     // empty selection answers the format that typing there would give.
     DWORD GetSelectionFormat(CHARFORMAT* format) const;
@@ -174,6 +177,12 @@ class RichEditWidget : public QPlainTextEdit {
     const ShownFormat& Shown(int format);
     bool IsPlain(int format);
     static RunFormat Merge(RunFormat format, const CHARFORMAT& change);
+    // Whether Merge makes the same of every format with either change.
+    static bool SameChange(const CHARFORMAT& one, const CHARFORMAT& other);
+    std::vector<int>& TranslationOf(const CHARFORMAT& change);
+    // Gives positions [start, end) the change; an empty range at the end of the text is the
+    // end-of-text mark.
+    void FormatRange(int start, int end, const CHARFORMAT& format);
     // The line holding `position` and the line's first position.
     int LocateLine(int position, int* lineStart) const;
     int FormatOfInsertion(int line, int offset) const;
@@ -189,7 +198,13 @@ class RichEditWidget : public QPlainTextEdit {
     std::vector<RunFormat> m_formats;
     std::vector<ShownFormat> m_shown;
     std::vector<signed char> m_plain;  // -1 not known yet
-    std::vector<int> m_translation;
+    // What a change of format makes of each format number (-1: not worked out yet), for the
+    // changes given last.
+    struct Translation {
+        CHARFORMAT change;
+        std::vector<int> formats;
+    };
+    std::vector<Translation> m_translations;
     std::vector<FormatRuns::Run> m_runScratch;
     QFont m_documentFont;
 
