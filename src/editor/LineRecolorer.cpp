@@ -64,6 +64,14 @@ void LineRecolorer::ColorizeLine(long start, long end, CRichEditCtrl& control) {
     m_lineLength = selectionEnd - selectionStart;
 }
 
+CKeywordColorizer::ScanMode LineRecolorer::ModeAtEnd() const {
+    // A construct still open at the end runs one position past the line.
+    if (m_pieces.empty() || m_pieces.back().to <= m_lineLength) {
+        return CKeywordColorizer::ScanMode::normal;
+    }
+    return m_pieces.back().mode;
+}
+
 void LineRecolorer::RecolorLine(long start, long end, CRichEditCtrl& control) {
     if (!RecolorAroundChange(start, end, control)) {
         ColorizeLine(start, end, control);

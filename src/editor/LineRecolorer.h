@@ -22,6 +22,9 @@ class LineRecolorer {
     void RecolorLine(long start, long end, CRichEditCtrl& control);
     // The colours were changed elsewhere: the next line is coloured whole.
     void Forget() { m_revision = 0; }
+    // Where the scan of the line last coloured stands at its end: normal, or in the construct
+    // still open there.
+    CKeywordColorizer::ScanMode ModeAtEnd() const;
 
   private:
     struct Piece {

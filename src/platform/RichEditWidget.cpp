@@ -371,16 +371,8 @@ void RichEditWidget::changeEvent(QEvent* event) {
 }
 
 std::string RichEditWidget::Text() const {
-    std::string bytes;
-    const QTextDocument* doc = document();
-    bytes.reserve(static_cast<std::size_t>(doc->characterCount() + doc->blockCount()));
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin()) {
-            bytes += "\r\n";
-        }
-        bytes += Utf8Escape::Encode(block.text());
-    }
-    return bytes;
+    // The text in one piece, its lines apart by paragraph separators, encoded in one pass.
+    return Utf8Escape::EncodeLines(document()->toRawText());
 }
 
 void RichEditWidget::SetText(const std::string& text) {
