@@ -631,6 +631,12 @@ bool RichEditWidget::SameChange(const CHARFORMAT& one, const CHARFORMAT& other) 
 }
 
 std::vector<int>& RichEditWidget::TranslationOf(const CHARFORMAT& change) {
+    // The same bytes are the same change, whatever the mask leaves out.
+    for (Translation& kept : m_translations) {
+        if (std::memcmp(&kept.change, &change, sizeof(CHARFORMAT)) == 0) {
+            return kept.formats;
+        }
+    }
     for (Translation& kept : m_translations) {
         if (SameChange(kept.change, change)) {
             return kept.formats;
