@@ -65,6 +65,17 @@ class PositionMap {
 
     long At(std::size_t index) {
         while (m_byte < index && m_byte < m_size) {
+            // A stretch of ASCII other than CR: a position a byte.
+            const std::size_t stretchEnd = std::min(index, m_size);
+            std::size_t stretch = m_byte;
+            while (stretch < stretchEnd && m_text[stretch] < 0x80 && m_text[stretch] != '\r') {
+                ++stretch;
+            }
+            m_position += static_cast<long>(stretch - m_byte);
+            m_byte = stretch;
+            if (m_byte >= stretchEnd) {
+                break;
+            }
             unsigned char c = m_text[m_byte];
             if (c == '\r' && m_byte + 1 < m_size && m_text[m_byte + 1] == '\n') {
                 ++m_byte;

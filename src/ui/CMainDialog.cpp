@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/Globals.h"
@@ -497,14 +498,14 @@ void CMainDialog::OnRun() {
         RecolorAll();
     }
     // The driver is never sent what the editor shows as a comment.
-    const CString statement = m_colorizer.WithoutComments(selected.empty() ? m_text : selected);
+    CString statement = m_colorizer.WithoutComments(selected.empty() ? m_text : selected);
     if (statement.find_first_not_of(" \t\r\n;") == CString::npos) {
         AfxMessageBox(this, kNothingToRunText, kProductText, MB_OK | MB_ICONINFORMATION);
         return;
     }
     m_knownNames.clear();
     m_resultsWindow.m_strQuery = statement;
-    m_resultsWindow.RunQuery(statement);
+    m_resultsWindow.RunQuery(std::move(statement));
     // A call the database did not answer was given up with its session.
     if (!g_database.IsOpen()) {
         m_knownNames.clear();
