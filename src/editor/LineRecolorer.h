@@ -25,6 +25,8 @@ class LineRecolorer {
     // Where the scan of the line last coloured stands at its end: normal, or in the construct
     // still open there.
     CKeywordColorizer::ScanMode ModeAtEnd() const;
+    // Whether the line last coloured ends with a backslash, which carries a line comment on.
+    bool EndsWithBackslash() const { return m_endsWithBackslash; }
 
   private:
     struct Piece {
@@ -48,5 +50,6 @@ class LineRecolorer {
     std::uint64_t m_revision = 0;
     long m_lineStart = 0;
     long m_lineLength = 0;
+    bool m_endsWithBackslash = false;
     std::vector<Piece> m_pieces;
 };

@@ -274,7 +274,7 @@ void CMainDialog::NoteLineColored() {
         // does not carry on, or nothing open and the break still in the default format.
         const Mode mode = m_lineRecolorer.ModeAtEnd();
         current = mode == Mode::lineComment
-                      ? m_editor.GetTextRange(end - 1, end) != "\\"
+                      ? !m_lineRecolorer.EndsWithBackslash()
                       : mode == Mode::normal && HasDefaultFormat(end) != FALSE;
     }
     m_coloredRevision = current ? revision : 0;
