@@ -612,42 +612,44 @@ void RichEditWidget::SetRangeFormat(int start, int end, const CHARFORMAT& format
 }
 
 bool RichEditWidget::SameChange(const CHARFORMAT& one, const CHARFORMAT& other) {
+    // The cheap attributes first: the face, compared last, is mostly the same.
     const DWORD mask = one.dwMask;
     if (mask != other.dwMask || ((one.dwEffects ^ other.dwEffects) & mask & kEffectBits) != 0) {
-        return false;
-    }
-    if ((mask & CFM_FACE) != 0 &&
-        (std::strncmp(one.szFaceName, other.szFaceName, LF_FACESIZE) != 0 ||
-         one.bPitchAndFamily != other.bPitchAndFamily)) {
         return false;
     }
     if ((mask & CFM_COLOR) != 0 && (((one.crTextColor ^ other.crTextColor) & 0x00FFFFFF) != 0 ||
                                     ((one.dwEffects ^ other.dwEffects) & CFE_AUTOCOLOR) != 0)) {
         return false;
     }
-    return ((mask & CFM_SIZE) == 0 || one.yHeight == other.yHeight) &&
-           ((mask & CFM_OFFSET) == 0 || one.yOffset == other.yOffset) &&
-           ((mask & CFM_CHARSET) == 0 || one.bCharSet == other.bCharSet);
+    if (((mask & CFM_SIZE) != 0 && one.yHeight != other.yHeight) ||
+        ((mask & CFM_OFFSET) != 0 && one.yOffset != other.yOffset) ||
+        ((mask & CFM_CHARSET) != 0 && one.bCharSet != other.bCharSet)) {
+        return false;
+    }
+    return (mask & CFM_FACE) == 0 ||
+           (one.bPitchAndFamily == other.bPitchAndFamily &&
+            std::strncmp(one.szFaceName, other.szFaceName, LF_FACESIZE) == 0);
 }
 
 std::vector<int>& RichEditWidget::TranslationOf(const CHARFORMAT& change) {
-    // The same bytes are the same change, whatever the mask leaves out.
-    for (Translation& kept : m_translations) {
-        if (std::memcmp(&kept.change, &change, sizeof(CHARFORMAT)) == 0) {
-            return kept.formats;
+    // A colorizer gives a handful of formats over and over, often one several times running;
+    // others come and go.
+    if (m_lastTranslation < m_translations.size() &&
+        SameChange(m_translations[m_lastTranslation].change, change)) {
+        return m_translations[m_lastTranslation].formats;
+    }
+    for (std::size_t i = 0; i < m_translations.size(); ++i) {
+        if (SameChange(m_translations[i].change, change)) {
+            m_lastTranslation = i;
+            return m_translations[i].formats;
         }
     }
-    for (Translation& kept : m_translations) {
-        if (SameChange(kept.change, change)) {
-            return kept.formats;
-        }
-    }
-    // A colorizer gives a handful of formats over and over; others come and go.
     constexpr std::size_t kKept = 16;
     if (m_translations.size() == kKept) {
         m_translations.erase(m_translations.begin());
     }
     m_translations.push_back({change, {}});
+    m_lastTranslation = m_translations.size() - 1;
     return m_translations.back().formats;
 }
 

@@ -205,6 +205,7 @@ class RichEditWidget : public QPlainTextEdit {
         std::vector<int> formats;
     };
     std::vector<Translation> m_translations;
+    std::size_t m_lastTranslation = 0;
     std::vector<FormatRuns::Run> m_runScratch;
     QFont m_documentFont;
 
