@@ -65,6 +65,17 @@ class PositionMap {
 
     long At(std::size_t index) {
         while (m_byte < index && m_byte < m_size) {
+            // A stretch of ASCII other than CR: a position a byte.
+            const std::size_t stretchEnd = std::min(index, m_size);
+            std::size_t stretch = m_byte;
+            while (stretch < stretchEnd && m_text[stretch] < 0x80 && m_text[stretch] != '\r') {
+                ++stretch;
+            }
+            m_position += static_cast<long>(stretch - m_byte);
+            m_byte = stretch;
+            if (m_byte >= stretchEnd) {
+                break;
+            }
             unsigned char c = m_text[m_byte];
             if (c == '\r' && m_byte + 1 < m_size && m_text[m_byte + 1] == '\n') {
                 ++m_byte;
@@ -324,6 +335,9 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
                 }
                 break;
             case kKeywordStart: {
+                if (!m_matchKeywords) {
+                    break;
+                }
                 int k = MatchKeyword(bytes, size, i);
                 if (k < 0) {
                     break;
@@ -370,39 +384,65 @@ std::size_t CKeywordColorizer::LookAhead() const {
     return longest;
 }
 
-void CKeywordColorizer::ColorizeText(const char* text, FormatSink& sink, long offset) {
+bool CKeywordColorizer::ColorizeText(const char* text, FormatSink& sink, long offset) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t size = std::strlen(text);
     PositionMap positions(bytes, size, offset);
+    bool linesApart = true;
     Scan(bytes, size, [&](Construct construct, std::size_t from, std::size_t to, int keyword) {
         const CHARFORMAT& format = FormatOf(construct, keyword);
         const long first = positions.At(from);
         const long end = positions.At(to);
         sink.ApplyFormat(first, end - first, format);
+        // A line comment ends with its line break; one still open at the end has no last byte.
+        const std::size_t inside = to <= size ? to - 1 - from : size - from;
+        if (linesApart && construct != Construct::keyword &&
+            std::memchr(bytes + from, '\n', inside) != nullptr) {
+            linesApart = false;
+        }
     });
+    return linesApart;
+}
+
+void CKeywordColorizer::ScanQuotesAndComments(const unsigned char* bytes, std::size_t size,
+                                              const ConstructFound& found) {
+    // A keyword changes what the scan finds when it starts a comment or holds a byte that would
+    // start or end a construct (the scan passes over a keyword's bytes and the delimiter after
+    // it); otherwise it only colours.
+    const bool keywordsMatter =
+        std::any_of(m_keywords.begin(), m_keywords.end(), [](const KeywordEntry& entry) {
+            return IsRem(entry.text.c_str()) ||
+                   entry.text.find_first_of("`\"'/-*\n") != std::string::npos;
+        });
+    m_matchKeywords = keywordsMatter;
+    struct Restore {
+        bool& flag;
+        ~Restore() { flag = true; }
+    } restore{m_matchKeywords};
+    Scan(bytes, size, found);
 }
 
 std::string CKeywordColorizer::WithoutComments(const std::string& text) {
     std::string kept;
     kept.reserve(text.size());
     std::size_t copied = 0;
-    Scan(reinterpret_cast<const unsigned char*>(text.c_str()), text.size(),
-         [&](Construct construct, std::size_t from, std::size_t to, int) {
-             if (construct != Construct::comment) {
-                 return;
-             }
-             to = std::min(to, text.size());
-             kept.append(text, copied, from - copied);
-             // A blank keeps the words on either side apart; the comment's line breaks stay, so
-             // that a line comment still ends its line.
-             kept += ' ';
-             for (std::size_t i = from; i < to; ++i) {
-                 if (text[i] == '\r' || text[i] == '\n') {
-                     kept += text[i];
-                 }
-             }
-             copied = to;
-         });
+    ScanQuotesAndComments(reinterpret_cast<const unsigned char*>(text.c_str()), text.size(),
+                          [&](Construct construct, std::size_t from, std::size_t to, int) {
+                              if (construct != Construct::comment) {
+                                  return;
+                              }
+                              to = std::min(to, text.size());
+                              kept.append(text, copied, from - copied);
+                              // A blank keeps the words on either side apart; the comment's line
+                              // breaks stay, so that a line comment still ends its line.
+                              kept += ' ';
+                              for (std::size_t i = from; i < to; ++i) {
+                                  if (text[i] == '\r' || text[i] == '\n') {
+                                      kept += text[i];
+                                  }
+                              }
+                              copied = to;
+                          });
     kept.append(text, copied, std::string::npos);
     return kept;
 }

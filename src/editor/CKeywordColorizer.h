@@ -56,7 +56,10 @@ class CKeywordColorizer {
     const CHARFORMAT& DefaultFormat() const { return m_defaultFormat; }
     // Sends the sink the format of each construct of `text` (NUL-terminated), whose first
     // character stands at position `offset`; one still open at the end runs one position past it.
-    void ColorizeText(const char* text, FormatSink& sink, long offset);
+    // Answers whether every line of the text starts outside every construct (no quoted text or
+    // comment holds a line break before its last character): each line is then coloured as it
+    // would be alone.
+    bool ColorizeText(const char* text, FormatSink& sink, long offset);
 
     // The text without the comments the colouring shows (each becomes one blank followed by the
     // line breaks it held); quoted texts are kept whole.
@@ -90,6 +93,10 @@ class CKeywordColorizer {
   private:
     // Finds the constructs of the text in order: quoted texts, comments and keywords.
     void Scan(const unsigned char* bytes, std::size_t size, const ConstructFound& found);
+    // Scan of the quoted texts and comments alone, which passes over words unexamined when no
+    // keyword can start or hide one.
+    void ScanQuotesAndComments(const unsigned char* bytes, std::size_t size,
+                               const ConstructFound& found);
     // Index of the first keyword that matches at `index`, or -1.
     int MatchKeyword(const unsigned char* text, std::size_t size, std::size_t index);
     void IndexFirstBytes();
@@ -110,4 +117,6 @@ class CKeywordColorizer {
     // that a match is looked for only among them; -1 when none begins with the byte.
     std::array<int, 256> m_firstOfByte{};
     bool m_firstOfByteValid = false;
+    // Off while a scan looks for quoted texts and comments alone.
+    bool m_matchKeywords = true;
 };

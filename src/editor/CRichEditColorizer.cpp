@@ -6,7 +6,7 @@
 CRichEditColorizer::CRichEditColorizer(CKeywordColorizer& colorizer, CRichEditCtrl& control)
     : m_colorizer(colorizer), m_control(control) {}
 
-void CRichEditColorizer::ColorizeRange(long start, long end) {
+bool CRichEditColorizer::ColorizeRange(long start, long end) {
     if (start == 0 && end == -1) {
         m_control.SetSel(0, -1);
     } else {
@@ -19,16 +19,15 @@ void CRichEditColorizer::ColorizeRange(long start, long end) {
     m_control.GetSel(selectionStart, selectionEnd);
     std::string buffer = m_control.GetSelText();
     m_control.SetSelectionCharFormat(m_colorizer.DefaultFormat());
-    m_colorizer.ColorizeText(buffer.c_str(), *this, selectionStart);
+    return m_colorizer.ColorizeText(buffer.c_str(), *this, selectionStart);
 }
 
-void CRichEditColorizer::ColorizeWholeText(const std::string& text) {
+bool CRichEditColorizer::ColorizeWholeText(const std::string& text) {
     m_control.SetSel(0, -1);
     m_control.SetSelectionCharFormat(m_colorizer.DefaultFormat());
-    m_colorizer.ColorizeText(text.c_str(), *this, 0);
+    return m_colorizer.ColorizeText(text.c_str(), *this, 0);
 }
 
 void CRichEditColorizer::ApplyFormat(long offset, long length, const CHARFORMAT& format) {
-    m_control.SetSel(offset, offset + length);
-    m_control.SetSelectionCharFormat(format);
+    m_control.SetRangeCharFormat(offset, offset + length, format);
 }

@@ -62,6 +62,15 @@ void LineRecolorer::ColorizeLine(long start, long end, CRichEditCtrl& control) {
     m_revision = control.GetTextRevision();
     m_lineStart = selectionStart;
     m_lineLength = selectionEnd - selectionStart;
+    m_endsWithBackslash = !text.empty() && text.back() == '\\';
+}
+
+CKeywordColorizer::ScanMode LineRecolorer::ModeAtEnd() const {
+    // A construct still open at the end runs one position past the line.
+    if (m_pieces.empty() || m_pieces.back().to <= m_lineLength) {
+        return CKeywordColorizer::ScanMode::normal;
+    }
+    return m_pieces.back().mode;
 }
 
 void LineRecolorer::RecolorLine(long start, long end, CRichEditCtrl& control) {
@@ -243,5 +252,9 @@ bool LineRecolorer::RecolorAroundChange(long start, long end, CRichEditCtrl& con
     m_pieces.insert(at, found.begin(), found.end());
     m_revision = change.revision;
     m_lineLength = length;
+    // A window short of the line's end left its last character as it was.
+    if (toLineEnd) {
+        m_endsWithBackslash = !text.empty() && text.back() == '\\';
+    }
     return true;
 }

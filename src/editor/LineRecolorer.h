@@ -22,6 +22,11 @@ class LineRecolorer {
     void RecolorLine(long start, long end, CRichEditCtrl& control);
     // The colours were changed elsewhere: the next line is coloured whole.
     void Forget() { m_revision = 0; }
+    // Where the scan of the line last coloured stands at its end: normal, or in the construct
+    // still open there.
+    CKeywordColorizer::ScanMode ModeAtEnd() const;
+    // Whether the line last coloured ends with a backslash, which carries a line comment on.
+    bool EndsWithBackslash() const { return m_endsWithBackslash; }
 
   private:
     struct Piece {
@@ -45,5 +50,6 @@ class LineRecolorer {
     std::uint64_t m_revision = 0;
     long m_lineStart = 0;
     long m_lineLength = 0;
+    bool m_endsWithBackslash = false;
     std::vector<Piece> m_pieces;
 };

@@ -138,6 +138,10 @@ BOOL CRichEditCtrl::SetSelectionCharFormat(const CHARFORMAT& format) {
     return TRUE;
 }
 
+void CRichEditCtrl::SetRangeCharFormat(long start, long end, const CHARFORMAT& format) {
+    Widget()->SetRangeFormat(static_cast<int>(start), static_cast<int>(end), format);
+}
+
 DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& format) const {
     return Widget()->GetSelectionFormat(&format);
 }

@@ -77,6 +77,9 @@ class CRichEditCtrl : public CWnd {
 
     // Applies the attributes that the format's mask names to the selection.
     BOOL SetSelectionCharFormat(const CHARFORMAT& format);
+    // SetSelectionCharFormat of the selection from start to end, without selecting it: the
+    // selection stays as it is.
+    void SetRangeCharFormat(long start, long end, const CHARFORMAT& format);
     // Reads the selection's format; the answer (and format.dwMask) names the attributes that are
     // the same over the whole selection.
     DWORD GetSelectionCharFormat(CHARFORMAT& format) const;

@@ -94,6 +94,8 @@ void FormatRuns::Apply(int lineIndex, int from, int to, Map map) {
             MarkDirty(lineIndex);
             return;
         }
+        // Room for the runs a few constructs make, so that the first ones do not each grow it.
+        line.runs.reserve(8);
         line.runs.assign(1, Run{line.length, line.uniform});
     }
     // Only the runs that hold [from, to), and one on either side to merge with, are rebuilt.

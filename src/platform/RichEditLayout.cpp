@@ -78,6 +78,15 @@ qreal RichEditLayout::LongLineHeight() const {
 
 bool RichEditLayout::LayOut(const QTextBlock& block) {
     QTextDocument* doc = document();
+    if (m_formatSource && !m_givingFormats) {
+        m_givingFormats = true;
+        if (m_formatSource(block)) {
+            // Qt notes new formats as a change of the line, to be reported with the next edit:
+            // it is reported now (and so forgotten), the line being laid out here anyway.
+            doc->markContentsDirty(block.position(), block.length());
+        }
+        m_givingFormats = false;
+    }
     const qreal margin = doc->documentMargin();
     QTextLayout* layout = block.layout();
     if (IsLong(block)) {
@@ -141,6 +150,9 @@ void RichEditLayout::ScheduleSizeChange() {
 }
 
 void RichEditLayout::documentChanged(int from, int /*removed*/, int added) {
+    if (m_givingFormats) {
+        return;
+    }
     QTextDocument* doc = document();
     const int blockCount = doc->blockCount();
     QTextBlock first = doc->findBlock(from);

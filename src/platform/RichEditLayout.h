@@ -25,6 +25,11 @@ class RichEditLayout : public QPlainTextDocumentLayout {
         std::function<bool(const QTextBlock& first, const QTextBlock& last, int addedLines)>;
     void SetMovedLinesView(MovedLinesView view) { m_movedLinesView = std::move(view); }
 
+    // Gives a line the formats it is to be shown with, right before it is laid out, when they
+    // were kept back until then; answers whether it gave any.
+    using FormatSource = std::function<bool(const QTextBlock& block)>;
+    void SetFormatSource(FormatSource source) { m_formatSource = std::move(source); }
+
     // Says, before Qt reports a change that makes or joins lines, the last line the change left
     // changed: the lines after it are lines of the old text, moved. Qt's report reaches further
     // when formats are shown along with the change.
@@ -59,6 +64,8 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     void MeasureCells() const;
 
     MovedLinesView m_movedLinesView;
+    FormatSource m_formatSource;
+    bool m_givingFormats = false;
     std::optional<QFont> m_wantedCellFont;
     mutable QFont m_cellFont;
     mutable qreal m_cellWidth = 0;

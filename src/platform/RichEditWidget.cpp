@@ -26,9 +26,14 @@
 
 namespace {
 
-// A block's user state while its layout holds formats of ours. Qt keeps the state with the
-// block's layout when blocks are split and merged, so it says which layouts must be cleared.
+// A block's user state: its layout holds formats of ours, or none and the line shows plain. Qt
+// keeps the state with the block's layout when blocks are split and merged, so it says which
+// layouts must be cleared.
 constexpr int kHasOverlay = 0x51;
+constexpr int kShowsPlain = 0x52;
+// The block's formats are kept back until it is laid out: its layout (if it has one) may hold
+// any. A block of no state of ours (a new one) is taken as such.
+constexpr int kFormatsWaiting = 0x53;
 // Further than this from the last position looked up, a line is found through Qt's block map
 // rather than by walking the line lengths.
 constexpr int kWalkLimit = 1 << 16;
@@ -66,6 +71,7 @@ RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
     Intern(control);
     m_documentFont = m_shown[0].baseFont;
     document()->setDefaultFont(m_documentFont);
+    layout->SetFormatSource([this](const QTextBlock& block) { return GiveWaitingFormats(block); });
     // Qt's view moves its pixels when it scrolls: the lines it painted moved with them.
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& /*rect*/, int dy) {
         m_painted.offset += dy;
@@ -156,6 +162,7 @@ bool RichEditWidget::event(QEvent* event) {
 
 bool RichEditWidget::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Paint) {
+        GiveFormatsInView();
         PaintInBands(*static_cast<QPaintEvent*>(event));
         PaintLongLines(*static_cast<QPaintEvent*>(event));
         RecordPaintedLines();
@@ -364,16 +371,8 @@ void RichEditWidget::changeEvent(QEvent* event) {
 }
 
 std::string RichEditWidget::Text() const {
-    std::string bytes;
-    const QTextDocument* doc = document();
-    bytes.reserve(static_cast<std::size_t>(doc->characterCount() + doc->blockCount()));
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin()) {
-            bytes += "\r\n";
-        }
-        bytes += Utf8Escape::Encode(block.text());
-    }
-    return bytes;
+    // The text in one piece, its lines apart by paragraph separators, encoded in one pass.
+    return Utf8Escape::EncodeLines(document()->toRawText());
 }
 
 void RichEditWidget::SetText(const std::string& text) {
@@ -599,18 +598,76 @@ void RichEditWidget::SetSelectionFormat(const CHARFORMAT& format) {
     int start = 0;
     int end = 0;
     GetSelection(&start, &end);
+    FormatRange(start, end, format);
+}
+
+void RichEditWidget::SetRangeFormat(int start, int end, const CHARFORMAT& format) {
+    // The range as SetSelection would take it.
+    const int length = TextLength();
+    if (end < 0 || end > length) {
+        end = length;
+    }
+    start = std::clamp(start, 0, length);
+    FormatRange(std::min(start, end), std::max(start, end), format);
+}
+
+bool RichEditWidget::SameChange(const CHARFORMAT& one, const CHARFORMAT& other) {
+    // The cheap attributes first: the face, compared last, is mostly the same.
+    const DWORD mask = one.dwMask;
+    if (mask != other.dwMask || ((one.dwEffects ^ other.dwEffects) & mask & kEffectBits) != 0) {
+        return false;
+    }
+    if ((mask & CFM_COLOR) != 0 && (((one.crTextColor ^ other.crTextColor) & 0x00FFFFFF) != 0 ||
+                                    ((one.dwEffects ^ other.dwEffects) & CFE_AUTOCOLOR) != 0)) {
+        return false;
+    }
+    if (((mask & CFM_SIZE) != 0 && one.yHeight != other.yHeight) ||
+        ((mask & CFM_OFFSET) != 0 && one.yOffset != other.yOffset) ||
+        ((mask & CFM_CHARSET) != 0 && one.bCharSet != other.bCharSet)) {
+        return false;
+    }
+    return (mask & CFM_FACE) == 0 ||
+           (one.bPitchAndFamily == other.bPitchAndFamily &&
+            std::strncmp(one.szFaceName, other.szFaceName, LF_FACESIZE) == 0);
+}
+
+std::vector<int>& RichEditWidget::TranslationOf(const CHARFORMAT& change) {
+    // A colorizer gives a handful of formats over and over, often one several times running;
+    // others come and go.
+    if (m_lastTranslation < m_translations.size() &&
+        SameChange(m_translations[m_lastTranslation].change, change)) {
+        return m_translations[m_lastTranslation].formats;
+    }
+    for (std::size_t i = 0; i < m_translations.size(); ++i) {
+        if (SameChange(m_translations[i].change, change)) {
+            m_lastTranslation = i;
+            return m_translations[i].formats;
+        }
+    }
+    constexpr std::size_t kKept = 16;
+    if (m_translations.size() == kKept) {
+        m_translations.erase(m_translations.begin());
+    }
+    m_translations.push_back({change, {}});
+    m_lastTranslation = m_translations.size() - 1;
+    return m_translations.back().formats;
+}
+
+void RichEditWidget::FormatRange(int start, int end, const CHARFORMAT& format) {
     if (start == end) {
         if (start != TextLength()) {
             return;
         }
         end = start + 1;
     }
-    m_translation.assign(m_formats.size(), -1);
+    // A format number stands for the same attributes for good: what a change makes of it is
+    // worked out once.
+    std::vector<int>& translation = TranslationOf(format);
     auto map = [&](int old) {
-        if (static_cast<std::size_t>(old) >= m_translation.size()) {
-            m_translation.resize(static_cast<std::size_t>(old) + 1, -1);
+        if (static_cast<std::size_t>(old) >= translation.size()) {
+            translation.resize(static_cast<std::size_t>(old) + 1, -1);
         }
-        int& translated = m_translation[static_cast<std::size_t>(old)];
+        int& translated = translation[static_cast<std::size_t>(old)];
         if (translated < 0) {
             translated = Intern(Merge(m_formats[static_cast<std::size_t>(old)], format));
         }
@@ -822,7 +879,15 @@ void RichEditWidget::FlushFormats() {
             blockStart = block.position();
         }
         blockLine = line;
-        if (!block.isValid() || !PushLine(line, block)) {
+        if (!block.isValid()) {
+            return;
+        }
+        if (!IsLaidOut(block)) {
+            // Its formats go to its layout when it is laid out: in a big text few lines ever are.
+            block.setUserState(kFormatsWaiting);
+            return;
+        }
+        if (!PushLine(line, block)) {
             return;
         }
         // Neighbouring lines are laid out again in one go.
@@ -853,9 +918,9 @@ bool RichEditWidget::PushLine(int line, const QTextBlock& constBlock) {
                               ? m_documentFont
                               : m_shown[static_cast<std::size_t>(first)].format.font().resolve(
                                     m_documentFont));
-        if (block.userState() == kHasOverlay) {
+        if (block.userState() == kHasOverlay || block.userState() == kFormatsWaiting) {
             block.layout()->setFormats({});
-            block.setUserState(-1);
+            block.setUserState(kShowsPlain);
         }
         return true;
     }
@@ -881,14 +946,55 @@ bool RichEditWidget::PushLine(int line, const QTextBlock& constBlock) {
             }
         }
     }
-    bool hadOverlay = block.userState() == kHasOverlay;
-    if (ranges.isEmpty() ? !hadOverlay : hadOverlay && block.layout()->formats() == ranges) {
+    const int state = block.userState();
+    if (ranges.isEmpty() ? state == kShowsPlain
+                         : state == kHasOverlay && block.layout()->formats() == ranges) {
         // The line shows these formats already: laying it out again would change nothing.
         return false;
     }
     block.layout()->setFormats(ranges);
-    block.setUserState(ranges.isEmpty() ? -1 : kHasOverlay);
+    block.setUserState(ranges.isEmpty() ? kShowsPlain : kHasOverlay);
     return true;
+}
+
+bool RichEditWidget::IsLaidOut(const QTextBlock& block) {
+    // A long line's formats are painted from the runs: it is always up to date.
+    if (RichEditLayout::IsLong(block)) {
+        return true;
+    }
+    // Only a block of one of these states has a layout to ask (asking makes one).
+    const int state = block.userState();
+    return (state == kHasOverlay || state == kShowsPlain) && block.layout()->lineCount() > 0;
+}
+
+bool RichEditWidget::GiveWaitingFormats(const QTextBlock& block) {
+    const int state = block.userState();
+    if (state == kHasOverlay || state == kShowsPlain || RichEditLayout::IsLong(block)) {
+        return false;
+    }
+    // Inside an edit not yet reported (Qt measures lines while it sets a new text) the runs
+    // are those of the old text: the block waits, and the view gives it its formats when it
+    // paints it.
+    const QTextDocument* doc = document();
+    if (m_runs.LineCount() != doc->blockCount() || m_runs.TotalLength() != doc->characterCount()) {
+        return false;
+    }
+    return PushLine(block.blockNumber(), block);
+}
+
+void RichEditWidget::GiveFormatsInView() {
+    const int viewHeight = viewport()->height();
+    qreal top = contentOffset().y();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top < viewHeight;
+         block = block.next()) {
+        const int state = block.userState();
+        if (state != kHasOverlay && state != kShowsPlain && !RichEditLayout::IsLong(block) &&
+            block.layout()->lineCount() > 0 && GiveWaitingFormats(block)) {
+            // Laid out without its formats: laid out again with them.
+            document()->markContentsDirty(block.position(), block.length());
+        }
+        top += blockBoundingRect(block).height();
+    }
 }
 
 void RichEditWidget::OnContentsChange(int position, int removed, int added) {

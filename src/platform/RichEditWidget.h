@@ -23,7 +23,9 @@
 // line by line, and are shown as an overlay on each block's layout, the way a syntax highlighter
 // shows its colours. Format changes are collected and shown together, before the widget handles
 // its next event, when redrawing is switched back on, or from the event loop, so that a scan that
-// sets thousands of formats lays each line out once.
+// sets thousands of formats lays each line out once. A line not laid out at that moment gets its
+// formats only when it is laid out (shown or measured): colouring a big text touches the few
+// lines in view.
 //
 // The selection set through SetSelection is kept here and given to the widget at the same moments:
 // moving the widget's cursor scrolls, and the colorizer selects range after range.
@@ -78,6 +80,9 @@ class RichEditWidget : public QPlainTextEdit {
     // Applies the attributes named in the format's mask to the selection. An empty selection at
     // the end of the text formats the end-of-text mark, whose format text typed there takes.
     void SetSelectionFormat(const CHARFORMAT& format);
+    // SetSelectionFormat of the selection [start, end), which stays as it is. Ranges given in
+    // ascending order are found fastest.
+    void SetRangeFormat(int start, int end, const CHARFORMAT& format);
     // The selection's format; the mask names the attributes that are the same all over it. An
     // empty selection answers the format that typing there would give.
     DWORD GetSelectionFormat(CHARFORMAT* format) const;
@@ -143,6 +148,14 @@ class RichEditWidget : public QPlainTextEdit {
     void FlushFormats();
     // Gives the line's formats to its block's layout; answers whether the layout changed.
     bool PushLine(int line, const QTextBlock& block);
+    // Whether the block has lines laid out, which show its formats.
+    static bool IsLaidOut(const QTextBlock& block);
+    // Gives a block whose formats were kept back its formats, as it is about to be laid out;
+    // answers whether its layout changed.
+    bool GiveWaitingFormats(const QTextBlock& block);
+    // Gives the blocks in view that Qt laid out while their formats were kept back (inside an
+    // edit) their formats.
+    void GiveFormatsInView();
     void FollowEndFormat();
     void PaintInBands(QPaintEvent& event);
     // Paints the part in view of each long line, which Qt's view leaves blank: its text with
@@ -164,6 +177,12 @@ class RichEditWidget : public QPlainTextEdit {
     const ShownFormat& Shown(int format);
     bool IsPlain(int format);
     static RunFormat Merge(RunFormat format, const CHARFORMAT& change);
+    // Whether Merge makes the same of every format with either change.
+    static bool SameChange(const CHARFORMAT& one, const CHARFORMAT& other);
+    std::vector<int>& TranslationOf(const CHARFORMAT& change);
+    // Gives positions [start, end) the change; an empty range at the end of the text is the
+    // end-of-text mark.
+    void FormatRange(int start, int end, const CHARFORMAT& format);
     // The line holding `position` and the line's first position.
     int LocateLine(int position, int* lineStart) const;
     int FormatOfInsertion(int line, int offset) const;
@@ -179,7 +198,14 @@ class RichEditWidget : public QPlainTextEdit {
     std::vector<RunFormat> m_formats;
     std::vector<ShownFormat> m_shown;
     std::vector<signed char> m_plain;  // -1 not known yet
-    std::vector<int> m_translation;
+    // What a change of format makes of each format number (-1: not worked out yet), for the
+    // changes given last.
+    struct Translation {
+        CHARFORMAT change;
+        std::vector<int> formats;
+    };
+    std::vector<Translation> m_translations;
+    std::size_t m_lastTranslation = 0;
     std::vector<FormatRuns::Run> m_runScratch;
     QFont m_documentFont;
 

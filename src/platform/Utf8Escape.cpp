@@ -39,12 +39,14 @@ QString Utf8Escape::Decode(const std::string& bytes) {
     return text;
 }
 
-std::string Utf8Escape::Encode(const QString& text) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
+namespace {
+
+// Writes the UTF-8 of the text into `bytes`, which has room for three bytes a code unit (the
+// most one takes); answers the end.
+char* EncodeInto(const QString& text, bool lines, char* bytes) {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    qsizetype size = text.size();
-    auto put = [&bytes](unsigned value) { bytes.push_back(static_cast<char>(value)); };
+    const qsizetype size = text.size();
+    auto put = [&bytes](unsigned value) { *bytes++ = static_cast<char>(value); };
     for (qsizetype i = 0; i < size; ++i) {
         char32_t unit = units[i];
         if (unit < 0x80) {
@@ -61,11 +63,16 @@ std::string Utf8Escape::Encode(const QString& text) {
             put(0x80 | ((code >> 6) & 0x3F));
             put(0x80 | (code & 0x3F));
         } else if ((unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) ||
-                   unit == kLoneCarriageReturn) {
+                   unit == Utf8Escape::kLoneCarriageReturn) {
             put(unit - kEscapeBase);
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             // A lone surrogate that no decoding made has no UTF-8 form.
-            bytes += "\xEF\xBF\xBD";
+            put(0xEF);
+            put(0xBF);
+            put(0xBD);
+        } else if (lines && unit == 0x2029) {
+            put('\r');
+            put('\n');
         } else {
             put(0xE0 | (unit >> 12));
             put(0x80 | ((unit >> 6) & 0x3F));
@@ -73,4 +80,21 @@ std::string Utf8Escape::Encode(const QString& text) {
         }
     }
     return bytes;
+}
+
+std::string EncodeText(const QString& text, bool lines) {
+    std::string bytes(static_cast<std::size_t>(text.size()) * 3, '\0');
+    char* end = EncodeInto(text, lines, bytes.data());
+    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
+    return bytes;
+}
+
+}  // namespace
+
+std::string Utf8Escape::Encode(const QString& text) {
+    return EncodeText(text, false);
+}
+
+std::string Utf8Escape::EncodeLines(const QString& text) {
+    return EncodeText(text, true);
 }

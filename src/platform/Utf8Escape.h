@@ -16,4 +16,7 @@ class Utf8Escape {
 
     static QString Decode(const std::string& bytes);
     static std::string Encode(const QString& text);
+    // Encode of a document's text as Qt gives it whole: each paragraph separator (U+2029, which
+    // stands between its lines) becomes a CR LF.
+    static std::string EncodeLines(const QString& text);
 };

@@ -1,7 +1,9 @@
 #include "ui/CMainDialog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/Globals.h"
@@ -233,12 +235,14 @@ void CMainDialog::RecolorAll() {
     m_editor.GetScrollPos(scrollX, scrollY);
     QuietEditor quiet(m_editor);
     m_lineRecolorer.Forget();
+    m_coloredRevision = 0;
     // A text exchanged since the last change is the editor's: it need not be read again.
-    if (m_textRevision == m_editor.GetTextRevision()) {
-        CRichEditColorizer(m_colorizer, m_editor).ColorizeWholeText(m_text);
-    } else {
-        CRichEditColorizer(m_colorizer, m_editor).ColorizeRange(0, -1);
-    }
+    CRichEditColorizer colorizer(m_colorizer, m_editor);
+    m_coloredLinesApart = m_textRevision == m_editor.GetTextRevision()
+                              ? colorizer.ColorizeWholeText(m_text)
+                              : colorizer.ColorizeRange(0, -1);
+    m_coloredRevision = m_editor.GetTextRevision();
+    m_coloredLines = m_editor.GetLineCount();
     // The colouring selects range after range: the user's selection and view come back.
     m_editor.SetSel(anchor, caret);
     m_editor.SetScrollPos(scrollX, scrollY);
@@ -248,7 +252,47 @@ void CMainDialog::OnChangeEditor() {
     CHARRANGE selection;
     m_editor.GetSel(selection);
     RecolorCurrentLine();
+    NoteLineColored();
     m_editor.SetSel(selection);
+}
+
+void CMainDialog::NoteLineColored() {
+    using Mode = CKeywordColorizer::ScanMode;
+    const std::uint64_t revision = m_editor.GetTextRevision();
+    const CRichEditCtrl::TextChange change = m_editor.GetLastChange();
+    const long start = m_editor.LineIndex(-1);
+    const long end = start + m_editor.LineLength(-1);
+    // One change since the colours were current, which left the lines as many: it neither made
+    // nor took a line break, and lies inside the caret's line.
+    bool current = m_coloredRevision != 0 && m_coloredLinesApart &&
+                   m_coloredRevision + 1 == revision && change.revision == revision &&
+                   m_editor.GetLineCount() == m_coloredLines && change.position >= start &&
+                   change.position + change.added <= end;
+    if (current && end < m_editor.GetTextLength()) {
+        // The last line has nothing after it. Another line's break is coloured by RecolorAll as
+        // the line's last construct or in the default format: a line comment that a backslash
+        // does not carry on, or nothing open and the break still in the default format.
+        const Mode mode = m_lineRecolorer.ModeAtEnd();
+        current = mode == Mode::lineComment
+                      ? !m_lineRecolorer.EndsWithBackslash()
+                      : mode == Mode::normal && HasDefaultFormat(end) != FALSE;
+    }
+    m_coloredRevision = current ? revision : 0;
+}
+
+BOOL CMainDialog::HasDefaultFormat(long position) {
+    constexpr DWORD kEffects =
+        CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_AUTOCOLOR;
+    const CHARFORMAT& wanted = m_colorizer.DefaultFormat();
+    m_editor.SetSel(position, position + 1);
+    CHARFORMAT format;
+    m_editor.GetSelectionCharFormat(format);
+    const bool same = std::strcmp(format.szFaceName, wanted.szFaceName) == 0 &&
+                      format.yHeight == wanted.yHeight &&
+                      format.crTextColor == wanted.crTextColor &&
+                      (format.dwEffects & kEffects) == (wanted.dwEffects & kEffects) &&
+                      format.yOffset == wanted.yOffset && format.bCharSet == wanted.bCharSet;
+    return same ? TRUE : FALSE;
 }
 
 // The exchanges from the editor run after the file choice, which is modal and so cannot change
@@ -449,17 +493,19 @@ void CMainDialog::OnRun() {
     }
     // A selection runs alone; the editor's text stays as it is.
     const CString selected = m_editor.GetSelText();
-    const CString source = selected.empty() ? m_text : selected;
-    RecolorAll();
+    // Colours kept current as the text was typed are not worked out again.
+    if (m_coloredRevision != m_editor.GetTextRevision()) {
+        RecolorAll();
+    }
     // The driver is never sent what the editor shows as a comment.
-    const CString statement = m_colorizer.WithoutComments(source);
+    CString statement = m_colorizer.WithoutComments(selected.empty() ? m_text : selected);
     if (statement.find_first_not_of(" \t\r\n;") == CString::npos) {
         AfxMessageBox(this, kNothingToRunText, kProductText, MB_OK | MB_ICONINFORMATION);
         return;
     }
     m_knownNames.clear();
     m_resultsWindow.m_strQuery = statement;
-    m_resultsWindow.RunQuery(statement);
+    m_resultsWindow.RunQuery(std::move(statement));
     // A call the database did not answer was given up with its session.
     if (!g_database.IsOpen()) {
         m_knownNames.clear();

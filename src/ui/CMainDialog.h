@@ -70,6 +70,13 @@ class CMainDialog : public CDialog {
     void OnInsertField();
     void OnAbout();
     void OnChangeEditor();
+    // After the caret's line was coloured for the last change: the colours stay those RecolorAll
+    // gives when they were before it, every line started outside every construct, the change lay
+    // inside the line and the line leaves nothing open past its line break (so that the lines
+    // after it are coloured as before).
+    void NoteLineColored();
+    // Whether the character at the position has the colorizer's default format.
+    BOOL HasDefaultFormat(long position);
     LRESULT OnInsertName(WPARAM wParam, LPARAM lParam);
 
     // Asks for a file in the save dialog and writes the editor's text to it: FALSE when the
@@ -110,6 +117,12 @@ class CMainDialog : public CDialog {
     // The editor's text revision when m_text was last exchanged with it; kTextNotExchanged once
     // m_text has been set otherwise (and must be given to the editor by the next exchange).
     std::uint64_t m_textRevision = kTextNotExchanged;
+    // The editor's text revision whose colours are those RecolorAll gives (0 when not known), the
+    // number of lines then, and whether every line then started outside every construct (so
+    // that a line coloured alone is coloured as RecolorAll colours it).
+    std::uint64_t m_coloredRevision = 0;
+    int m_coloredLines = 0;
+    bool m_coloredLinesApart = false;
     // The editor's text as last opened, saved or closed, and the editor's text revision then;
     // empty at the start.
     CString m_savedText;

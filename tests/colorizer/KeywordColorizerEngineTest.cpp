@@ -162,4 +162,55 @@ TEST(KeywordColorizer, TheTextWithoutItsCommentsAndWhetherOneIsStillOpen) {
     }
 }
 
+// Keywords that hold a byte which starts or ends a construct hide it, as the colouring does; the
+// stripping agrees whether or not the keywords shape the scan.
+TEST(KeywordColorizer, KeywordsHideWhatTheyHoldFromTheStripping) {
+    struct Stripped {
+        const char* keywords;
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {"select", "select -- c\r\nfrom", "select  \r\nfrom"},
+        {"select", "select 'it -- s' /* c */", "select 'it -- s'  "},
+        {"a--b", "a--b x -- c", "a--b x  "},
+        {"a--b", "ba--b x", "ba "},
+        {"it's", "it's -- c", "it's  "},
+        {"it's", "its -- c' x", "its  "},
+        {"x/*", "x/* y", "x/* y"},
+        {"x/*", "ax/* y", "ax "},
+        {"rem", "rem c\r\nselect", " \r\nselect"},
+    };
+    for (const Stripped& c : cases) {
+        CKeywordColorizer colorizer;
+        colorizer.RemoveAllKeywords();
+        colorizer.AddKeywordList(c.keywords, kBlue, 0);
+        EXPECT_EQ(colorizer.WithoutComments(c.text), c.kept) << c.keywords << ": " << c.text;
+    }
+}
+
+// Whether each line of a text is coloured as it would be alone: no quoted text or comment holds
+// a line break before its end.
+TEST(KeywordColorizer, SaysWhetherEveryLineStartsOutsideEveryConstruct) {
+    CKeywordColorizer colorizer;
+    struct Apart {
+        const char* text;
+        bool apart;
+    } cases[] = {
+        {"select a\r\nfrom b", true},
+        {"select -- c\r\nfrom b", true},
+        {"select // c\r\n'x' /* y */\r\n", true},
+        {"select /* a\r\nb */ x", false},
+        {"select 'a\r\nb'", false},
+        {"select -- c\\\r\nfrom b", false},
+        {"select /* open", true},
+        {"select /* open\r\nstill", false},
+        {"select 'open\r\n", false},
+        {"", true},
+    };
+    for (const Apart& c : cases) {
+        RecordingSink sink;
+        EXPECT_EQ(colorizer.ColorizeText(c.text, sink, 0), c.apart) << c.text;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QWindow>
 #include <cstring>
 #include <functional>
@@ -811,6 +812,71 @@ TEST_F(RichEditCtrlTest, AfterEveryEditTheViewShowsWhatItWouldPaintAfresh) {
         EXPECT_TRUE(ShowsWhatItPaints(Widget())) << edit.what;
     }
     QApplication::setCursorFlashTime(flashTime);
+}
+
+// Lines coloured while out of view take their formats when they come into view, or when they are
+// laid out to be measured, and show exactly as lines coloured in view do.
+TEST_F(RichEditCtrlTest, LinesColouredOutOfViewShowTheirFormatsOnceShownOrLaidOut) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += "line " + std::to_string(i) + " select x from y\r\n";
+    }
+    // Colours without selecting: the view stays where it is.
+    auto colourLines = [](CRichEditCtrl& target, int first, int last) {
+        for (int line = first; line < last; ++line) {
+            const long start = target.LineIndex(line);
+            target.SetRangeCharFormat(start, start + 4, ColourFormat(line % 2 == 0 ? kRed : kBlue));
+            target.SetRangeCharFormat(start + 9, start + 15,
+                                      FullFormat("Courier New Cyr", 200, CFE_BOLD, kRed));
+        }
+    };
+    control.SetWindowText(text);
+    Settle();
+    ASSERT_EQ(Widget()->verticalScrollBar()->value(), 0);
+    colourLines(control, 300, 330);
+    colourLines(control, 360, 362);
+    Settle();
+
+    // Measured, as moving the caret through it does: its layout holds its formats.
+    QTextBlock measured = Widget()->document()->findBlockByNumber(361);
+    Widget()->document()->documentLayout()->blockBoundingRect(measured);
+    bool redWord = false;
+    for (const QTextLayout::FormatRange& range : measured.layout()->formats()) {
+        redWord = redWord || (range.start == 9 && range.length == 6 &&
+                              range.format.foreground().color() == QColor(255, 0, 0) &&
+                              range.format.font().bold());
+    }
+    EXPECT_TRUE(redWord) << "the layout of a line measured after it was coloured out of view";
+
+    NotificationRecorder otherRecorder;
+    CRichEditCtrl inView;
+    otherRecorder.control = &inView;
+    inView.Create(WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL, RECT{0, 0, 400, 300},
+                  &otherRecorder, 1000);
+    auto* other = static_cast<QPlainTextEdit*>(inView.GetSafeHwnd());
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+    inView.SetWindowText(text);
+    other->verticalScrollBar()->setValue(300);
+    Settle();
+    colourLines(inView, 300, 330);
+    Settle();
+
+    Widget()->verticalScrollBar()->setValue(300);
+    Settle();
+    const QImage shown =
+        Widget()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected =
+        other->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown == expected);
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            red += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 100) << "the coloured lines in view";
 }
 
 TEST_F(RichEditCtrlTest, TheScrollBarRepaintsWhenItsSliderMovesAndItsTroughPagesTheView) {

@@ -551,6 +551,55 @@ TEST_F(EditorColoringTest, SaveFailuresAreReported) {
     EXPECT_EQ(Editor().GetWindowText(), "select x");
 }
 
+// An opened script's lines show their colours wherever the view is scrolled to, as lines
+// coloured while in view do.
+TEST_F(EditorColoringTest, AfterOpenEveryLineShowsItsColoursWhenScrolledTo) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += i % 7 == 3 ? "/* a note\r\nover lines */ select 'x' from t -- " + std::to_string(i)
+                           : "select a, count(b) from t where c = 'x' and d = " + std::to_string(i);
+        text += "\r\n";
+    }
+    WriteBytes(Path("view.sql"), text);
+    Open(Path("view.sql"));
+    ASSERT_TRUE(prompts->messages.empty());
+
+    // The same text coloured with the view already where it is to be shown.
+    CMainDialog other;
+    other.Create();
+    other.GetSafeHwnd()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.GetSafeHwnd()));
+    auto* otherWidget = static_cast<QPlainTextEdit*>(other.Editor().GetSafeHwnd());
+    other.Editor().SetWindowText(text);
+    QApplication::processEvents();
+    ASSERT_EQ(otherWidget->viewport()->size(), Widget()->viewport()->size());
+    for (int line : {1500, 2990}) {
+        SCOPED_TRACE(line);
+        otherWidget->verticalScrollBar()->setValue(line);
+        QApplication::processEvents();
+        other.RecolorAll();
+        Widget()->verticalScrollBar()->setValue(line);
+        QApplication::processEvents();
+        ASSERT_EQ(otherWidget->verticalScrollBar()->value(),
+                  Widget()->verticalScrollBar()->value());
+        const QImage shown =
+            Widget()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected =
+            otherWidget->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown == expected);
+        int keyword = 0;
+        int comment = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                keyword += shown.pixel(x, y) == qRgb(0, 0, 255) ? 1 : 0;
+                comment += shown.pixel(x, y) == qRgb(0xC8, 0xC8, 0xC8) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(keyword, 50);
+        EXPECT_GT(comment, 50);
+    }
+}
+
 TEST_F(EditorColoringTest, ATwentyMegabyteScriptLoadsWholeAndIsColoured) {
     std::string line = "select a, b from t where c = 'x' /* note */ and d = 1\r\n";
     std::string text;

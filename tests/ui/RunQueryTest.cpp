@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QToolTip>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Globals.h"
@@ -839,6 +841,61 @@ TEST_F(RunQueryTest, CommentsAreNotRunAndASelectionRunsAlone) {
     QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
     EXPECT_EQ(Results().m_strQuery, text);
     EXPECT_EQ(MessageTexts().size(), 1u);
+}
+
+// After Run the whole text has the colours a full colouring gives, whatever the typing before it
+// left: Run leaves the recolouring out only where the colours are those already.
+TEST_F(RunQueryTest, RunLeavesTheColoursOfAFullColouringAfterAnyEdit) {
+    ConnectSqlite(SqliteWithTwoTables());
+    CRichEditCtrl& editor = m_dialog->Editor();
+    // The colour and weight of every position, line breaks too.
+    auto colours = [&] {
+        std::vector<std::pair<COLORREF, DWORD>> shown;
+        for (long i = 0; i < editor.GetTextLength(); ++i) {
+            editor.SetSel(i, i + 1);
+            CHARFORMAT format;
+            editor.GetSelectionCharFormat(format);
+            shown.emplace_back(format.crTextColor, format.dwEffects & (CFE_BOLD | CFE_AUTOCOLOR));
+        }
+        return shown;
+    };
+    auto type = [&](const char* keys) { QTest::keyClicks(Editor(), keys); };
+    auto key = [&](Qt::Key pressed) { QTest::keyClick(Editor(), pressed); };
+    struct Edit {
+        const char* what;
+        const char* text;
+        long caret;
+        std::function<void()> make;
+    } edits[] = {
+        {"a keyword made inside a line", "selec a from t\r\nwhere b", 5, [&] { type("t"); }},
+        {"a word typed in a line comment", "a -- c\r\nselect b", 6, [&] { type("d"); }},
+        {"a block comment opened", "select a\r\nfrom t\r\nwhere b", 6, [&] { type(" /*"); }},
+        {"a quote opened", "select a\r\nfrom t", 6, [&] { type(" '"); }},
+        {"a line comment's start deleted", "a -- c\r\nselect b", 4,
+         [&] { key(Qt::Key_Backspace), key(Qt::Key_Backspace); }},
+        {"a backslash carrying a line comment on", "x -- c\r\nselect b", 6, [&] { type("\\"); }},
+        {"typing inside a block comment over lines", "/* a\r\nselect\r\n*/ from", 7,
+         [&] { type("x"); }},
+        {"a line break in a keyword", "selectx y\r\nfrom", 6, [&] { key(Qt::Key_Return); }},
+        {"lines joined", "select\r\nfrom t", 8, [&] { key(Qt::Key_Backspace); }},
+        {"typing in the last line, inside an open comment", "from\r\nselect /* b", 18,
+         [&] { type("x"); }},
+        {"a keystroke undone", "select a\r\nfrom t", 6,
+         [&] { type(" /*"), QTest::keyClick(Editor(), Qt::Key_Z, Qt::ControlModifier); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        editor.SetWindowText(edit.text);
+        m_dialog->RecolorAll();
+        editor.SetSel(edit.caret, edit.caret);
+        edit.make();
+        const std::string typed = editor.GetWindowText();
+        QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
+        EXPECT_EQ(editor.GetWindowText(), typed);
+        const auto afterRun = colours();
+        m_dialog->RecolorAll();
+        EXPECT_EQ(afterRun, colours());
+    }
 }
 
 // A statement that changes rows says how many, as information, and opens no results window.
