@@ -31,8 +31,17 @@ QString Utf8Escape::Decode(const std::string& bytes) {
             text.append(QChar(static_cast<char16_t>(kEscapeBase + data[i])));
             ++i;
         } else {
-            text.append(QString::fromUtf8(reinterpret_cast<const char*>(data + i),
-                                          static_cast<qsizetype>(length)));
+            // Decoded here: Qt's UTF-8 and UTF-32 decoders drop a byte-order mark.
+            char32_t code = data[i] & (0xFF >> (length + 1));
+            for (std::size_t k = 1; k < length; ++k) {
+                code = (code << 6) | (data[i + k] & 0x3F);
+            }
+            if (code < 0x10000) {
+                text.append(QChar(static_cast<char16_t>(code)));
+            } else {
+                text.append(QChar(QChar::highSurrogate(code)));
+                text.append(QChar(QChar::lowSurrogate(code)));
+            }
             i += length;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@ const char* const kDatabaseFilter =
 const char* const kSaveChangesText = "Save changes to the SQL text?";
 const char* const kConnectFirstText = "Connect to a database first (Alt+C).";
 const char* const kNothingToRunText = "Nothing to run.";
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 const char* const kNotConnectedText = "   :::  No DataBase conected";
 const char* const kConnectedText = "   :::  DataBase conected";
@@ -499,6 +501,11 @@ void CMainDialog::OnRun() {
     }
     // The driver is never sent what the editor shows as a comment.
     CString statement = m_colorizer.WithoutComments(selected.empty() ? m_text : selected);
+    // The editor keeps a script's byte-order mark, so that saving gives its bytes back; it marks
+    // the encoding and is no part of the statement.
+    if (statement.starts_with(kByteOrderMark)) {
+        statement.erase(0, kByteOrderMark.size());
+    }
     if (statement.find_first_not_of(" \t\r\n;") == CString::npos) {
         AfxMessageBox(this, kNothingToRunText, kProductText, MB_OK | MB_ICONINFORMATION);
         return;

@@ -179,6 +179,10 @@ TEST_F(RichEditCtrlTest, TheTextKeepsItsBytesAndComesBackWithCrLf) {
          "b\xe9\xff",
          5},
         {std::string("x\0y", 3), std::string("x\0y", 3), 3},
+        // Byte-order marks, at the start and inside the text, are characters like any other.
+        {"\xef\xbb\xbfselect", "\xef\xbb\xbfselect", 7},
+        {"a\xef\xbb\xbf\xef\xbb\xbf\r\n\xef\xbb\xbf", "a\xef\xbb\xbf\xef\xbb\xbf\r\n\xef\xbb\xbf",
+         5},
         {"", "", 0},
     };
     for (const Case& c : cases) {

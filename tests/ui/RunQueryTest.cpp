@@ -810,6 +810,8 @@ TEST_F(RunQueryTest, CommentsAreNotRunAndASelectionRunsAlone) {
         {"SELECT * FROM/* a\r\nb */Shippers", "SELECT * FROM \r\nShippers"},
         {"SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'",
          "SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'"},
+        // A byte-order mark that opens a script saved by another editor is no part of the SQL.
+        {"\xef\xbb\xbfSELECT * FROM Shippers", "SELECT * FROM Shippers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
