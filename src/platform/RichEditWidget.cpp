@@ -473,18 +473,33 @@ std::string RichEditWidget::TextBetween(int start, int end) const {
     const QTextDocument* doc = document();
     for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
-        int blockStart = block.position();
-        QString text = block.text();
-        int from = std::max(start - blockStart, 0);
-        int to = std::min(end - blockStart, static_cast<int>(text.size()));
+        const int blockStart = block.position();
+        const int length = block.length() - 1;
+        const int from = std::max(start - blockStart, 0);
+        const int to = std::min(end - blockStart, length);
         if (to > from) {
-            bytes += Utf8Escape::Encode(text.mid(from, to - from));
+            bytes += Utf8Escape::Encode(LineText(block, from, to));
         }
-        if (end > blockStart + text.size() && block.next().isValid()) {
+        if (end > blockStart + length && block.next().isValid()) {
             bytes += "\r\n";
         }
     }
     return bytes;
+}
+
+QString RichEditWidget::LineText(const QTextBlock& block, int from, int to) const {
+    if (!RichEditLayout::IsLong(block) || (from == 0 && to == block.length() - 1)) {
+        return block.text().mid(from, to - from);
+    }
+    // A part of a long line is read without copying the whole line. A cursor moved outside an
+    // edit block measures its place in its line, which has Qt itemize the whole line.
+    QTextCursor cursor(const_cast<QTextDocument*>(document()));
+    cursor.beginEditBlock();
+    cursor.setPosition(block.position() + from);
+    cursor.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    cursor.endEditBlock();
+    return text;
 }
 
 void RichEditWidget::ReplaceSelection(const std::string& text, bool canUndo) {
@@ -1197,16 +1212,17 @@ void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
             painter->setClipRegion(event.region());
             context = getPaintContext();
         }
-        // The columns in view, with a margin, from a whole number of cells so that a small
-        // scroll lays out the same columns.
-        constexpr int kSliceStep = 256;
+        // The columns of the part to be painted, with a character on either side whose glyph
+        // may reach into it, from a whole number of steps so that a small scroll lays out the
+        // first columns as before.
+        constexpr int kSliceStep = 32;
         const qreal cell = layout->CellWidth();
         const qreal textLeft = offset.x() + document()->documentMargin();
         const int length = block.length() - 1;
-        int from = static_cast<int>(std::floor(-textLeft / cell)) - kSliceStep / 2;
+        const QRect painted = event.region().boundingRect() & viewport()->rect();
+        int from = static_cast<int>(std::floor((painted.left() - textLeft) / cell)) - 1;
         from = std::clamp(from - from % kSliceStep, 0, length);
-        int to =
-            static_cast<int>(std::ceil((viewport()->width() - textLeft) / cell)) + kSliceStep / 2;
+        int to = static_cast<int>(std::ceil((painted.right() + 1 - textLeft) / cell)) + 1;
         to = std::clamp(to, from, length);
         const QTextDocument* doc = document();
         const int blockStart = block.position();

@@ -164,6 +164,8 @@ class RichEditWidget : public QPlainTextEdit {
     const ShownFormat& Shown(int format);
     bool IsPlain(int format);
     static RunFormat Merge(RunFormat format, const CHARFORMAT& change);
+    // Characters [from, to) of a line.
+    QString LineText(const QTextBlock& block, int from, int to) const;
     // The line holding `position` and the line's first position.
     int LocateLine(int position, int* lineStart) const;
     int FormatOfInsertion(int line, int offset) const;
