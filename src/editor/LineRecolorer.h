@@ -22,6 +22,10 @@ class LineRecolorer {
     void RecolorLine(long start, long end, CRichEditCtrl& control);
     // The colours were changed elsewhere: the next line is coloured whole.
     void Forget() { m_revision = 0; }
+    // The whole text was just coloured: the constructs of the line [start, end) are found without
+    // colouring it, when the whole text's colouring gave it the colours its own scan gives, so
+    // that the first edit in a long line is coloured around the change as the next ones are.
+    void TakeColouredLine(long start, long end, CRichEditCtrl& control);
 
   private:
     struct Piece {
@@ -31,6 +35,8 @@ class LineRecolorer {
         int keyword;
         CKeywordColorizer::ScanMode mode;  // the scan's inside the construct
     };
+    // Finds the constructs of the line's text, as a scan of it alone finds them.
+    void FindPieces(const std::string& text);
     bool RecolorAroundChange(long start, long end, CRichEditCtrl& control);
     // The old construct that holds character `offset` (a keyword with the byte after it), or null.
     const Piece* PieceAt(long offset) const;
