@@ -174,11 +174,96 @@ void RichEditWidget::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
-    if (TypeInLongLine(*event)) {
+    if (TypeInLongLine(*event) || MoveToLineAboveOrBelow(*event)) {
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool RichEditWidget::MoveToLineAboveOrBelow(const QKeyEvent& event) {
+    const bool up = event.matches(QKeySequence::MoveToPreviousLine) ||
+                    event.matches(QKeySequence::SelectPreviousLine);
+    const bool down =
+        event.matches(QKeySequence::MoveToNextLine) || event.matches(QKeySequence::SelectNextLine);
+    if (!up && !down) {
+        return false;
+    }
+    const bool select = event.matches(QKeySequence::SelectPreviousLine) ||
+                        event.matches(QKeySequence::SelectNextLine);
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const int offset = cursor.position() - block.position();
+    // The line of the block the caret stands in (a short block may hold several), and the
+    // caret's x in it.
+    int lineInBlock = 0;
+    qreal x = 0;
+    if (RichEditLayout::IsLong(block)) {
+        x = ColumnX(offset);
+    } else {
+        const QTextLine line = LaidOut(block)->lineForTextPosition(offset);
+        lineInBlock = line.isValid() ? line.lineNumber() : 0;
+        x = line.isValid() ? line.cursorToX(offset) : ColumnX(0);
+    }
+    // The x the caret is kept at while it only goes up and down: the one it had before its first
+    // step.
+    const bool kept = m_keptX.has_value() && m_keptXCaret == cursor.position() &&
+                      m_keptXAnchor == cursor.anchor() && m_keptXRevision == m_revision;
+    const qreal wanted = kept ? *m_keptX : x;
+
+    QTextBlock target = block;
+    int targetLine = lineInBlock + (up ? -1 : 1);
+    const int lines = RichEditLayout::IsLong(block) ? 1 : std::max(LaidOut(block)->lineCount(), 1);
+    if (targetLine < 0 || targetLine >= lines) {
+        target = up ? block.previous() : block.next();
+        if (!target.isValid()) {
+            // No line there: the caret stays, as with Qt's own handling.
+            return true;
+        }
+        targetLine = up && !RichEditLayout::IsLong(target)
+                         ? std::max(LaidOut(target)->lineCount(), 1) - 1
+                         : 0;
+    }
+    int position = target.position();
+    if (RichEditLayout::IsLong(target)) {
+        position += ColumnAt(target, wanted);
+    } else {
+        const QTextLine line = LaidOut(target)->lineAt(targetLine);
+        position += line.isValid() ? line.xToCursor(wanted) : 0;
+    }
+    cursor.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    m_keptX = wanted;
+    m_keptXCaret = cursor.position();
+    m_keptXAnchor = cursor.anchor();
+    m_keptXRevision = m_revision;
+    return true;
+}
+
+const QTextLayout* RichEditWidget::LaidOut(const QTextBlock& block) const {
+    if (block.layout()->lineCount() == 0) {
+        document()->documentLayout()->blockBoundingRect(block);
+    }
+    return block.layout();
+}
+
+qreal RichEditWidget::ColumnX(int column) const {
+    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
+    return document()->documentMargin() + column * layout->CellWidth();
+}
+
+int RichEditWidget::ColumnAt(const QTextBlock& block, qreal x) const {
+    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
+    const int length = block.length() - 1;
+    int column =
+        static_cast<int>(std::lround((x - document()->documentMargin()) / layout->CellWidth()));
+    column = std::clamp(column, 0, length);
+    // Never between the halves of a surrogate pair.
+    if (column > 0 && column < length &&
+        document()->characterAt(block.position() + column).isLowSurrogate()) {
+        --column;
+    }
+    return column;
 }
 
 bool RichEditWidget::TypeInLongLine(const QKeyEvent& event) {
@@ -1151,17 +1236,7 @@ int RichEditWidget::PositionAt(const QPoint& point) const {
     if (!RichEditLayout::IsLong(block)) {
         return cursor.position();
     }
-    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
-    const qreal x = point.x() - contentOffset().x() - document()->documentMargin();
-    const int length = block.length() - 1;
-    int column = static_cast<int>(std::lround(x / layout->CellWidth()));
-    column = std::clamp(column, 0, length);
-    // Never between the halves of a surrogate pair.
-    if (column > 0 && column < length &&
-        document()->characterAt(block.position() + column).isLowSurrogate()) {
-        --column;
-    }
-    return block.position() + column;
+    return block.position() + ColumnAt(block, point.x() - contentOffset().x());
 }
 
 void RichEditWidget::ShowCaretInLongLine() {

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "platform/FormatRuns.h"
 #include "platform/RichEditTypes.h"
@@ -104,6 +105,10 @@ class RichEditWidget : public QPlainTextEdit {
     // the whole line, and finds no place in a line Qt has not laid out. Answers false for a key
     // left to Qt.
     bool TypeInLongLine(const QKeyEvent& event);
+    // Up and Down (with Shift, selecting) go to the line above or below at the x the caret had
+    // before the first of them, as Qt's handling does, also to and from long lines, where Qt finds
+    // no place. Answers false for another key.
+    bool MoveToLineAboveOrBelow(const QKeyEvent& event);
     void changeEvent(QEvent* event) override;
     // The left button is handled here: Qt's own handling looks through every line of the text
     // for list markers, which plain text never has. A press inside the selection still goes to
@@ -164,6 +169,12 @@ class RichEditWidget : public QPlainTextEdit {
     const ShownFormat& Shown(int format);
     bool IsPlain(int format);
     static RunFormat Merge(RunFormat format, const CHARFORMAT& change);
+    // The block's layout, laid out (a long line's has no lines).
+    const QTextLayout* LaidOut(const QTextBlock& block) const;
+    // The x of a column of a long line from the left of the text, and the column nearest to an x
+    // in the long line `block`.
+    qreal ColumnX(int column) const;
+    int ColumnAt(const QTextBlock& block, qreal x) const;
     // Characters [from, to) of a line.
     QString LineText(const QTextBlock& block, int from, int to) const;
     // The line holding `position` and the line's first position.
@@ -221,6 +232,13 @@ class RichEditWidget : public QPlainTextEdit {
     // is made, and whether it was.
     std::optional<QTextCursor> m_caretXHold;
     bool m_caretXHeld = false;
+
+    // The x that Up and Down keep, while the caret, its anchor and the text stay as they left
+    // them.
+    std::optional<qreal> m_keptX;
+    int m_keptXCaret = 0;
+    int m_keptXAnchor = 0;
+    std::uint64_t m_keptXRevision = 0;
 
     std::uint64_t m_caretShownRevision = 0;
     int m_caretShown = -1;

@@ -964,6 +964,84 @@ TEST_F(LongLineTest, ClicksKeysAndDragsSelectByCharactersAndCopyTheExactText) {
     EXPECT_EQ(control.GetSelText(), longLine.substr(150010, 20));
 }
 
+// Up and Down keep the column the caret had before the first of them (the text's characters all
+// stand on the same grid), to, from and across the long line, until the caret moves otherwise.
+TEST_F(LongLineTest, UpAndDownKeepTheCaretsColumn) {
+    const long lineStarts[] = {0, kLineStart, kLineStart + static_cast<long>(longLine.size()) + 1};
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;  // where the caret is after the step
+        long column;
+    };
+    struct Case {
+        const char* what;
+        int line;
+        long column;
+        std::vector<Step> steps;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const std::vector<Case> cases = {
+        {"from the short line down and back",
+         0,
+         120,
+         {{Qt::Key_Down, none, 1, 120},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Up, none, 1, 120},
+          {Qt::Key_Up, none, 0, 120},
+          {Qt::Key_Up, none, 0, 120}}},
+        {"from far in the long line over shorter lines",
+         1,
+         150000,
+         {{Qt::Key_Up, none, 0, 300},
+          {Qt::Key_Down, none, 1, 150000},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Up, none, 1, 150000}}},
+        {"a move sideways takes the column it leaves",
+         1,
+         150000,
+         {{Qt::Key_Up, none, 0, 300},
+          {Qt::Key_Left, none, 0, 299},
+          {Qt::Key_Down, none, 1, 299},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Up, none, 1, 299}}},
+        {"typing takes the column it leaves",
+         1,
+         150000,
+         {{Qt::Key_Down, none, 2, 3}, {Qt::Key_X, none, 2, 4}, {Qt::Key_Up, none, 1, 4}}},
+    };
+    // Shift selects from where the caret was; the caret far in the long line stands in view.
+    control.SetSel(10, 10);
+    QTest::keyClick(Widget(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), std::make_pair(10L, kLineStart + 10));
+    control.SetSel(lineStarts[2] + 1, lineStarts[2] + 1);
+    Settle();
+    control.SetSel(kLineStart + 150000, kLineStart + 150000);
+    QTest::keyClick(Widget(), Qt::Key_Up);
+    QTest::keyClick(Widget(), Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150000, kLineStart + 150000));
+    const QPoint caret = LongLinePoint(150000);
+    EXPECT_GT(caret.x(), 0);
+    EXPECT_LT(caret.x(), Widget()->viewport()->width());
+
+    // Each case from the text as it was (the last one types).
+    for (const Case& each : cases) {
+        control.SetWindowText(text);
+        const long start = lineStarts[each.line] + each.column;
+        control.SetSel(start, start);
+        Settle();
+        for (std::size_t k = 0; k < each.steps.size(); ++k) {
+            const Step& step = each.steps[k];
+            QTest::keyClick(Widget(), step.key, step.modifiers);
+            const long expected = lineStarts[step.line] + step.column;
+            EXPECT_EQ(Selection(), std::make_pair(expected, expected))
+                << each.what << ", step " << k + 1;
+        }
+    }
+}
+
 TEST_F(LongLineTest, TheLongLineLooksLikeAShortLineOfTheSameText) {
     // The caret steady and off both lines; the same characters selected and coloured in both.
     const int flashTime = QApplication::cursorFlashTime();
