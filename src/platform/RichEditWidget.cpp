@@ -1247,6 +1247,7 @@ void RichEditWidget::ShowCaretInLongLine() {
     }
     m_caretShown = caret;
     m_caretShownRevision = m_revision;
+    RestartCaretBlink();
     const QTextBlock block = cursor.block();
     if (!RichEditLayout::IsLong(block)) {
         return;
@@ -1265,6 +1266,60 @@ void RichEditWidget::ShowCaretInLongLine() {
                               : left - width / 4;
         bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
     }
+}
+
+void RichEditWidget::RestartCaretBlink() {
+    m_caretBlinkOff = false;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime >= 2 && RichEditLayout::IsLong(textCursor().block())) {
+        m_caretBlink.start(flashTime / 2, this);
+    } else {
+        m_caretBlink.stop();
+    }
+    UpdateLongLineCaret();
+}
+
+void RichEditWidget::UpdateLongLineCaret() {
+    // Qt's view repaints the caret's place in a long line at the line's start: the place it left
+    // and the one it stands at are repainted here.
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    QRect now;
+    if (RichEditLayout::IsLong(block)) {
+        const QRectF line = blockBoundingGeometry(block).translated(contentOffset());
+        const qreal x = contentOffset().x() + ColumnX(cursor.position() - block.position());
+        now = QRectF(x - 2, line.top(), cursorWidth() + 4, line.height()).toAlignedRect();
+    }
+    for (const QRect& rect : {m_longLineCaret, now}) {
+        if (!rect.isEmpty()) {
+            viewport()->update(rect);
+        }
+    }
+    m_longLineCaret = now;
+}
+
+bool RichEditWidget::LongLineCaretShown() const {
+    return !m_caretBlinkOff && hasFocus() && isEnabled() &&
+           (textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)) != 0;
+}
+
+void RichEditWidget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_caretBlink.timerId()) {
+        QPlainTextEdit::timerEvent(event);
+        return;
+    }
+    if (!hasFocus() || !RichEditLayout::IsLong(textCursor().block())) {
+        m_caretBlink.stop();
+        m_caretBlinkOff = false;
+        return;
+    }
+    m_caretBlinkOff = !m_caretBlinkOff;
+    UpdateLongLineCaret();
+}
+
+void RichEditWidget::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    RestartCaretBlink();
 }
 
 void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
@@ -1344,8 +1399,11 @@ void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
         }
         const QPointF at(textLeft + from * cell, rect.top());
         slice.draw(&*painter, at, selections);
-        const int caret = context->cursorPosition - blockStart;
-        if (caret >= from && caret <= to && context->cursorPosition >= 0) {
+        // The caret blinks here by the widget's own timer: Qt's repaints another place for it.
+        const int caret =
+            (context->cursorPosition >= 0 ? context->cursorPosition : textCursor().position()) -
+            blockStart;
+        if (caret >= from && caret <= to && LongLineCaretShown()) {
             slice.drawCursor(&*painter, at, caret - from, cursorWidth());
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPlainTextEdit>
@@ -110,6 +111,8 @@ class RichEditWidget : public QPlainTextEdit {
     // no place. Answers false for another key.
     bool MoveToLineAboveOrBelow(const QKeyEvent& event);
     void changeEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     // The left button is handled here: Qt's own handling looks through every line of the text
     // for list markers, which plain text never has. A press inside the selection still goes to
     // Qt, which drags the selected text.
@@ -159,6 +162,12 @@ class RichEditWidget : public QPlainTextEdit {
     // Qt's view finds no caret in a long line to scroll to: the horizontal scroll bar brings the
     // caret into view after an operation that moved it or changed the text.
     void ShowCaretInLongLine();
+    // The caret of a long line blinks by a timer of its own, Qt's repainting another place; it is
+    // shown solid and its blinking starts again whenever the caret moves or the text changes, as
+    // Qt's is on short lines.
+    void RestartCaretBlink();
+    void UpdateLongLineCaret();
+    bool LongLineCaretShown() const;
     // Notes where the view's lines stand now that its pixels show them.
     void RecordPaintedLines();
     // Moves the pixels of the lines below a change that added or removed lines, and repaints the
@@ -239,6 +248,10 @@ class RichEditWidget : public QPlainTextEdit {
     int m_keptXCaret = 0;
     int m_keptXAnchor = 0;
     std::uint64_t m_keptXRevision = 0;
+
+    QBasicTimer m_caretBlink;
+    bool m_caretBlinkOff = false;
+    QRect m_longLineCaret;  // where the caret of a long line was last shown, in the view
 
     std::uint64_t m_caretShownRevision = 0;
     int m_caretShown = -1;

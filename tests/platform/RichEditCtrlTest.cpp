@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -1040,6 +1041,62 @@ TEST_F(LongLineTest, UpAndDownKeepTheCaretsColumn) {
                 << each.what << ", step " << k + 1;
         }
     }
+}
+
+// After a key typed in the long line the caret is shown at once and its blinking starts again from
+// there, whatever its phase was, as on a short line.
+TEST_F(LongLineTest, TheCaretIsShownAfterAKeyAndBlinksOn) {
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(1000);
+    Widget()->activateWindow();
+    Widget()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Widget()));
+    ASSERT_TRUE(Widget()->hasFocus());
+    // Between the two blanks of " b select": nothing but the caret is drawn in its column.
+    const long column = static_cast<long>(longLine.find(" select", 100000)) - 1;
+    ASSERT_EQ(longLine.substr(static_cast<std::size_t>(column), 2), "b ");
+    control.SetSel(kLineStart + column + 1, kLineStart + column + 1);
+    Settle();
+    // Whether the caret's column holds ink in most rows of the line: the caret is drawn.
+    auto caretShown = [&](long at) {
+        const QImage shown = Widget()->viewport()->grab().toImage();
+        const QPoint middle = LongLinePoint(at);
+        const QPoint next = LongLinePoint(at + 1);
+        const int x = middle.x() - (next.x() - middle.x()) / 2;
+        const int height = Widget()->cursorRect(QTextCursor(Widget()->document())).height();
+        int inked = 0;
+        for (int y = middle.y() - height / 2; y < middle.y() + height / 2; ++y) {
+            bool ink = false;
+            for (int dx = -2; dx <= 2; ++dx) {
+                ink = ink || qGray(shown.pixel(std::clamp(x + dx, 0, shown.width() - 1),
+                                               std::clamp(y, 0, shown.height() - 1))) < 128;
+            }
+            inked += ink ? 1 : 0;
+        }
+        return inked > height / 2;
+    };
+    auto waitFor = [&](bool shown, long at) {
+        for (int i = 0; i < 300 && caretShown(at) != shown; ++i) {
+            QTest::qWait(10);
+        }
+        return caretShown(at) == shown;
+    };
+    ASSERT_TRUE(waitFor(false, column + 1)) << "the caret never blinked off";
+    // Late in the hidden half of the blink, which would end soon after the key.
+    QTest::qWait(300);
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    QTest::keyClick(Widget(), Qt::Key_Space);
+    EXPECT_TRUE(caretShown(column + 2));
+    QTest::qWait(250);
+    const bool stillShown = caretShown(column + 2);
+    // Only when this ran in less than the shown half of a blink does it tell anything.
+    if (sinceKey.elapsed() < 450) {
+        EXPECT_TRUE(stillShown) << "the blinking went on from its phase before the key";
+    }
+    EXPECT_TRUE(waitFor(false, column + 2)) << "the caret stopped blinking";
+    EXPECT_TRUE(waitFor(true, column + 2)) << "the caret stopped blinking";
+    QApplication::setCursorFlashTime(flashTime);
 }
 
 TEST_F(LongLineTest, TheLongLineLooksLikeAShortLineOfTheSameText) {
