@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -81,6 +82,7 @@ RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
                     m_caretXHold->beginEditBlock();
                     m_caretXHeld = true;
                 }
+                const QScopedValueRollback<bool> inChange(m_inContentsChange, true);
                 OnContentsChange(position, removed, added);
             });
 }
@@ -577,13 +579,18 @@ QString RichEditWidget::LineText(const QTextBlock& block, int from, int to) cons
         return block.text().mid(from, to - from);
     }
     // A part of a long line is read without copying the whole line. A cursor moved outside an
-    // edit block measures its place in its line, which has Qt itemize the whole line.
+    // edit block or a change measures its place in its line, which has Qt itemize the whole line;
+    // an edit block ended while Qt reports a change would end Qt's change early.
     QTextCursor cursor(const_cast<QTextDocument*>(document()));
-    cursor.beginEditBlock();
+    if (!m_inContentsChange) {
+        cursor.beginEditBlock();
+    }
     cursor.setPosition(block.position() + from);
     cursor.setPosition(block.position() + to, QTextCursor::KeepAnchor);
     QString text = cursor.selectedText();
-    cursor.endEditBlock();
+    if (!m_inContentsChange) {
+        cursor.endEditBlock();
+    }
     return text;
 }
 

@@ -264,6 +264,7 @@ class RichEditWidget : public QPlainTextEdit {
     bool m_changed = false;
     bool m_flushScheduled = false;
     bool m_pushing = false;
+    bool m_inContentsChange = false;  // while Qt reports a change of the text
 
     mutable bool m_lookupValid = false;
     mutable int m_lookupLine = 0;
