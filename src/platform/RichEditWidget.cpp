@@ -1329,6 +1329,12 @@ void RichEditWidget::focusInEvent(QFocusEvent* event) {
     RestartCaretBlink();
 }
 
+void RichEditWidget::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    m_caretBlink.stop();
+    UpdateLongLineCaret();
+}
+
 void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
     const QPointF offset = contentOffset();
     const int viewHeight = viewport()->height();

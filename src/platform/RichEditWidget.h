@@ -113,6 +113,7 @@ class RichEditWidget : public QPlainTextEdit {
     void changeEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     // The left button is handled here: Qt's own handling looks through every line of the text
     // for list markers, which plain text never has. A press inside the selection still goes to
     // Qt, which drags the selected text.
