@@ -45,20 +45,11 @@ void LineRecolorer::ColorizeLine(long start, long end, CRichEditCtrl& control) {
     control.GetSel(selectionStart, selectionEnd);
     const std::string text = control.GetSelText();
     control.SetSelectionCharFormat(m_colorizer.DefaultFormat());
-    m_pieces.clear();
-    LinePositions positions(text, 0);
-    m_colorizer.ScanFrom(
-        reinterpret_cast<const unsigned char*>(text.c_str()), text.size(), {}, text.size(),
-        [&](CKeywordColorizer::Construct construct, std::size_t from, std::size_t to, int keyword) {
-            const long first = positions.At(from);
-            const long last = positions.At(to);
-            m_pieces.push_back(
-                {first, last, construct, keyword,
-                 ModeOf(construct, reinterpret_cast<const unsigned char*>(text.c_str() + from))});
-            control.SetSel(selectionStart + first, selectionStart + last);
-            control.SetSelectionCharFormat(m_colorizer.FormatOf(construct, keyword));
-        },
-        {});
+    FindPieces(text);
+    for (const Piece& piece : m_pieces) {
+        control.SetSel(selectionStart + piece.from, selectionStart + piece.to);
+        control.SetSelectionCharFormat(m_colorizer.FormatOf(piece.construct, piece.keyword));
+    }
     m_revision = control.GetTextRevision();
     m_lineStart = selectionStart;
     m_lineLength = selectionEnd - selectionStart;
@@ -71,6 +62,37 @@ CKeywordColorizer::ScanMode LineRecolorer::ModeAtEnd() const {
         return CKeywordColorizer::ScanMode::normal;
     }
     return m_pieces.back().mode;
+}
+
+void LineRecolorer::TakeColouredLine(long start, long end, CRichEditCtrl& control) {
+    m_revision = 0;
+    // A short line is coloured whole at its first edit as fast as it is read here.
+    if (end - start <= kWindow || start < 0) {
+        return;
+    }
+    // The whole text's colouring gave the line the colours of its own scan only when that
+    // colouring reached it outside every quoted text and comment.
+    if (start > 0 && m_colorizer.EndsInsideQuoteOrComment(control.GetTextRange(0, start))) {
+        return;
+    }
+    FindPieces(control.GetTextRange(start, end));
+    m_revision = control.GetTextRevision();
+    m_lineStart = start;
+    m_lineLength = end - start;
+}
+
+void LineRecolorer::FindPieces(const std::string& text) {
+    m_pieces.clear();
+    LinePositions positions(text, 0);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+    m_colorizer.ScanFrom(
+        bytes, text.size(), {}, text.size(),
+        [&](CKeywordColorizer::Construct construct, std::size_t from, std::size_t to, int keyword) {
+            const long first = positions.At(from);
+            const long last = positions.At(to);
+            m_pieces.push_back({first, last, construct, keyword, ModeOf(construct, bytes + from)});
+        },
+        {});
 }
 
 void LineRecolorer::RecolorLine(long start, long end, CRichEditCtrl& control) {

@@ -27,6 +27,10 @@ class LineRecolorer {
     CKeywordColorizer::ScanMode ModeAtEnd() const;
     // Whether the line last coloured ends with a backslash, which carries a line comment on.
     bool EndsWithBackslash() const { return m_endsWithBackslash; }
+    // The whole text was just coloured: the constructs of the line [start, end) are found without
+    // colouring it, when the whole text's colouring gave it the colours its own scan gives, so
+    // that the first edit in a long line is coloured around the change as the next ones are.
+    void TakeColouredLine(long start, long end, CRichEditCtrl& control);
 
   private:
     struct Piece {
@@ -36,6 +40,8 @@ class LineRecolorer {
         int keyword;
         CKeywordColorizer::ScanMode mode;  // the scan's inside the construct
     };
+    // Finds the constructs of the line's text, as a scan of it alone finds them.
+    void FindPieces(const std::string& text);
     bool RecolorAroundChange(long start, long end, CRichEditCtrl& control);
     // The old construct that holds character `offset` (a keyword with the byte after it), or null.
     const Piece* PieceAt(long offset) const;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -87,6 +88,7 @@ RichEditWidget::RichEditWidget(QWidget* parent) : QPlainTextEdit(parent) {
                     m_caretXHold->beginEditBlock();
                     m_caretXHeld = true;
                 }
+                const QScopedValueRollback<bool> inChange(m_inContentsChange, true);
                 OnContentsChange(position, removed, added);
             });
 }
@@ -181,11 +183,96 @@ void RichEditWidget::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
-    if (TypeInLongLine(*event)) {
+    if (TypeInLongLine(*event) || MoveToLineAboveOrBelow(*event)) {
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool RichEditWidget::MoveToLineAboveOrBelow(const QKeyEvent& event) {
+    const bool up = event.matches(QKeySequence::MoveToPreviousLine) ||
+                    event.matches(QKeySequence::SelectPreviousLine);
+    const bool down =
+        event.matches(QKeySequence::MoveToNextLine) || event.matches(QKeySequence::SelectNextLine);
+    if (!up && !down) {
+        return false;
+    }
+    const bool select = event.matches(QKeySequence::SelectPreviousLine) ||
+                        event.matches(QKeySequence::SelectNextLine);
+    QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const int offset = cursor.position() - block.position();
+    // The line of the block the caret stands in (a short block may hold several), and the
+    // caret's x in it.
+    int lineInBlock = 0;
+    qreal x = 0;
+    if (RichEditLayout::IsLong(block)) {
+        x = ColumnX(offset);
+    } else {
+        const QTextLine line = LaidOut(block)->lineForTextPosition(offset);
+        lineInBlock = line.isValid() ? line.lineNumber() : 0;
+        x = line.isValid() ? line.cursorToX(offset) : ColumnX(0);
+    }
+    // The x the caret is kept at while it only goes up and down: the one it had before its first
+    // step.
+    const bool kept = m_keptX.has_value() && m_keptXCaret == cursor.position() &&
+                      m_keptXAnchor == cursor.anchor() && m_keptXRevision == m_revision;
+    const qreal wanted = kept ? *m_keptX : x;
+
+    QTextBlock target = block;
+    int targetLine = lineInBlock + (up ? -1 : 1);
+    const int lines = RichEditLayout::IsLong(block) ? 1 : std::max(LaidOut(block)->lineCount(), 1);
+    if (targetLine < 0 || targetLine >= lines) {
+        target = up ? block.previous() : block.next();
+        if (!target.isValid()) {
+            // No line there: the caret stays, as with Qt's own handling.
+            return true;
+        }
+        targetLine = up && !RichEditLayout::IsLong(target)
+                         ? std::max(LaidOut(target)->lineCount(), 1) - 1
+                         : 0;
+    }
+    int position = target.position();
+    if (RichEditLayout::IsLong(target)) {
+        position += ColumnAt(target, wanted);
+    } else {
+        const QTextLine line = LaidOut(target)->lineAt(targetLine);
+        position += line.isValid() ? line.xToCursor(wanted) : 0;
+    }
+    cursor.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    m_keptX = wanted;
+    m_keptXCaret = cursor.position();
+    m_keptXAnchor = cursor.anchor();
+    m_keptXRevision = m_revision;
+    return true;
+}
+
+const QTextLayout* RichEditWidget::LaidOut(const QTextBlock& block) const {
+    if (block.layout()->lineCount() == 0) {
+        document()->documentLayout()->blockBoundingRect(block);
+    }
+    return block.layout();
+}
+
+qreal RichEditWidget::ColumnX(int column) const {
+    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
+    return document()->documentMargin() + column * layout->CellWidth();
+}
+
+int RichEditWidget::ColumnAt(const QTextBlock& block, qreal x) const {
+    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
+    const int length = block.length() - 1;
+    int column =
+        static_cast<int>(std::lround((x - document()->documentMargin()) / layout->CellWidth()));
+    column = std::clamp(column, 0, length);
+    // Never between the halves of a surrogate pair.
+    if (column > 0 && column < length &&
+        document()->characterAt(block.position() + column).isLowSurrogate()) {
+        --column;
+    }
+    return column;
 }
 
 bool RichEditWidget::TypeInLongLine(const QKeyEvent& event) {
@@ -472,18 +559,38 @@ std::string RichEditWidget::TextBetween(int start, int end) const {
     const QTextDocument* doc = document();
     for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
-        int blockStart = block.position();
-        QString text = block.text();
-        int from = std::max(start - blockStart, 0);
-        int to = std::min(end - blockStart, static_cast<int>(text.size()));
+        const int blockStart = block.position();
+        const int length = block.length() - 1;
+        const int from = std::max(start - blockStart, 0);
+        const int to = std::min(end - blockStart, length);
         if (to > from) {
-            bytes += Utf8Escape::Encode(text.mid(from, to - from));
+            bytes += Utf8Escape::Encode(LineText(block, from, to));
         }
-        if (end > blockStart + text.size() && block.next().isValid()) {
+        if (end > blockStart + length && block.next().isValid()) {
             bytes += "\r\n";
         }
     }
     return bytes;
+}
+
+QString RichEditWidget::LineText(const QTextBlock& block, int from, int to) const {
+    if (!RichEditLayout::IsLong(block) || (from == 0 && to == block.length() - 1)) {
+        return block.text().mid(from, to - from);
+    }
+    // A part of a long line is read without copying the whole line. A cursor moved outside an
+    // edit block or a change measures its place in its line, which has Qt itemize the whole line;
+    // an edit block ended while Qt reports a change would end Qt's change early.
+    QTextCursor cursor(const_cast<QTextDocument*>(document()));
+    if (!m_inContentsChange) {
+        cursor.beginEditBlock();
+    }
+    cursor.setPosition(block.position() + from);
+    cursor.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    if (!m_inContentsChange) {
+        cursor.endEditBlock();
+    }
+    return text;
 }
 
 void RichEditWidget::ReplaceSelection(const std::string& text, bool canUndo) {
@@ -1242,17 +1349,7 @@ int RichEditWidget::PositionAt(const QPoint& point) const {
     if (!RichEditLayout::IsLong(block)) {
         return cursor.position();
     }
-    const auto* layout = static_cast<const RichEditLayout*>(document()->documentLayout());
-    const qreal x = point.x() - contentOffset().x() - document()->documentMargin();
-    const int length = block.length() - 1;
-    int column = static_cast<int>(std::lround(x / layout->CellWidth()));
-    column = std::clamp(column, 0, length);
-    // Never between the halves of a surrogate pair.
-    if (column > 0 && column < length &&
-        document()->characterAt(block.position() + column).isLowSurrogate()) {
-        --column;
-    }
-    return block.position() + column;
+    return block.position() + ColumnAt(block, point.x() - contentOffset().x());
 }
 
 void RichEditWidget::ShowCaretInLongLine() {
@@ -1263,6 +1360,7 @@ void RichEditWidget::ShowCaretInLongLine() {
     }
     m_caretShown = caret;
     m_caretShownRevision = m_revision;
+    RestartCaretBlink();
     const QTextBlock block = cursor.block();
     if (!RichEditLayout::IsLong(block)) {
         return;
@@ -1281,6 +1379,66 @@ void RichEditWidget::ShowCaretInLongLine() {
                               : left - width / 4;
         bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
     }
+}
+
+void RichEditWidget::RestartCaretBlink() {
+    m_caretBlinkOff = false;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flashTime >= 2 && RichEditLayout::IsLong(textCursor().block())) {
+        m_caretBlink.start(flashTime / 2, this);
+    } else {
+        m_caretBlink.stop();
+    }
+    UpdateLongLineCaret();
+}
+
+void RichEditWidget::UpdateLongLineCaret() {
+    // Qt's view repaints the caret's place in a long line at the line's start: the place it left
+    // and the one it stands at are repainted here.
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    QRect now;
+    if (RichEditLayout::IsLong(block)) {
+        const QRectF line = blockBoundingGeometry(block).translated(contentOffset());
+        const qreal x = contentOffset().x() + ColumnX(cursor.position() - block.position());
+        now = QRectF(x - 2, line.top(), cursorWidth() + 4, line.height()).toAlignedRect();
+    }
+    for (const QRect& rect : {m_longLineCaret, now}) {
+        if (!rect.isEmpty()) {
+            viewport()->update(rect);
+        }
+    }
+    m_longLineCaret = now;
+}
+
+bool RichEditWidget::LongLineCaretShown() const {
+    return !m_caretBlinkOff && hasFocus() && isEnabled() &&
+           (textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)) != 0;
+}
+
+void RichEditWidget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_caretBlink.timerId()) {
+        QPlainTextEdit::timerEvent(event);
+        return;
+    }
+    if (!hasFocus() || !RichEditLayout::IsLong(textCursor().block())) {
+        m_caretBlink.stop();
+        m_caretBlinkOff = false;
+        return;
+    }
+    m_caretBlinkOff = !m_caretBlinkOff;
+    UpdateLongLineCaret();
+}
+
+void RichEditWidget::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    RestartCaretBlink();
+}
+
+void RichEditWidget::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    m_caretBlink.stop();
+    UpdateLongLineCaret();
 }
 
 void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
@@ -1303,16 +1461,17 @@ void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
             painter->setClipRegion(event.region());
             context = getPaintContext();
         }
-        // The columns in view, with a margin, from a whole number of cells so that a small
-        // scroll lays out the same columns.
-        constexpr int kSliceStep = 256;
+        // The columns of the part to be painted, with a character on either side whose glyph
+        // may reach into it, from a whole number of steps so that a small scroll lays out the
+        // first columns as before.
+        constexpr int kSliceStep = 32;
         const qreal cell = layout->CellWidth();
         const qreal textLeft = offset.x() + document()->documentMargin();
         const int length = block.length() - 1;
-        int from = static_cast<int>(std::floor(-textLeft / cell)) - kSliceStep / 2;
+        const QRect painted = event.region().boundingRect() & viewport()->rect();
+        int from = static_cast<int>(std::floor((painted.left() - textLeft) / cell)) - 1;
         from = std::clamp(from - from % kSliceStep, 0, length);
-        int to =
-            static_cast<int>(std::ceil((viewport()->width() - textLeft) / cell)) + kSliceStep / 2;
+        int to = static_cast<int>(std::ceil((painted.right() + 1 - textLeft) / cell)) + 1;
         to = std::clamp(to, from, length);
         const QTextDocument* doc = document();
         const int blockStart = block.position();
@@ -1359,8 +1518,11 @@ void RichEditWidget::PaintLongLines(const QPaintEvent& event) {
         }
         const QPointF at(textLeft + from * cell, rect.top());
         slice.draw(&*painter, at, selections);
-        const int caret = context->cursorPosition - blockStart;
-        if (caret >= from && caret <= to && context->cursorPosition >= 0) {
+        // The caret blinks here by the widget's own timer: Qt's repaints another place for it.
+        const int caret =
+            (context->cursorPosition >= 0 ? context->cursorPosition : textCursor().position()) -
+            blockStart;
+        if (caret >= from && caret <= to && LongLineCaretShown()) {
             slice.drawCursor(&*painter, at, caret - from, cursorWidth());
         }
     }

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "platform/FormatRuns.h"
 #include "platform/RichEditTypes.h"
@@ -109,7 +111,14 @@ class RichEditWidget : public QPlainTextEdit {
     // the whole line, and finds no place in a line Qt has not laid out. Answers false for a key
     // left to Qt.
     bool TypeInLongLine(const QKeyEvent& event);
+    // Up and Down (with Shift, selecting) go to the line above or below at the x the caret had
+    // before the first of them, as Qt's handling does, also to and from long lines, where Qt finds
+    // no place. Answers false for another key.
+    bool MoveToLineAboveOrBelow(const QKeyEvent& event);
     void changeEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     // The left button is handled here: Qt's own handling looks through every line of the text
     // for list markers, which plain text never has. A press inside the selection still goes to
     // Qt, which drags the selected text.
@@ -167,6 +176,12 @@ class RichEditWidget : public QPlainTextEdit {
     // Qt's view finds no caret in a long line to scroll to: the horizontal scroll bar brings the
     // caret into view after an operation that moved it or changed the text.
     void ShowCaretInLongLine();
+    // The caret of a long line blinks by a timer of its own, Qt's repainting another place; it is
+    // shown solid and its blinking starts again whenever the caret moves or the text changes, as
+    // Qt's is on short lines.
+    void RestartCaretBlink();
+    void UpdateLongLineCaret();
+    bool LongLineCaretShown() const;
     // Notes where the view's lines stand now that its pixels show them.
     void RecordPaintedLines();
     // Moves the pixels of the lines below a change that added or removed lines, and repaints the
@@ -183,6 +198,14 @@ class RichEditWidget : public QPlainTextEdit {
     // Gives positions [start, end) the change; an empty range at the end of the text is the
     // end-of-text mark.
     void FormatRange(int start, int end, const CHARFORMAT& format);
+    // The block's layout, laid out (a long line's has no lines).
+    const QTextLayout* LaidOut(const QTextBlock& block) const;
+    // The x of a column of a long line from the left of the text, and the column nearest to an x
+    // in the long line `block`.
+    qreal ColumnX(int column) const;
+    int ColumnAt(const QTextBlock& block, qreal x) const;
+    // Characters [from, to) of a line.
+    QString LineText(const QTextBlock& block, int from, int to) const;
     // The line holding `position` and the line's first position.
     int LocateLine(int position, int* lineStart) const;
     int FormatOfInsertion(int line, int offset) const;
@@ -246,6 +269,17 @@ class RichEditWidget : public QPlainTextEdit {
     std::optional<QTextCursor> m_caretXHold;
     bool m_caretXHeld = false;
 
+    // The x that Up and Down keep, while the caret, its anchor and the text stay as they left
+    // them.
+    std::optional<qreal> m_keptX;
+    int m_keptXCaret = 0;
+    int m_keptXAnchor = 0;
+    std::uint64_t m_keptXRevision = 0;
+
+    QBasicTimer m_caretBlink;
+    bool m_caretBlinkOff = false;
+    QRect m_longLineCaret;  // where the caret of a long line was last shown, in the view
+
     std::uint64_t m_caretShownRevision = 0;
     int m_caretShown = -1;
 
@@ -257,6 +291,7 @@ class RichEditWidget : public QPlainTextEdit {
     bool m_changed = false;
     bool m_flushScheduled = false;
     bool m_pushing = false;
+    bool m_inContentsChange = false;  // while Qt reports a change of the text
 
     mutable bool m_lookupValid = false;
     mutable int m_lookupLine = 0;

@@ -248,6 +248,8 @@ void CMainDialog::RecolorAll() {
     // The colouring selects range after range: the user's selection and view come back.
     m_editor.SetSel(anchor, caret);
     m_editor.SetScrollPos(scrollX, scrollY);
+    const long lineStart = m_editor.LineIndex(-1);
+    m_lineRecolorer.TakeColouredLine(lineStart, lineStart + m_editor.LineLength(-1), m_editor);
 }
 
 void CMainDialog::OnChangeEditor() {

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -1032,6 +1033,140 @@ TEST_F(LongLineTest, ClicksKeysAndDragsSelectByCharactersAndCopyTheExactText) {
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, LongLinePoint(150030) - QPoint(2, 0));
     EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150010, kLineStart + 150030));
     EXPECT_EQ(control.GetSelText(), longLine.substr(150010, 20));
+}
+
+// Up and Down keep the column the caret had before the first of them (the text's characters all
+// stand on the same grid), to, from and across the long line, until the caret moves otherwise.
+TEST_F(LongLineTest, UpAndDownKeepTheCaretsColumn) {
+    const long lineStarts[] = {0, kLineStart, kLineStart + static_cast<long>(longLine.size()) + 1};
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;  // where the caret is after the step
+        long column;
+    };
+    struct Case {
+        const char* what;
+        int line;
+        long column;
+        std::vector<Step> steps;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const std::vector<Case> cases = {
+        {"from the short line down and back",
+         0,
+         120,
+         {{Qt::Key_Down, none, 1, 120},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Up, none, 1, 120},
+          {Qt::Key_Up, none, 0, 120},
+          {Qt::Key_Up, none, 0, 120}}},
+        {"from far in the long line over shorter lines",
+         1,
+         150000,
+         {{Qt::Key_Up, none, 0, 300},
+          {Qt::Key_Down, none, 1, 150000},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Up, none, 1, 150000}}},
+        {"a move sideways takes the column it leaves",
+         1,
+         150000,
+         {{Qt::Key_Up, none, 0, 300},
+          {Qt::Key_Left, none, 0, 299},
+          {Qt::Key_Down, none, 1, 299},
+          {Qt::Key_Down, none, 2, 3},
+          {Qt::Key_Up, none, 1, 299}}},
+        {"typing takes the column it leaves",
+         1,
+         150000,
+         {{Qt::Key_Down, none, 2, 3}, {Qt::Key_X, none, 2, 4}, {Qt::Key_Up, none, 1, 4}}},
+    };
+    // Shift selects from where the caret was; the caret far in the long line stands in view.
+    control.SetSel(10, 10);
+    QTest::keyClick(Widget(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), std::make_pair(10L, kLineStart + 10));
+    control.SetSel(lineStarts[2] + 1, lineStarts[2] + 1);
+    Settle();
+    control.SetSel(kLineStart + 150000, kLineStart + 150000);
+    QTest::keyClick(Widget(), Qt::Key_Up);
+    QTest::keyClick(Widget(), Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150000, kLineStart + 150000));
+    const QPoint caret = LongLinePoint(150000);
+    EXPECT_GT(caret.x(), 0);
+    EXPECT_LT(caret.x(), Widget()->viewport()->width());
+
+    // Each case from the text as it was (the last one types).
+    for (const Case& each : cases) {
+        control.SetWindowText(text);
+        const long start = lineStarts[each.line] + each.column;
+        control.SetSel(start, start);
+        Settle();
+        for (std::size_t k = 0; k < each.steps.size(); ++k) {
+            const Step& step = each.steps[k];
+            QTest::keyClick(Widget(), step.key, step.modifiers);
+            const long expected = lineStarts[step.line] + step.column;
+            EXPECT_EQ(Selection(), std::make_pair(expected, expected))
+                << each.what << ", step " << k + 1;
+        }
+    }
+}
+
+// After a key typed in the long line the caret is shown at once and its blinking starts again from
+// there, whatever its phase was, as on a short line.
+TEST_F(LongLineTest, TheCaretIsShownAfterAKeyAndBlinksOn) {
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(1000);
+    Widget()->activateWindow();
+    Widget()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Widget()));
+    ASSERT_TRUE(Widget()->hasFocus());
+    // Between the two blanks of " b select": nothing but the caret is drawn in its column.
+    const long column = static_cast<long>(longLine.find(" select", 100000)) - 1;
+    ASSERT_EQ(longLine.substr(static_cast<std::size_t>(column), 2), "b ");
+    control.SetSel(kLineStart + column + 1, kLineStart + column + 1);
+    Settle();
+    // Whether the caret's column holds ink in most rows of the line: the caret is drawn.
+    auto caretShown = [&](long at) {
+        const QImage shown = Widget()->viewport()->grab().toImage();
+        const QPoint middle = LongLinePoint(at);
+        const QPoint next = LongLinePoint(at + 1);
+        const int x = middle.x() - (next.x() - middle.x()) / 2;
+        const int height = Widget()->cursorRect(QTextCursor(Widget()->document())).height();
+        int inked = 0;
+        for (int y = middle.y() - height / 2; y < middle.y() + height / 2; ++y) {
+            bool ink = false;
+            for (int dx = -2; dx <= 2; ++dx) {
+                ink = ink || qGray(shown.pixel(std::clamp(x + dx, 0, shown.width() - 1),
+                                               std::clamp(y, 0, shown.height() - 1))) < 128;
+            }
+            inked += ink ? 1 : 0;
+        }
+        return inked > height / 2;
+    };
+    auto waitFor = [&](bool shown, long at) {
+        for (int i = 0; i < 300 && caretShown(at) != shown; ++i) {
+            QTest::qWait(10);
+        }
+        return caretShown(at) == shown;
+    };
+    ASSERT_TRUE(waitFor(false, column + 1)) << "the caret never blinked off";
+    // Late in the hidden half of the blink, which would end soon after the key.
+    QTest::qWait(300);
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    QTest::keyClick(Widget(), Qt::Key_Space);
+    EXPECT_TRUE(caretShown(column + 2));
+    QTest::qWait(250);
+    const bool stillShown = caretShown(column + 2);
+    // Only when this ran in less than the shown half of a blink does it tell anything.
+    if (sinceKey.elapsed() < 450) {
+        EXPECT_TRUE(stillShown) << "the blinking went on from its phase before the key";
+    }
+    EXPECT_TRUE(waitFor(false, column + 2)) << "the caret stopped blinking";
+    EXPECT_TRUE(waitFor(true, column + 2)) << "the caret stopped blinking";
+    QApplication::setCursorFlashTime(flashTime);
 }
 
 TEST_F(LongLineTest, TheLongLineLooksLikeAShortLineOfTheSameText) {

@@ -132,6 +132,18 @@ TEST_F(LongLineColoringTest, TypingInTheMiddleColoursAsColouringTheWholeTextAfre
          {Qt::Key_Slash, Qt::Key_Asterisk, Qt::Key_S, Qt::Key_Space, Qt::Key_Backspace}},
         {"a line comment", 7, true, {Qt::Key_Minus, Qt::Key_Minus, Qt::Key_E, Qt::Key_Backspace}},
         {"inside a quoted text", 24, true, {Qt::Key_Apostrophe, Qt::Key_Z, Qt::Key_Delete}},
+        {"closing a comment early and opening it again",
+         40,
+         false,
+         {Qt::Key_Asterisk, Qt::Key_Slash, Qt::Key_Backspace, Qt::Key_Backspace}},
+        {"deleting a quote's opening and typing it again",
+         30,
+         false,
+         {Qt::Key_Backspace, Qt::Key_Apostrophe, Qt::Key_Delete, Qt::Key_Apostrophe}},
+        {"a double quote left open",
+         0,
+         true,
+         {Qt::Key_QuoteDbl, Qt::Key_A, Qt::Key_Space, Qt::Key_QuoteDbl}},
     };
     for (const Edit& edit : edits) {
         typed->Editor().SetWindowText(line);
@@ -146,6 +158,62 @@ TEST_F(LongLineColoringTest, TypingInTheMiddleColoursAsColouringTheWholeTextAfre
         for (std::size_t k = 0; k < edit.keys.size(); ++k) {
             QTest::keyClick(TypedWidget(), edit.keys[k]);
             ExpectColouredAfresh(std::string(edit.what) + ", key " + std::to_string(k + 1));
+        }
+    }
+}
+
+// The first key after RecolorAll colours around the edit, as the keys after it do: colours far from
+// it stay as they were.
+TEST_F(LongLineColoringTest, TheFirstKeyAfterRecolouringAllColoursAroundTheEdit) {
+    const std::string line = LongLine();
+    typed->Editor().SetWindowText(line);
+    typed->RecolorAll();
+    const long caret = Positions(line.substr(0, line.find("select", 50 * 1024))) + 3;
+    const long far = caret + 20 * 1024;
+    CHARFORMAT marked;
+    marked.cbSize = sizeof marked;
+    marked.dwMask = CFM_COLOR;
+    marked.crTextColor = RGB(1, 2, 3);
+    typed->Editor().SetSel(far, far + 5);
+    typed->Editor().SetSelectionCharFormat(marked);
+    typed->Editor().SetSel(caret, caret);
+    QTest::keyClick(TypedWidget(), Qt::Key_X);
+
+    fresh->Editor().SetWindowText(typed->Editor().GetWindowText());
+    fresh->RecolorAll();
+    EXPECT_EQ(FirstDifference(typed->Editor(), fresh->Editor(), caret - 2000, caret + 2000), -1);
+    CHARFORMAT format;
+    ASSERT_TRUE(Uniform(typed->Editor(), far + 1, far + 6, format));
+    EXPECT_EQ(format.crTextColor, RGB(1, 2, 3));
+}
+
+// A long line after a line that leaves a quoted text or a comment open is coloured on its own at
+// each key, as a line after one that leaves nothing open is.
+TEST_F(LongLineColoringTest, ALongLineAfterAnOpenConstructIsColouredOnItsOwn) {
+    // The half without comments, which nothing in it closes.
+    const std::string whole = LongLine();
+    const std::string line = whole.substr(whole.find("insert"));
+    const long caret = Positions(line.substr(0, line.find("insert", 50 * 1024))) + 7;
+    // The same line before it, but leaving nothing open: the long line's colours are its own.
+    const std::string closed = "-- open";
+    for (const std::string open : {"/* open", "'open  ", "\"open  "}) {
+        typed->Editor().SetWindowText(open + "\r\n" + line);
+        const long lineStart = typed->Editor().LineIndex(1);
+        ASSERT_EQ(lineStart, static_cast<long>(open.size()) + 1) << open;
+        // The caret in the long line when all is coloured, as after Open.
+        typed->Editor().SetSel(lineStart + caret, lineStart + caret);
+        typed->RecolorAll();
+        const std::vector<Qt::Key> keys = {Qt::Key_X, Qt::Key_Apostrophe, Qt::Key_Backspace,
+                                           Qt::Key_Slash, Qt::Key_Asterisk};
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            QTest::keyClick(TypedWidget(), keys[k]);
+            std::string text = typed->Editor().GetWindowText();
+            text.replace(0, closed.size(), closed);
+            fresh->Editor().SetWindowText(text);
+            fresh->RecolorAll();
+            const long end = typed->Editor().GetTextLength();
+            EXPECT_EQ(FirstDifference(typed->Editor(), fresh->Editor(), lineStart, end + 1), -1)
+                << open << ", key " << k + 1;
         }
     }
 }
