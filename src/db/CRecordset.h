@@ -263,6 +263,9 @@ class CRecordset {
     std::string m_quote;
     // The conditions on every field's value as read, taken by Edit.
     std::vector<std::optional<Condition>> m_editConditions;
+    // The write statements prepared so far, by their text; a few at most.
+    std::map<std::string, OdbcHandle> m_writeStatements;
+    static constexpr std::size_t kKeptWriteStatements = 8;
 
     std::vector<CODBCFieldInfo> m_fieldInfo;
     std::vector<BoundField> m_fields;
