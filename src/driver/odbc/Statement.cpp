@@ -324,6 +324,11 @@ SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN /*offset*/) {
     if (orientation != SQL_FETCH_NEXT) {
         throw DriverError("HY106", "Fetch type out of range: the cursor is forward-only");
     }
+    // Running for the whole rowset, so that SQLCancel between two rows' steps stops the next one.
+    return Running([this] { return FetchRowset(); });
+}
+
+SQLRETURN Statement::FetchRowset() {
     const Descriptor& ard = *m_appRow;
     const Descriptor& ird = *m_impRow;
     const std::size_t rowsetSize = ard.arraySize > 0 ? ard.arraySize : 1;
@@ -336,7 +341,24 @@ SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN /*offset*/) {
         if (m_maxRows != 0 && m_rowsFetched >= m_maxRows) {
             break;
         }
-        const bool more = Running([&] { return m_result->Next(); });
+        bool more = false;
+        try {
+            more = m_result->Next();
+        } catch (const DriverError& error) {
+            // A step that fails after rows of the rowset (SQLCancel among its causes) ends the
+            // rowset with an error row, so that the rows before it are handed over; the result
+            // has no rows after it.
+            if (fetched == 0) {
+                throw;
+            }
+            Diag().Add(error.SqlState(), error.what());
+            if (ird.arrayStatus != nullptr) {
+                ird.arrayStatus[row] = SQL_ROW_ERROR;
+            }
+            ++fetched;
+            anyError = true;
+            break;
+        }
         if (!more) {
             break;
         }

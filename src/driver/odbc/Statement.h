@@ -74,6 +74,9 @@ class Statement : public OdbcHandle {
     const ResultColumn& Column(SQLUSMALLINT column) const;
     void RequirePrepared() const;
     SQLRETURN WriteBoundRow(std::size_t row);
+    // Fetch's rows, into the bound rowset: a step that fails after some of them ends the rowset
+    // with an error row, the rows before it handed over.
+    SQLRETURN FetchRowset();
     // Marks the statement running for SQLCancel while `work` runs.
     template <typename Work>
     auto Running(Work&& work);

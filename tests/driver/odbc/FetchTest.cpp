@@ -466,4 +466,50 @@ TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
               (std::vector<TextRow>{{"3"}}));
 }
 
+// A rowset whose rows come slowly (a join whose matches lie far apart: the first nine come at
+// once, the next after millions of rows): SQLCancel while it waits hands over the rows fetched
+// before, then an error row; the result ends there.
+TEST_F(FetchTest, CancelDuringARowsetHandsOverTheRowsBeforeIt) {
+    constexpr std::size_t kRows = 64;
+    SQLINTEGER ids[kRows] = {};
+    SQLLEN lengths[kRows] = {};
+    SQLUSMALLINT status[kRows] = {};
+    SQLULEN fetched = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                             reinterpret_cast<SQLPOINTER>(kRows), 0)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status, 0)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
+    SQLBindCol(m_statement.Get(), 1, SQL_C_SLONG, ids, 0, lengths);
+    Execute(m_statement,
+            "SELECT a.OrderID FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS "
+            "c, [Order Details] AS d WHERE a.OrderID + b.OrderID + c.OrderID + d.OrderID = 40992");
+    std::atomic<bool> finished{false};
+    SQLRETURN result = SQL_ERROR;
+    std::thread runner([&] {
+        result = SQLFetch(m_statement.Get());
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (!finished) {
+        SQLCancel(m_statement.Get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    runner.join();
+    ASSERT_EQ(result, SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
+    ASSERT_GE(fetched, 10u);
+    ASSERT_LE(fetched, kRows);
+    for (std::size_t row = 0; row + 1 < fetched; ++row) {
+        EXPECT_EQ(status[row], SQL_ROW_SUCCESS) << row;
+        EXPECT_EQ(ids[row], 10248) << row;
+    }
+    EXPECT_EQ(status[fetched - 1], SQL_ROW_ERROR);
+    if (fetched < kRows) {
+        EXPECT_EQ(status[fetched], SQL_ROW_NOROW);
+    }
+    EXPECT_EQ(SQLFetch(m_statement.Get()), SQL_NO_DATA);
+}
+
 }  // namespace
