@@ -195,6 +195,10 @@ void CDatabase::Abandon(LongCall::Remains& remains) {
     const std::vector<CRecordset*> open = m_recordsets;
     for (CRecordset* recordset : open) {
         handles->statements.push_back(std::move(recordset->m_statement));
+        // A kept write statement may be the one the abandoned call runs.
+        for (auto& kept : recordset->m_writeStatements) {
+            handles->statements.push_back(std::move(kept.second));
+        }
         recordset->Close();
     }
     m_recordsets.clear();

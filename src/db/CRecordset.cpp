@@ -430,6 +430,7 @@ void CRecordset::DecideUpdatability() {
     m_keyFields.clear();
     m_bPrimaryKey = false;
     m_editConditions.clear();
+    m_writeStatements.clear();
     // Written records are read back through the driver's own scrollable cursor.
     if (m_cursor != Cursor::scrollable || (m_dwOptions & readOnly) != 0 ||
         m_pDatabase->IsReadOnly() || m_fields.empty() || m_fields.size() != m_fieldInfo.size()) {
@@ -557,6 +558,7 @@ std::string CRecordset::Quoted(const std::string& name) const {
 
 void CRecordset::Close() {
     UnbindRowBlock();
+    m_writeStatements.clear();
     m_statement.Reset();
     if (m_pOpenDatabase != nullptr) {
         m_pOpenDatabase->Unregister(this);
@@ -929,36 +931,58 @@ SQLRETURN CRecordset::FetchBlockHolding(long index) {
     const SQLHSTMT statement = GetHstmt();
     const auto rows = static_cast<long>(m_block.Rows());
     long start = index;
-    m_block.ForgetFetched();
+    // The block's rows before `first` stay: a fetch that goes on from the block's end adds to it.
+    long first = 0;
     SQLRETURN rc;
     if (m_cursor != Cursor::scrollable) {
+        m_block.ForgetFetched();
         rc = SQLFetch(statement);
     } else {
-        // Moving back takes the block that ends at the row, so that the rows before it follow
-        // without another fetch.
-        if (index < m_lBlockStart && m_lBlockRows != 0) {
-            start = std::max(0L, index - rows + 1);
+        // A static cursor is read ahead as it is walked: a jump fetches its row alone, and each
+        // step on from the block, either way, fetches as many rows again as the block holds, up
+        // to a whole block. Rows visited far apart (records deleted one by one, the search for
+        // the end) then cost a row each, and a screen or a scan soon takes whole blocks. Moving
+        // back takes the rows that end at the row, so that the rows before it follow without
+        // another fetch.
+        const long held = m_lBlockRows;
+        long count = 1;
+        if (held != 0 && index == m_lBlockStart + held) {
+            count = std::min(held, rows);
+            if (held < rows) {
+                first = held;
+                count = std::min(held, rows - held);
+            }
+        } else if (held != 0 && index == m_lBlockStart - 1) {
+            start = std::max(0L, index - std::min(2 * held, rows) + 1);
+            count = index - start + 1;
         }
-        rc = start == m_lBlockNext
+        const bool sameRows = m_block.AimedRows() == static_cast<std::size_t>(count);
+        m_block.Aim(statement, static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+        m_block.ForgetFetched();
+        // Going on by SQL_FETCH_NEXT counts from the rowset before, so only at its size.
+        rc = start == m_lBlockNext && sameRows
                  ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
                  : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(start) + 1);
     }
-    m_lBlockRows = 0;
+    if (first == 0) {
+        m_lBlockStart = start;
+    }
+    m_lBlockRows = first;
     m_lBlockNext = kDriverRowUnknown;
     if (rc == SQL_NO_DATA) {
         return rc;
     }
     // A row the driver fails on ends the block: the rows before it are read as usual, and moving
     // to it raises the failure, as fetching it alone would.
-    const auto fetched = static_cast<long>(std::min(m_block.Fetched(), m_block.Rows()));
+    const auto fetched = static_cast<long>(std::min(m_block.Fetched(), m_block.AimedRows()));
+    auto status = [&](long row) { return m_block.Status(static_cast<std::size_t>(first + row)); };
     long good = 0;
     while (good < fetched &&
-           (m_block.Status(static_cast<std::size_t>(good)) == SQL_ROW_SUCCESS ||
-            m_block.Status(static_cast<std::size_t>(good)) == SQL_ROW_SUCCESS_WITH_INFO)) {
+           (status(good) == SQL_ROW_SUCCESS || status(good) == SQL_ROW_SUCCESS_WITH_INFO)) {
         ++good;
     }
     // A driver that keeps no row statuses leaves them as they were set before the fetch.
-    if (SQL_SUCCEEDED(rc) && good == 0 && fetched > 0 && m_block.Status(0) == SQL_ROW_NOROW) {
+    if (SQL_SUCCEEDED(rc) && good == 0 && fetched > 0 && status(0) == SQL_ROW_NOROW) {
         good = fetched;
     }
     if (OdbcFailed(rc) && good == 0) {
@@ -974,8 +998,7 @@ SQLRETURN CRecordset::FetchBlockHolding(long index) {
     } else {
         m_lBlockNext = start + fetched;
     }
-    m_lBlockStart = start;
-    m_lBlockRows = good;
+    m_lBlockRows = first + good;
     if (index < start + good) {
         return SQL_SUCCESS;
     }
@@ -1528,35 +1551,59 @@ std::optional<CRecordset::Condition> CRecordset::ConditionOf(std::size_t index) 
 
 SQLLEN CRecordset::RunStatement(const std::string& sql, std::vector<StatementParameter>& parameters,
                                 bool readCount) {
-    OdbcHandle statement;
-    m_pDatabase->Check(statement.Allocate(SQL_HANDLE_STMT, m_pDatabase->GetConnection()),
-                       SQL_HANDLE_DBC, m_pDatabase->GetConnection());
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        const SQLRETURN rc = parameters[i].Bind(statement.Get(), static_cast<SQLUSMALLINT>(i + 1));
+    // Records changed or deleted one after another run the same few texts: each is prepared once
+    // and kept until the statement runs again or the recordset closes.
+    auto kept = m_writeStatements.find(sql);
+    if (kept == m_writeStatements.end()) {
+        OdbcHandle statement;
+        m_pDatabase->Check(statement.Allocate(SQL_HANDLE_STMT, m_pDatabase->GetConnection()),
+                           SQL_HANDLE_DBC, m_pDatabase->GetConnection());
+        std::vector<SQLCHAR> text(sql.begin(), sql.end());
+        text.push_back(0);
+        const SQLHSTMT handle = statement.Get();
+        const SQLRETURN rc =
+            RunLong(handle, [&] { return SQLPrepare(handle, text.data(), SQL_NTS); });
         if (OdbcFailed(rc)) {
-            ThrowDBException(rc, statement.Get());
+            ThrowDBException(rc, handle);
+        }
+        if (m_writeStatements.size() >= kKeptWriteStatements) {
+            m_writeStatements.clear();
+        }
+        kept = m_writeStatements.emplace(sql, std::move(statement)).first;
+    }
+    const SQLHSTMT handle = kept->second.Get();
+    // The parameters are bound afresh each time (their buffers are the caller's), and the
+    // statement is left closed whatever happens, ready for the next run.
+    struct Closer {
+        SQLHSTMT handle;
+        ~Closer() {
+            SQLFreeStmt(handle, SQL_CLOSE);
+            SQLFreeStmt(handle, SQL_RESET_PARAMS);
+        }
+    } closer{handle};
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const SQLRETURN rc = parameters[i].Bind(handle, static_cast<SQLUSMALLINT>(i + 1));
+        if (OdbcFailed(rc)) {
+            ThrowDBException(rc, handle);
         }
     }
-    std::vector<SQLCHAR> text(sql.begin(), sql.end());
-    text.push_back(0);
-    const SQLHSTMT handle = statement.Get();
-    SQLRETURN rc = RunLong(handle, [&] { return SQLExecDirect(handle, text.data(), SQL_NTS); });
+    SQLRETURN rc = RunLong(handle, [&] { return SQLExecute(handle); });
     // A statement that changes nothing answers "no data".
     if (rc == SQL_NO_DATA && !readCount) {
         return 0;
     }
     if (OdbcFailed(rc)) {
-        ThrowDBException(rc, statement.Get());
+        ThrowDBException(rc, handle);
     }
     SQLLEN count = 0;
     if (readCount) {
-        rc = SQLFetch(statement.Get());
+        rc = SQLFetch(handle);
         if (OdbcFailed(rc) ||
-            OdbcFailed(SQLGetData(statement.Get(), 1, SQL_C_SBIGINT, &count, 0, nullptr))) {
-            ThrowDBException(rc, statement.Get());
+            OdbcFailed(SQLGetData(handle, 1, SQL_C_SBIGINT, &count, 0, nullptr))) {
+            ThrowDBException(rc, handle);
         }
-    } else if (OdbcFailed(SQLRowCount(statement.Get(), &count))) {
-        ThrowDBException(rc, statement.Get());
+    } else if (OdbcFailed(SQLRowCount(handle, &count))) {
+        ThrowDBException(rc, handle);
     }
     return count;
 }

@@ -33,7 +33,9 @@ class CFieldExchange;
 //
 // Where the driver takes row arrays, rows come from it in blocks (SetRowsPerFetch, 256 by default)
 // bound with SQLBindCol, and a move reads its record's values from the block in place of one
-// SQLGetData per value; the values are the same either way. A value longer than its bound slot (a
+// SQLGetData per value; the values are the same either way. On a static cursor a move that jumps
+// fetches its row alone, and each move on from the block, either way, fetches as many rows again
+// as the block holds, up to a whole block. A value longer than its bound slot (a
 // memo, a long binary) is read again with SQLGetData from its row fetched alone: on a scrollable
 // cursor by its row number, on a forward-only one by running the statement again and reading on
 // from that row one row at a time. A forward-only result therefore takes blocks only when its
@@ -271,6 +273,9 @@ class CRecordset {
     std::string m_quote;
     // The conditions on every field's value as read, taken by Edit.
     std::vector<std::optional<Condition>> m_editConditions;
+    // The write statements prepared so far, by their text; a few at most.
+    std::map<std::string, OdbcHandle> m_writeStatements;
+    static constexpr std::size_t kKeptWriteStatements = 8;
 
     std::vector<CODBCFieldInfo> m_fieldInfo;
     std::vector<BoundField> m_fields;

@@ -76,6 +76,8 @@ bool RowBlock::Bind(SQLHSTMT statement, const std::vector<BoundField>& fields, s
     m_status.assign(rows, SQL_ROW_SUCCESS);
     m_fetched = 0;
     m_spareOffset = 0;
+    m_aimFirst = 0;
+    m_aimRows = rows;
     if (!SQL_SUCCEEDED(SetNumber(statement, SQL_ATTR_ROW_BIND_TYPE, rowBytes)) ||
         !SQL_SUCCEEDED(SetPointer(statement, SQL_ATTR_ROW_BIND_OFFSET_PTR, &m_spareOffset)) ||
         !SQL_SUCCEEDED(SetPointer(statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched)) ||
@@ -117,6 +119,8 @@ void RowBlock::Unbind(SQLHSTMT statement) {
     SetPointer(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr);
     m_rows = 0;
     m_fetched = 0;
+    m_aimFirst = 0;
+    m_aimRows = 0;
     m_storage.clear();
     m_storage.shrink_to_fit();
     m_status.clear();
@@ -138,7 +142,21 @@ SQLLEN RowBlock::Indicator(std::size_t row, std::size_t field) const {
 
 void RowBlock::ForgetFetched() {
     m_fetched = 0;
-    std::fill(m_status.begin(), m_status.end(), static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
+    const auto aimed = m_status.begin() + static_cast<std::ptrdiff_t>(m_aimFirst);
+    std::fill(aimed, aimed + static_cast<std::ptrdiff_t>(m_aimRows),
+              static_cast<SQLUSMALLINT>(SQL_ROW_NOROW));
+}
+
+void RowBlock::Aim(SQLHSTMT statement, std::size_t first, std::size_t rows) {
+    m_spareOffset = first * m_rowBytes;
+    if (first != m_aimFirst) {
+        SetPointer(statement, SQL_ATTR_ROW_STATUS_PTR, m_status.data() + first);
+        m_aimFirst = first;
+    }
+    if (rows != m_aimRows) {
+        SetNumber(statement, SQL_ATTR_ROW_ARRAY_SIZE, rows);
+        m_aimRows = rows;
+    }
 }
 
 void RowBlock::UseSpareRow(SQLHSTMT statement) {
@@ -153,4 +171,6 @@ void RowBlock::UseBlock(SQLHSTMT statement) {
     SetPointer(statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched);
     SetPointer(statement, SQL_ATTR_ROW_STATUS_PTR, m_status.data());
     SetNumber(statement, SQL_ATTR_ROW_ARRAY_SIZE, m_rows);
+    m_aimFirst = 0;
+    m_aimRows = m_rows;
 }

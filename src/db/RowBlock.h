@@ -27,9 +27,14 @@ class RowBlock {
     std::size_t Rows() const { return m_rows; }
     // The rows the last fetch of a block handed over.
     std::size_t Fetched() const { return static_cast<std::size_t>(m_fetched); }
-    // Before a fetch: no rows handed over, so that a driver that fails without saying how many
-    // it fetched leaves none.
+    // Before a fetch: no rows handed over (and none of the aimed rows' statuses set), so that a
+    // driver that fails without saying how many it fetched leaves none.
     void ForgetFetched();
+    // Points the next fetch at `rows` rows of the block from row `first` on (first + rows at most
+    // Rows()); after Bind and UseBlock a fetch fills the whole block. Status and Slot count rows
+    // from the block's first row either way.
+    void Aim(SQLHSTMT statement, std::size_t first, std::size_t rows);
+    std::size_t AimedRows() const { return m_aimRows; }
 
     // The bytes and the length indicator of one field's value in one row of the block.
     const char* Slot(std::size_t row, std::size_t field) const;
@@ -58,7 +63,9 @@ class RowBlock {
     std::size_t m_rowBytes = 0;
     std::size_t m_rows = 0;
     SQLULEN m_fetched = 0;
-    SQLULEN m_spareOffset = 0;
+    SQLULEN m_spareOffset = 0;  // the bind offset: the spare row's, or the aimed first row's
+    std::size_t m_aimFirst = 0;
+    std::size_t m_aimRows = 0;
     SQLULEN m_spareFetched = 0;
     SQLUSMALLINT m_spareStatus = 0;
 };

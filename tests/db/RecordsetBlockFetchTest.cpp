@@ -275,6 +275,47 @@ TEST(RecordsetBlockFetchTest, TheStaticCursorHandsOnWhatSingleRowsDoForEveryKind
     ExpectBlocksReadAsSingleRows(database, sql, CRecordset::snapshot, order);
 }
 
+// The static cursor reads ahead as it is walked: a jump's row alone, then more rows with each step
+// on from the block in either direction, up to a whole block. Each walk reads the records a row at
+// a time too: the steps back from a jump, a run forward that fills a whole block and goes on past
+// it, deletes' pattern of a record and the one before it from the end down, and a walk that
+// crosses the values read again from their rows alone (rows 255, 256, 511) while the block grows.
+TEST(RecordsetBlockFetchTest, TheStaticCursorHandsOnWhatSingleRowsDoOnEveryWalk) {
+    CDatabase database;
+    ASSERT_TRUE(database.OpenEx(EveryKindConnect().c_str()));
+    const std::string sql = "SELECT * FROM k ORDER BY id";
+    auto range = [](long from, long to) {
+        std::vector<long> order;
+        for (long i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1) {
+            order.push_back(i);
+        }
+        return order;
+    };
+    auto joined = [](std::initializer_list<std::vector<long>> parts) {
+        std::vector<long> order;
+        for (const std::vector<long>& part : parts) {
+            order.insert(order.end(), part.begin(), part.end());
+        }
+        return order;
+    };
+    std::vector<long> deletes;
+    for (long t = 690; t > 0; t -= 37) {
+        deletes.push_back(t);
+        deletes.push_back(t - 1);
+    }
+    const std::vector<std::pair<const char*, std::vector<long>>> walks = {
+        {"back from a jump", joined({{650}, range(649, 380), {100}, range(99, 0)})},
+        {"on past a whole block", joined({{20}, range(21, 650), range(649, 600), {699, 700}})},
+        {"a record and the one before", deletes},
+        {"back and on around long values",
+         joined({range(260, 250), range(251, 520), {515}, range(514, 505), range(506, 512)})},
+    };
+    for (const auto& [name, order] : walks) {
+        SCOPED_TRACE(name);
+        ExpectBlocksReadAsSingleRows(database, sql, CRecordset::snapshot, order);
+    }
+}
+
 // Forward-only cursors: the SQLite driver's own and, through the client cache, one that steps
 // rows as asked. Memos and long binaries do not fit a slot: such results are read one row at a
 // time. A text longer than its column runs the statement again and goes on row by row from there.

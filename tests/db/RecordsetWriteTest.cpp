@@ -135,6 +135,56 @@ TEST_F(RecordsetWriteTest, UpdateAndDeleteChangeExactlyTheCurrentRow) {
     EXPECT_FALSE(set.Update());
 }
 
+// Writes one after another through one recordset run statements prepared once per text: each
+// still changes its own record with its own values, one whose conditions may match two records is
+// counted and refused, and a record changed by another session meanwhile changes nothing, while
+// the writes before and after it go through.
+TEST_F(RecordsetWriteTest, WritesOneAfterAnotherEachChangeTheirOwnRecord) {
+    SqlScript::Run(m_connect,
+                   {"CREATE TABLE w(a INTEGER, b INTEGER, c TEXT)",
+                    "INSERT INTO w VALUES (1,1,'p'),(1,NULL,'q'),(2,NULL,'q'),(2,NULL,'q'),"
+                    "(3,3,'r'),(NULL,4,'s'),(5,5,'t'),(6,6,'u')"});
+    auto storedW = [&] {
+        return SqlScript::Query(m_connect, "SELECT a, b, c FROM w ORDER BY rowid");
+    };
+    PairSet set(&m_database);
+    set.Open(CRecordset::snapshot, "SELECT a, b, c FROM w ORDER BY rowid");
+    ASSERT_TRUE(set.CanUpdate());
+    auto moveTo = [&](long index) {
+        set.Move(index - set.GetCurrentRecordIndex(), SQL_FETCH_RELATIVE);
+        ASSERT_EQ(set.GetCurrentRecordIndex(), index);
+    };
+    moveTo(0);
+    set.Delete();
+    moveTo(1);
+    set.Delete();
+    moveTo(2);
+    EXPECT_THROW(set.Delete(), CDBException) << "two records read the same";
+    moveTo(4);
+    set.Edit();
+    set.m_text = "R";
+    set.SetFieldDirty(&set.m_text);
+    ASSERT_TRUE(set.Update());
+    moveTo(5);
+    set.Delete();
+    SqlScript::Run(m_connect, {"UPDATE w SET c = 'elsewhere' WHERE a = 6"});
+    moveTo(7);
+    EXPECT_THROW(set.Delete(), CDBException) << "changed by another session";
+    moveTo(6);
+    set.Delete();
+    moveTo(4);
+    set.Edit();
+    set.m_text = "RR";
+    set.SetFieldDirty(&set.m_text);
+    ASSERT_TRUE(set.Update());
+
+    const Rows expected = {{"2", std::nullopt, "q"},
+                           {"2", std::nullopt, "q"},
+                           {"3", "3", "RR"},
+                           {"6", "6", "elsewhere"}};
+    EXPECT_EQ(storedW(), expected);
+}
+
 TEST_F(RecordsetWriteTest, AddNewInsertsARecordThatARequeryShows) {
     PairSet set(&m_database);
     set.Open(CRecordset::snapshot, "SELECT id, k, name FROM t");
