@@ -24,10 +24,19 @@ sqlite3 "$db" "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);
   INSERT INTO t VALUES (1,'one'),(2,'two'),(3,'three'),(4,'four'),(5,'five');
   CREATE TABLE u(id INTEGER PRIMARY KEY, name TEXT);
   INSERT INTO u VALUES (1,'u1'),(2,'u2'),(3,'u3');"
-count() { sqlite3 "$db" "SELECT count(*) FROM $1"; }
+# The program may be committing as the file is read: the reader waits for its lock.
+count() { sqlite3 -cmd ".timeout 5000" "$db" "SELECT count(*) FROM $1"; }
 expect_counts() {
   [ "$(count t)" = "$1" ] && [ "$(count u)" = "$2" ] ||
     fail "$3: t has $(count t) rows and u $(count u), not $1 and $2"
+}
+# expect_counts_soon T U WHEN: as expect_counts, for a delete the program may still be making.
+expect_counts_soon() {
+  for _ in $(seq 50); do
+    [ "$(count t)" = "$1" ] && [ "$(count u)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  expect_counts "$@"
 }
 # wait_gone NAME: waits until no visible window is named NAME.
 wait_gone() {
@@ -134,8 +143,9 @@ press "$results" Delete
 question=$(wait_for_window "Delete records")
 press "$question" alt+y
 wait_gone "Delete records"
-expect_counts 2 3 "Yes on the question"
-[ "$(sqlite3 "$db" "SELECT group_concat(id) FROM t")" = "4,5" ] || fail "other rows of t went"
+expect_counts_soon 2 3 "Yes on the question"
+[ "$(sqlite3 -cmd ".timeout 5000" "$db" "SELECT group_concat(id) FROM t")" = "4,5" ] ||
+  fail "other rows of t went"
 press "$results" Escape
 wait_gone "Show SQL"
 
