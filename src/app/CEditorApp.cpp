@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "app/Globals.h"
+#include "util/Globals.h"
 #include "platform/PromptService.h"
 #include "platform/grid/GridKit.h"
 #include "ui/CMainDialog.h"

@@ -1,6 +1,6 @@
 #include "results/CResultsDialog.h"
 
-#include "app/Globals.h"
+#include "results/Globals.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "res/Resources.h"
 #include "res/resource.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/Globals.h"
+#include "util/Globals.h"
 #include "platform/CFileException.h"
 #include "platform/PromptService.h"
 #include "util/ProfileFile.h"

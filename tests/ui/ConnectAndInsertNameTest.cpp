@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "results/Globals.h"
+#include "util/Globals.h"
 #include "db/CTableCatalog.h"
 #include "db/OdbcConfigurationLock.h"
 #include "platform/CWinApp.h"

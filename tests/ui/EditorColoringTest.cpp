@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Globals.h"
+#include "util/Globals.h"
 #include "res/resource.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "ui/CMainDialog.h"

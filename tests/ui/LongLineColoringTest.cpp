@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "util/Globals.h"
 #include "ui/CMainDialog.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/Globals.h"
+#include "util/Globals.h"
 #include "res/resource.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "ui/CMainDialog.h"

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
+#include "results/Globals.h"
+#include "util/Globals.h"
 #include "db/OdbcHandle.h"
 #include "platform/CWinApp.h"
 #include "platform/LongCall.h"

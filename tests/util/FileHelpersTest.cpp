@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/Globals.h"
+#include "util/Globals.h"
 #include "platform/CFileException.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "util/FileHelpers.h"
