@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "util/Globals.h"
 #include "ui/CMainDialog.h"
+#include "util/Globals.h"
 
 namespace {
 
