@@ -1,6 +1,7 @@
 #include "db/CRecordset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -648,7 +649,53 @@ void CRecordset::Move(long rows, WORD fetchType) {
             Fail(CDBException::kBadFetchType, "The recordset does not offer this kind of move.");
     }
     target = std::clamp<long long>(target, -1, std::numeric_limits<long>::max() - 1);
-    MoveTo(static_cast<long>(target));
+    const auto to = static_cast<long>(target);
+    if (!MoveReachesDriver(to)) {
+        MoveTo(to);
+        return;
+    }
+    // A fetch can take long (a slow sort or join, a locked or damaged file): the whole move, every
+    // fetch on its way, is one call beside the window, which Esc asks the driver to cancel. A
+    // cancelled move keeps the records read before the cancel, as any failed fetch does.
+    // Esc between two fetches, when the driver has nothing to cancel, stops the move before the
+    // next one.
+    struct CancelScope {
+        std::atomic<bool>& requested;
+        ~CancelScope() { requested.store(false); }
+    } scope{m_bCancelRequested};
+    const SQLHSTMT statement = GetHstmt();
+    LongCall::Run(
+        [this, to] {
+            MoveTo(to);
+            return 0;
+        },
+        [this, statement] {
+            m_bCancelRequested.store(true);
+            SQLCancel(statement);
+        });
+}
+
+void CRecordset::StopIfCancelled() const {
+    if (m_bCancelRequested.load(std::memory_order_relaxed)) {
+        throw CDBException(SQL_ERROR, "[HY008] Operation canceled", "State:HY008,Native:0");
+    }
+}
+
+bool CRecordset::MoveReachesDriver(long target) const {
+    if (target < 0 || (m_bEOFSeen && target >= m_lRecordCount)) {
+        return false;
+    }
+    const bool inBlock =
+        m_block.IsBound() && target >= m_lBlockStart && target < m_lBlockStart + m_lBlockRows;
+    switch (m_cursor) {
+        case Cursor::forwardOnly:
+            return target != m_lCurrentRecord && !inBlock;
+        case Cursor::scrollable:
+            return !inBlock;
+        case Cursor::cached:
+            return target >= m_lRecordCount && !inBlock;
+    }
+    return true;
 }
 
 bool CRecordset::FetchDriverRow(long index) {
@@ -656,12 +703,15 @@ bool CRecordset::FetchDriverRow(long index) {
     SQLRETURN rc;
     if (m_block.IsBound()) {
         rc = FetchBlockHolding(index);
-    } else if (m_cursor == Cursor::scrollable) {
-        rc = index == m_lDriverRow + 1
-                 ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
-                 : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE, static_cast<SQLLEN>(index) + 1);
     } else {
-        rc = SQLFetch(statement);
+        StopIfCancelled();
+        if (m_cursor == Cursor::scrollable) {
+            rc = index == m_lDriverRow + 1 ? SQLFetchScroll(statement, SQL_FETCH_NEXT, 0)
+                                           : SQLFetchScroll(statement, SQL_FETCH_ABSOLUTE,
+                                                            static_cast<SQLLEN>(index) + 1);
+        } else {
+            rc = SQLFetch(statement);
+        }
     }
     if (rc == SQL_NO_DATA) {
         m_lDriverRow = index;
@@ -698,6 +748,9 @@ bool CRecordset::ReachDriverRow(long index) {
 }
 
 bool CRecordset::ProbeDriverRow(long index) {
+    if (!m_block.IsBound()) {
+        StopIfCancelled();
+    }
     const SQLRETURN rc = m_block.IsBound() ? FetchBlockHolding(index)
                                            : SQLFetchScroll(GetHstmt(), SQL_FETCH_ABSOLUTE,
                                                             static_cast<SQLLEN>(index) + 1);
@@ -872,6 +925,7 @@ SQLRETURN CRecordset::FetchBlockHolding(long index) {
         std::rethrow_exception(std::exchange(m_blockFailure, nullptr));
     }
     m_blockFailure = nullptr;
+    StopIfCancelled();
     const SQLHSTMT statement = GetHstmt();
     const auto rows = static_cast<long>(m_block.Rows());
     long start = index;

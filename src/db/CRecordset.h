@@ -2,6 +2,7 @@
 
 #include "db/Odbc.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -75,7 +76,9 @@ class CRecordset {
     // the last or before the first record; moving further from there, moving back on a
     // forward-only set, and any other fetch type throw CDBException. A pending edit is dropped.
     // Unlike the other operations that reach the driver, a move does not capture standard error
-    // for its error text: it runs once per record, and a capture costs a system call.
+    // for its error text: it runs once per record, and a capture costs a system call. A move that
+    // fetches from the driver runs as one long call (LongCall): after a moment the wait cursor
+    // shows, and Esc asks the driver to cancel; a move within the rows at hand does not.
     virtual void Move(long rows, WORD fetchType = SQL_FETCH_RELATIVE);
 
     BOOL IsBOF() const { return m_bBOF; }
@@ -194,6 +197,11 @@ class CRecordset {
     void DecideUpdatability();
     void ResetPosition();
     void MoveTo(long target);
+    // Whether moving to the record calls the driver: records in the client cache or in the row
+    // block are at hand.
+    bool MoveReachesDriver(long target) const;
+    // Throws the cancel's CDBException (HY008) once Esc asked to cancel the move running.
+    void StopIfCancelled() const;
     bool FetchDriverRow(long index);
     // Binds the fields to a row block where the driver and the result allow it.
     void BindRowBlock();
@@ -293,4 +301,6 @@ class CRecordset {
     std::map<long, std::vector<std::uint8_t>> m_updatedRows;
     std::set<long> m_deletedRows;
     std::vector<char> m_readBuffer;
+    // Esc asked to cancel the move running beside the window.
+    std::atomic<bool> m_bCancelRequested{false};
 };

@@ -38,7 +38,6 @@ class CGXBrowseParam : public CGXGridParam {
     // How far the records have been read: the state and the index of the last record reached
     // (from 0; -1 none). The grid's own store holds all its records: Final by default.
     void SetRecordCount(RecordCount count, LONG lastSeenRecord);
-    RecordCount RecordCountState() const { return m_recordCount; }
     BOOL IsRecordCountFinal() const { return m_recordCount == RecordCount::Final; }
     LONG LastSeenRecord() const { return m_nLastSeenRecord; }
 

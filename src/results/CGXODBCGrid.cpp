@@ -12,6 +12,7 @@
 #include "db/CTransaction.h"
 #include "platform/CNotSupportedException.h"
 #include "platform/CommandDispatcher.h"
+#include "platform/LongCall.h"
 #include "platform/PromptService.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
@@ -58,6 +59,16 @@ CString RowsChangedText(SQLLEN rows) {
         return "The statement ran.";
     }
     return std::to_string(rows) + (rows == 1 ? " row changed." : " rows changed.");
+}
+
+// What the grid says when reading on failed: the database's text, or, when Esc cancelled the
+// reading, that the records read before stay.
+CString FetchFailureText(const CDBException& error, long recordsRead) {
+    if (error.m_strStateNativeOrigin.rfind("State:HY008,", 0) != 0) {
+        return error.GetErrorMessage();
+    }
+    return "Reading the records was cancelled: the grid shows the " + std::to_string(recordsRead) +
+           (recordsRead == 1 ? " record" : " records") + " read before.";
 }
 
 // Shows the wait cursor for its lifetime when asked to.
@@ -389,6 +400,11 @@ LONG CGXODBCGrid::KnownRecordCount() {
 }
 
 void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
+    if (LongCall::InProgress()) {
+        // Reached from the window while a long call is waited for (a resize moves the scroll
+        // bars): the recordset may be reading beside the window and is left alone.
+        return;
+    }
     CGXDbParam* param = GetDbParam();
     CRecordset* recordset = OpenRecordset();
     if (param == nullptr || param->IsRecordCountFinal() || recordset == nullptr) {
@@ -433,11 +449,11 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
         param->SetRecordCount(recordset->IsEOF() ? RecordCount::Final : RecordCount::Partial,
                               static_cast<LONG>(seen - 1));
     } catch (const CDBException& error) {
-        // The records read so far stay; the result ends where the fetch failed, and the user is
-        // told why (once, as the count is final now).
+        // The records read so far stay; the result ends where the fetch failed (or was
+        // cancelled), and the user is told why (once, as the count is final now).
         param->SetRecordCount(RecordCount::Final,
                               static_cast<LONG>(recordset->GetRecordCount() - 1));
-        SetWarningText(error.GetErrorMessage());
+        SetWarningText(FetchFailureText(error, recordset->GetRecordCount()));
     }
     RowsAddedFrom(firstNewRow);
 }
@@ -445,7 +461,7 @@ void CGXODBCGrid::ReachRowsUpTo(ROWCOL row, ROWCOL column) {
 BOOL CGXODBCGrid::RecordExistsAtRow(ROWCOL row) {
     CGXDbParam* param = GetDbParam();
     CRecordset* recordset = OpenRecordset();
-    if (param == nullptr || recordset == nullptr) {
+    if (param == nullptr || recordset == nullptr || LongCall::InProgress()) {
         return FALSE;
     }
     const std::int64_t known = KnownRecordCount();

@@ -20,7 +20,8 @@ class CGXODBCGrid : public CGXBrowserGrid {
     void PrepareGrid() override;
     // Fetches forward, in whole blocks of m_nFetchBlockSize records, until the row's record is
     // reached or the end is met. A fetch that fails shows the database's text once and makes the
-    // count final at the records read so far.
+    // count final at the records read so far; one cancelled with Esc says so. While a long call is
+    // waited for, neither this nor RecordExistsAtRow reaches the recordset.
     void ReachRowsUpTo(ROWCOL row, ROWCOL column) override;
     BOOL RecordsEditable() override;
     BOOL NewRecordsAllowed() override;

@@ -403,6 +403,91 @@ TEST_F(RunQueryTest, EscOnALockedDatabaseGivesTheCallUpAndClosesTheSession) {
     EXPECT_EQ(SqlScript::Query(connect, "SELECT COUNT(*) FROM t")[0][0], "2");
 }
 
+// Rows that come slowly (cross joins whose rows lie far apart): reading them shows the wait cursor,
+// and Esc stops the reading: the records read before stay in the grid as the whole result, and
+// the user is told once. Each join's first rows come at once; after them the driver takes minutes
+// for the next. The first stalls while Run reads the first screen, the second on Ctrl+End.
+TEST_F(RunQueryTest, EscStopsASlowReadAndTheRecordsReadBeforeStay) {
+    struct Case {
+        const char* sql;
+        bool ctrlEnd;
+        ROWCOL fewestRecords;  // those that come at once
+    };
+    const Case cases[] = {
+        {"SELECT a.OrderID, b.ProductID, c.ProductID AS c, d.ProductID AS d FROM [Order Details] "
+         "AS a, [Order Details] AS b, [Order Details] AS c, [Order Details] AS d WHERE a.OrderID "
+         "+ b.OrderID + c.OrderID + d.OrderID = 40992",
+         false, 1},
+        {"SELECT a.OrderID, b.OrderID AS b, c.OrderID AS c FROM [Order Details] AS a, [Order "
+         "Details] AS b, [Order Details] AS c WHERE a.OrderID + b.OrderID + c.OrderID < 30900",
+         true, 500},
+    };
+    ConnectNwind();
+    int escapes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (LongCall::InProgress() && cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
+            ++escapes;
+            QTest::keyClick(Editor(), Qt::Key_Escape);
+        }
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        m_prompts->messages.clear();
+        escapes = 0;
+        if (c.ctrlEnd) {
+            Run(c.sql);
+            ASSERT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+            ASSERT_EQ(Grid().CurrentRowCount(), 500u) << "the first block, before the stall";
+        }
+        watch.start(static_cast<int>(LongCall::kMoment.count()) * 2);
+        {
+            HangGuard guard("Esc on a slow read", std::chrono::seconds(60));
+            if (c.ctrlEnd) {
+                QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
+            } else {
+                Run(c.sql);
+            }
+            QTest::qWait(50);
+        }
+        watch.stop();
+        EXPECT_GE(escapes, 1) << "no wait cursor";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(LongCall::AbandonedRunning(), 0);
+        ASSERT_TRUE(Results().IsWindowVisible());
+        ASSERT_TRUE(g_resultRecordset.IsOpen());
+        const ROWCOL records = Grid().CurrentRowCount();
+        EXPECT_GE(records, c.fewestRecords);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                      "Reading the records was cancelled: the grid shows the " +
+                                      std::to_string(records) + " records read before."});
+        // The result ends there: Ctrl+End goes to its last record without reading on, and every
+        // record read shows its values.
+        m_prompts->messages.clear();
+        escapes = 0;
+        watch.start(static_cast<int>(LongCall::kMoment.count()));
+        QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(GridWidget(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
+        watch.stop();
+        EXPECT_EQ(escapes, 0);
+        EXPECT_EQ(CurrentRow(), records);
+        EXPECT_EQ(Grid().CurrentRowCount(), records);
+        EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+        for (ROWCOL row : {ROWCOL{1}, records}) {
+            const int first = std::stoi(Grid().CellText(row, 1));
+            EXPECT_GE(first, 10248);
+            EXPECT_LE(first, c.ctrlEnd ? 10404 : 10248);
+        }
+    }
+    // The session goes on.
+    Run("SELECT * FROM Shippers");
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+}
+
 // Run says why it runs nothing: no database, or a text of blanks, semicolons and comments alone.
 TEST_F(RunQueryTest, RunWithoutADatabaseOrWithNothingToRunSaysSo) {
     Run("SELECT * FROM Orders");

@@ -4,11 +4,15 @@
 
 namespace quillmar::driver {
 
-AccessVirtualCursor::AccessVirtualCursor(AccessVirtualTable& table)
-    : sqlite3_vtab_cursor{}, m_table(table), m_reader(table.TakeReader()) {}
+AccessVirtualCursor::AccessVirtualCursor(AccessVirtualTable& table,
+                                         std::unique_ptr<TableRowReader> reader)
+    : sqlite3_vtab_cursor{}, m_table(table), m_reader(std::move(reader)) {}
 
-AccessVirtualCursor::~AccessVirtualCursor() {
-    m_table.KeepReader(std::move(m_reader));
+void AccessVirtualCursor::Close() {
+    m_eof = true;
+    m_positions.clear();
+    m_nextPosition = 0;
+    pVtab = nullptr;
 }
 
 void AccessVirtualCursor::Filter(int plan, sqlite3_value* key) {

@@ -14,17 +14,17 @@ class AccessVirtualTable;
 
 // One scan of an Access table for SQLite: the whole table in the file's order, the rows a key
 // index names, or one row by its position. It holds one page of the file, never the table, in a
-// reader it has from its table for as long as it is open.
+// reader of its own. A closed cursor may be opened again (its table keeps it for the next).
 // Its operations throw DriverError; the module turns that into SQLite's error.
 class AccessVirtualCursor : public sqlite3_vtab_cursor {
   public:
-    explicit AccessVirtualCursor(AccessVirtualTable& table);
-    // Gives its reader back to the table for the next cursor.
-    ~AccessVirtualCursor();
+    AccessVirtualCursor(AccessVirtualTable& table, std::unique_ptr<TableRowReader> reader);
     AccessVirtualCursor(const AccessVirtualCursor&) = delete;
     AccessVirtualCursor& operator=(const AccessVirtualCursor&) = delete;
 
     void Filter(int plan, sqlite3_value* key);
+    // Ends the scan: no row until the next Filter.
+    void Close();
     void Next();
     bool Eof() const { return m_eof; }
     TableRowReader& Reader() { return *m_reader; }

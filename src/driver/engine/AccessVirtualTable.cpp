@@ -28,18 +28,28 @@ int AccessVirtualTable::Fail(const char* message) {
     return SQLITE_ERROR;
 }
 
-std::unique_ptr<TableRowReader> AccessVirtualTable::TakeReader() {
-    if (m_keptReaders.empty()) {
-        return std::make_unique<TableRowReader>(*m_source.file, m_definition.catalogIndex);
-    }
-    std::unique_ptr<TableRowReader> reader = std::move(m_keptReaders.back());
-    m_keptReaders.pop_back();
-    return reader;
+AccessVirtualTable::AccessVirtualTable(VirtualTableSource& source,
+                                       const VirtualTableDefinition& definition)
+    : sqlite3_vtab{}, m_source(source), m_definition(definition) {
+    m_keptCursors.reserve(kMaxKeptCursors);
 }
 
-void AccessVirtualTable::KeepReader(std::unique_ptr<TableRowReader> reader) {
-    if (reader && m_keptReaders.size() < kMaxKeptReaders) {
-        m_keptReaders.push_back(std::move(reader));
+AccessVirtualTable::~AccessVirtualTable() = default;
+
+std::unique_ptr<AccessVirtualCursor> AccessVirtualTable::TakeCursor() {
+    if (m_keptCursors.empty()) {
+        return std::make_unique<AccessVirtualCursor>(
+            *this, std::make_unique<TableRowReader>(*m_source.file, m_definition.catalogIndex));
+    }
+    std::unique_ptr<AccessVirtualCursor> cursor = std::move(m_keptCursors.back());
+    m_keptCursors.pop_back();
+    return cursor;
+}
+
+void AccessVirtualTable::KeepCursor(std::unique_ptr<AccessVirtualCursor> cursor) {
+    if (cursor && m_keptCursors.size() < kMaxKeptCursors) {
+        cursor->Close();
+        m_keptCursors.push_back(std::move(cursor));
     }
 }
 
@@ -136,7 +146,7 @@ int AccessVirtualTable::BestIndex(sqlite3_vtab* table, sqlite3_index_info* info)
 int AccessVirtualTable::Open(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) {
     auto& self = *static_cast<AccessVirtualTable*>(table);
     try {
-        *cursor = std::make_unique<AccessVirtualCursor>(self).release();
+        *cursor = self.TakeCursor().release();
         return SQLITE_OK;
     } catch (const std::exception& error) {
         return self.Fail(error.what());
@@ -144,7 +154,7 @@ int AccessVirtualTable::Open(sqlite3_vtab* table, sqlite3_vtab_cursor** cursor) 
 }
 
 int AccessVirtualTable::Close(sqlite3_vtab_cursor* cursor) {
-    const std::unique_ptr<AccessVirtualCursor> owned(&CursorOf(cursor));
+    TableOf(cursor).KeepCursor(std::unique_ptr<AccessVirtualCursor>(&CursorOf(cursor)));
     return SQLITE_OK;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/engine/AccessFile.h"
+#include "driver/engine/AccessVirtualCursor.h"
 #include "driver/engine/KeyIndexStore.h"
 #include "driver/engine/TableRowReader.h"
 
@@ -32,27 +33,29 @@ struct VirtualTableSource {
 
 // The SQLite virtual table module "access" and its tables: rows come from the file as SQLite
 // asks for them (TableRowReader), an equality on any column is answered from a key index made
-// on first use (KeyIndexStore), and the rowid is the row's position in the file. A cursor's reader
-// (a libmdb handle with the table's definition read and the page it was on) is kept when the
-// cursor closes and given to the next cursor on the table, so that opening one costs no more than
-// starting its scan.
+// on first use (KeyIndexStore), and the rowid is the row's position in the file. A closed cursor is
+// kept, with its reader (a libmdb handle with the table's definition read and the page it was on),
+// and given to the next cursor opened on the table, so that opening one costs no more than starting
+// its scan.
 class AccessVirtualTable : public sqlite3_vtab {
   public:
     static constexpr const char* kModuleName = "access";
     // `source` must outlive the connection.
     static void Register(sqlite3* db, VirtualTableSource* source);
 
-    AccessVirtualTable(VirtualTableSource& source, const VirtualTableDefinition& definition)
-        : sqlite3_vtab{}, m_source(source), m_definition(definition) {}
+    AccessVirtualTable(VirtualTableSource& source, const VirtualTableDefinition& definition);
+    ~AccessVirtualTable();
+    AccessVirtualTable(const AccessVirtualTable&) = delete;
+    AccessVirtualTable& operator=(const AccessVirtualTable&) = delete;
 
     VirtualTableSource& Source() const { return m_source; }
     const VirtualTableDefinition& Definition() const { return m_definition; }
     // Keeps the message for SQLite to report; answers SQLITE_ERROR.
     int Fail(const char* message);
-    // A reader of the table: one kept from a closed cursor, or a new one.
-    std::unique_ptr<TableRowReader> TakeReader();
-    // Keeps the reader of a closing cursor for the next, while few are kept.
-    void KeepReader(std::unique_ptr<TableRowReader> reader);
+    // A cursor on the table: one kept from a closed cursor, or a new one.
+    std::unique_ptr<AccessVirtualCursor> TakeCursor();
+    // Keeps a closing cursor for the next, while few are kept.
+    void KeepCursor(std::unique_ptr<AccessVirtualCursor> cursor);
 
     // How a cursor reads, as xBestIndex chose and xFilter is told.
     static constexpr int kFullScan = 0;
@@ -74,11 +77,11 @@ class AccessVirtualTable : public sqlite3_vtab {
     static int Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid);
 
     // Two cursors at a time are the most a query usually holds on one table (a self join).
-    static constexpr std::size_t kMaxKeptReaders = 2;
+    static constexpr std::size_t kMaxKeptCursors = 2;
 
     VirtualTableSource& m_source;
     const VirtualTableDefinition& m_definition;
-    std::vector<std::unique_ptr<TableRowReader>> m_keptReaders;
+    std::vector<std::unique_ptr<AccessVirtualCursor>> m_keptCursors;
 };
 
 }  // namespace quillmar::driver

@@ -188,8 +188,18 @@ bool TableRowReader::ReadPage(std::uint32_t page) {
 
 bool TableRowReader::NextDataPage() {
     while (true) {
-        const std::uint32_t page =
-            m_bruteForce ? (m_page + 1 < m_file.PageCount() ? m_page + 1 : 0) : NextMappedPage();
+        std::uint32_t page = 0;
+        if (m_bruteForce) {
+            page = m_page + 1 < m_file.PageCount() ? m_page + 1 : 0;
+        } else if (m_page == 0 && m_firstListedPageKnown) {
+            page = m_firstListedPage;
+        } else {
+            page = NextMappedPage();
+            if (m_page == 0) {
+                m_firstListedPage = page;
+                m_firstListedPageKnown = true;
+            }
+        }
         if (page == 0) {
             // A file cut short or rewritten must not pass for a table that ends here.
             m_file.CheckUnchanged();

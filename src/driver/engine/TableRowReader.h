@@ -57,7 +57,11 @@ class TableRowReader {
     std::vector<int> m_fieldOfColumn;
 
     std::uint32_t m_page = 0;  // the page in the handle's buffer, 0 before the first
-    int m_row = 0;             // the current row on it
+    // The first page the page list names (0 for none), once a scan has looked for it: the list is
+    // the table's definition, read once, and every scan starts there.
+    std::uint32_t m_firstListedPage = 0;
+    bool m_firstListedPageKnown = false;
+    int m_row = 0;  // the current row on it
     int m_rowsOnPage = 0;
     bool m_onRow = false;
     bool m_bruteForce = false;  // the usage map has an unknown form: every page is looked at

@@ -27,8 +27,9 @@ struct DescriptorRecord {
 
 // A statement's implicit descriptors: the application row descriptor holds the column bindings
 // and the rowset's shape, the implementation row descriptor the row status and rows-fetched
-// pointers and, through its statement, the result's columns. The parameter descriptors exist so
-// that their handles can be asked for; the driver takes no parameters.
+// pointers and, through its statement, the result's columns; the application parameter
+// descriptor holds SQLBindParameter's values and the implementation one their SQL types (in the
+// record's type field).
 class Descriptor : public OdbcHandle {
   public:
     static constexpr SQLSMALLINT kHandleKind = SQL_HANDLE_DESC;

@@ -2,12 +2,6 @@
 
 namespace quillmar::driver {
 
-void Diagnostics::Clear() {
-    m_records.clear();
-    m_read = 0;
-    m_returnCode = SQL_SUCCESS;
-}
-
 SQLRETURN Diagnostics::Add(const std::string& sqlState, const std::string& message,
                            SQLINTEGER nativeError) {
     m_records.push_back(DiagnosticRecord{sqlState, nativeError, kPrefix + message});

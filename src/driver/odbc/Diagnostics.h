@@ -19,7 +19,12 @@ class Diagnostics {
   public:
     static constexpr const char* kPrefix = "[Quillmar][Access Driver]";
 
-    void Clear();
+    // Inline: every call on a handle starts with it.
+    void Clear() {
+        m_records.clear();
+        m_read = 0;
+        m_returnCode = SQL_SUCCESS;
+    }
     // Adds a record and answers the return code it stands for: SQL_SUCCESS_WITH_INFO for a
     // warning (class "01"), SQL_ERROR otherwise.
     SQLRETURN Add(const std::string& sqlState, const std::string& message,

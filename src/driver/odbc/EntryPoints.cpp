@@ -141,6 +141,7 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
                 s.RowBindings().Unbind();
                 return SQL_SUCCESS;
             case SQL_RESET_PARAMS:
+                s.UnbindParameters();
                 return SQL_SUCCESS;
             default:
                 throw DriverError("HY092", "Option type out of range");
@@ -309,12 +310,14 @@ SQLRETURN SQL_API SQLNumParams(SQLHSTMT statement, SQLSMALLINT* count) {
     });
 }
 
-SQLRETURN SQL_API SQLBindParameter(SQLHSTMT statement, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT,
-                                   SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) {
-    return On<Statement>(statement, [](Statement&) -> SQLRETURN {
-        throw DriverError("HYC00",
-                          "Optional feature not implemented: parameters; write the "
-                          "values into the statement");
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT ioType,
+                                   SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN columnSize,
+                                   SQLSMALLINT decimalDigits, SQLPOINTER data, SQLLEN bufferLength,
+                                   SQLLEN* indicator) {
+    return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
+        s.BindParameter(number, ioType, cType, sqlType, columnSize, decimalDigits, data,
+                        bufferLength, indicator);
+        return SQL_SUCCESS;
     });
 }
 

@@ -17,7 +17,8 @@ bool Contains(std::string_view text, std::string_view part) {
 }  // namespace
 
 SqliteResultSet::SqliteResultSet(AccessDatabase& database, SharedTranslation translation,
-                                 QueryGuard& guard, StatementCache& cache)
+                                 QueryGuard& guard, StatementCache& cache,
+                                 const std::function<void(sqlite3_stmt*)>& bindParameters)
     : m_database(database),
       m_guard(guard),
       m_cache(cache),
@@ -45,6 +46,9 @@ SqliteResultSet::SqliteResultSet(AccessDatabase& database, SharedTranslation tra
                                        std::to_string(sqlite3_column_count(m_statement.get())) +
                                        " columns where " + std::to_string(m_columns->size()) +
                                        " were expected");
+    }
+    if (bindParameters) {
+        bindParameters(m_statement.get());
     }
     m_firstRowPending = Step();
     ResolveUnknownTypes();

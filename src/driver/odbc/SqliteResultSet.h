@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "driver/engine/AccessDatabase.h"
@@ -16,8 +17,10 @@ namespace quillmar::driver {
 // SQL is free there, and goes back to it at the end.
 class SqliteResultSet : public ResultSet {
   public:
+    // `bindParameters` binds the statement's ?n before its first step.
     SqliteResultSet(AccessDatabase& database, SharedTranslation translation, QueryGuard& guard,
-                    StatementCache& cache);
+                    StatementCache& cache,
+                    const std::function<void(sqlite3_stmt*)>& bindParameters);
     ~SqliteResultSet() override;
     SqliteResultSet(const SqliteResultSet&) = delete;
     SqliteResultSet& operator=(const SqliteResultSet&) = delete;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/odbc/Connection.h"
+#include "driver/odbc/ParameterConversion.h"
 #include "driver/odbc/SqlTypeMapping.h"
 #include "driver/odbc/SqliteResultSet.h"
 
@@ -107,8 +108,69 @@ void Statement::Execute() {
     AccessDatabase& database = m_connection.Database();
     QueryGuard& guard = m_connection.Guard();
     StatementCache& cache = m_connection.Cache();
-    SetResult(Running(
-        [&] { return std::make_unique<SqliteResultSet>(database, m_prepared, guard, cache); }));
+    const auto bind = [this](sqlite3_stmt* statement) { BindParameters(statement); };
+    SetResult(Running([&] {
+        return std::make_unique<SqliteResultSet>(database, m_prepared, guard, cache, bind);
+    }));
+}
+
+SQLSMALLINT Statement::ParameterCount() const {
+    return static_cast<SQLSMALLINT>(m_prepared ? m_prepared->parameterCount : 0);
+}
+
+void Statement::BindParameter(SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMALLINT cType,
+                              SQLSMALLINT sqlType, SQLULEN /*columnSize*/,
+                              SQLSMALLINT decimalDigits, SQLPOINTER data, SQLLEN bufferLength,
+                              SQLLEN* indicator) {
+    if (number == 0) {
+        throw DriverError("07009", "Invalid descriptor index 0: parameters count from 1");
+    }
+    if (ioType != SQL_PARAM_INPUT) {
+        throw DriverError("HY105", "Invalid parameter type: a query takes input parameters only");
+    }
+    if (bufferLength < 0) {
+        throw DriverError("HY090", "Invalid string or buffer length");
+    }
+    DescriptorRecord& application = m_appParameter->Record(static_cast<SQLSMALLINT>(number));
+    application.cType = cType;
+    application.data = data;
+    application.bufferLength = bufferLength;
+    application.indicator = indicator;
+    application.octetLength = indicator;
+    // The implementation record keeps the SQL type in its type field.
+    DescriptorRecord& implementation = m_impParameter->Record(static_cast<SQLSMALLINT>(number));
+    implementation.cType = sqlType;
+    implementation.scale = decimalDigits;
+}
+
+void Statement::UnbindParameters() {
+    m_appParameter->Unbind();
+    m_impParameter->Unbind();
+}
+
+void Statement::BindParameters(sqlite3_stmt* statement) const {
+    const int count = m_prepared->parameterCount;
+    if (count == 0) {
+        return;
+    }
+    const auto kept = m_kept.find(SQL_ATTR_PARAMSET_SIZE);
+    if (kept != m_kept.end() && Number(kept->second) > 1) {
+        throw DriverError("HYC00", "Optional feature not implemented: arrays of parameters");
+    }
+    for (int number = 1; number <= count; ++number) {
+        const DescriptorRecord* application =
+            m_appParameter->FindRecord(static_cast<SQLSMALLINT>(number));
+        if (application == nullptr || !application->IsBound()) {
+            throw DriverError("07002", "COUNT field incorrect: the statement has " +
+                                           std::to_string(count) + " parameter markers and " +
+                                           "parameter " + std::to_string(number) + " is not bound");
+        }
+        const DescriptorRecord* implementation =
+            m_impParameter->FindRecord(static_cast<SQLSMALLINT>(number));
+        ParameterConversion::Bind(statement, number, *application,
+                                  implementation != nullptr ? implementation->cType : SQL_VARCHAR,
+                                  m_appParameter->bindOffset);
+    }
 }
 
 void Statement::ExecuteDirect(const std::string& accessSql) {
@@ -324,6 +386,11 @@ SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN /*offset*/) {
     if (orientation != SQL_FETCH_NEXT) {
         throw DriverError("HY106", "Fetch type out of range: the cursor is forward-only");
     }
+    // Running for the whole rowset, so that SQLCancel between two rows' steps stops the next one.
+    return Running([this] { return FetchRowset(); });
+}
+
+SQLRETURN Statement::FetchRowset() {
     const Descriptor& ard = *m_appRow;
     const Descriptor& ird = *m_impRow;
     const std::size_t rowsetSize = ard.arraySize > 0 ? ard.arraySize : 1;
@@ -336,7 +403,24 @@ SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN /*offset*/) {
         if (m_maxRows != 0 && m_rowsFetched >= m_maxRows) {
             break;
         }
-        const bool more = Running([&] { return m_result->Next(); });
+        bool more = false;
+        try {
+            more = m_result->Next();
+        } catch (const DriverError& error) {
+            // A step that fails after rows of the rowset (SQLCancel among its causes) ends the
+            // rowset with an error row, so that the rows before it are handed over; the result
+            // has no rows after it.
+            if (fetched == 0) {
+                throw;
+            }
+            Diag().Add(error.SqlState(), error.what());
+            if (ird.arrayStatus != nullptr) {
+                ird.arrayStatus[row] = SQL_ROW_ERROR;
+            }
+            ++fetched;
+            anyError = true;
+            break;
+        }
         if (!more) {
             break;
         }

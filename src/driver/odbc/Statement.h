@@ -57,8 +57,14 @@ class Statement : public OdbcHandle {
     bool HasCursor() const { return m_result != nullptr; }
     void CloseCursor();
     SQLRETURN MoreResults();
-    // SQLFreeStmt(SQL_RESET_PARAMS) and SQLNumParams: the driver takes no parameters.
-    SQLSMALLINT ParameterCount() const { return 0; }
+    // SQLNumParams: the ? markers of the prepared statement.
+    SQLSMALLINT ParameterCount() const;
+    // SQLBindParameter: input parameters only, each bound to a ? marker by its number.
+    void BindParameter(SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMALLINT cType,
+                       SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits,
+                       SQLPOINTER data, SQLLEN bufferLength, SQLLEN* indicator);
+    // SQLFreeStmt(SQL_RESET_PARAMS).
+    void UnbindParameters();
 
     // Safe from another thread while this statement runs: stops it with HY008.
     void Cancel();
@@ -74,6 +80,11 @@ class Statement : public OdbcHandle {
     const ResultColumn& Column(SQLUSMALLINT column) const;
     void RequirePrepared() const;
     SQLRETURN WriteBoundRow(std::size_t row);
+    // Fetch's rows, into the bound rowset: a step that fails after some of them ends the rowset
+    // with an error row, the rows before it handed over.
+    SQLRETURN FetchRowset();
+    // Binds every ? marker of the prepared statement to its value (07002 for one not bound).
+    void BindParameters(sqlite3_stmt* statement) const;
     // Marks the statement running for SQLCancel while `work` runs.
     template <typename Work>
     auto Running(Work&& work);

@@ -683,9 +683,24 @@ SQLRETURN ValueConversion::Convert(const CellValue& value, const ColumnType& typ
             }
             // Numbers are written into a buffer on the stack, held texts as they are.
             NumberText buffer;
+            const std::string_view text = TextOf(value, type, buffer);
+            if (target.cType == SQL_C_CHAR && target.buffer != nullptr &&
+                (pieces == nullptr || !pieces->started) &&
+                text.size() < static_cast<std::size_t>(std::max<SQLLEN>(target.capacity, 0))) {
+                // The whole text fits at once: what WriteText would do, without its cases.
+                auto* out = static_cast<char*>(target.buffer);
+                std::memcpy(out, text.data(), text.size());
+                out[text.size()] = '\0';
+                SetLength(target, static_cast<SQLLEN>(text.size()));
+                if (pieces != nullptr) {
+                    pieces->started = true;
+                    pieces->offset = text.size();
+                }
+                return SQL_SUCCESS;
+            }
             const bool isNumber =
                 IsNumericKind(type.type) && value.storage != CellValue::Storage::Text;
-            return WriteText(TextOf(value, type, buffer), isNumber, target, pieces, diagnostics);
+            return WriteText(text, isNumber, target, pieces, diagnostics);
         }
         case SQL_C_BINARY: {
             const auto always = [] { return true; };

@@ -21,6 +21,7 @@ struct ResultColumn {
 struct TranslatedStatement {
     std::string sql;                    // what SQLite runs
     std::vector<ResultColumn> columns;  // one per result column, in order
+    int parameterCount = 0;             // its ? markers, ?1 to ?n in what SQLite runs
 };
 
 // Translates one Access SQL select statement (with its UNIONs and subqueries) into SQLite SQL with

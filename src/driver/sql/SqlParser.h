@@ -17,6 +17,8 @@ class SqlParser {
   public:
     explicit SqlParser(std::string_view sql);
     std::unique_ptr<SqlQuery> ParseStatement();
+    // The ? markers of the text parsed so far.
+    int ParameterCount() const { return m_parameterCount; }
 
   private:
     const SqlToken& Peek(std::size_t ahead = 0) const;

@@ -62,7 +62,6 @@ class CGXGridCore {
     // Further header rows after row 0 and header columns after column 0.
     ROWCOL FixedHeaderRows() const;
     ROWCOL FixedHeaderColumns() const;
-    void SetFixedHeaders(ROWCOL rows, ROWCOL columns);
     // Rows and columns after the headers that do not scroll.
     ROWCOL FrozenRows() const;
     ROWCOL FrozenColumns() const;
@@ -128,9 +127,7 @@ class CGXGridCore {
     int ColumnWidth(ROWCOL column) const;
     int RowHeight(ROWCOL row) const;
     void SetDefaultRowHeight(int height);
-    void SetDefaultColumnWidth(int width);
     const CGXLineSizes& RowSizes() const;
-    const CGXLineSizes& ColumnSizes() const;
     // The width of one average character of the standard style's font.
     int StandardCharWidth();
     // The width of a text in a font, as the window measures it (without a window, an estimate of
@@ -139,8 +136,6 @@ class CGXGridCore {
 
     // The window's client size in pixels (the window keeps it up to date).
     void SetViewSize(int width, int height);
-    int ViewWidth() const { return m_viewWidth; }
-    int ViewHeight() const { return m_viewHeight; }
     // The first scrolling row and column in view.
     ROWCOL TopRow() const { return m_topRow; }
     ROWCOL LeftColumn() const { return m_leftColumn; }
@@ -170,7 +165,6 @@ class CGXGridCore {
     BOOL BorderAtPoint(int x, int y, BOOL& isColumn, ROWCOL& line);
     // A scroll bar's mode (kScrollbar... bits); applyNow passes it on to the window at once.
     void ConfigureScrollbar(int bar, int mode, BOOL applyNow = TRUE);
-    int ScrollbarMode(int bar) const;
 
     // ---- The current cell ----
 
@@ -281,8 +275,7 @@ class CGXGridCore {
     BOOL IsPaintingSuspended() const;
     // The grid never prints in this program.
     BOOL IsPrinting() const { return FALSE; }
-    // The grid-line settings copied in at construction.
-    const GridKit::GridLineSettings& GridLines() const { return m_gridLines; }
+    // The pen of the grid lines, from the settings copied in at construction.
     CGXPen GridLinePen() const;
 
     // ---- Selection ----
@@ -316,7 +309,6 @@ class CGXGridCore {
     void MouseDragged(ROWCOL row, ROWCOL column);
     // The button is released: columns being moved land where the drag shows, and stay selected.
     void MouseReleased();
-    BOOL IsSelectingByMouse() const { return m_mouseSelecting; }
     // A press of the left button at a point of the view (not on a border being dragged):
     // MousePressed on the cell there, then, without Shift or Ctrl, the current cell's control
     // takes the click (Clicked: a check box toggles), or, when the cell was current before the
@@ -360,7 +352,6 @@ class CGXGridCore {
     // (off by default). A layer whose rows are records switches it off when it takes no new
     // ones.
     void SetPasteAddsRows(BOOL add) { m_bPasteAddsRows = add; }
-    BOOL PasteAddsRows() const { return m_bPasteAddsRows; }
 
     // ---- Editing hooks (the core's defaults serve a grid that keeps its own data) ----
 
@@ -450,7 +441,6 @@ class CGXGridCore {
     CString TakeWarningText();
     void BeginWaitCursor();
     void EndWaitCursor();
-    int WaitCursorDepth() const { return m_nWaitCursor; }
     // Ends a mouse action in progress (the platform's cancel-mode message to the grid window).
     void CancelMouseMode();
     BOOL HasMouseCapture() const;

@@ -46,14 +46,6 @@ ROWCOL CGXGridCore::FixedHeaderColumns() const {
     return Param().m_nHeaderColumns;
 }
 
-void CGXGridCore::SetFixedHeaders(ROWCOL rows, ROWCOL columns) {
-    Param().m_nHeaderRows = rows;
-    Param().m_nHeaderColumns = columns;
-    m_topRow = FirstScrollRow();
-    m_leftColumn = FirstScrollColumn();
-    RepaintGrid();
-}
-
 ROWCOL CGXGridCore::FrozenRows() const {
     return Param().m_nFrozenRows;
 }

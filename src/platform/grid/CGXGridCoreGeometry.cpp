@@ -94,17 +94,8 @@ void CGXGridCore::SetDefaultRowHeight(int height) {
     RepaintGrid();
 }
 
-void CGXGridCore::SetDefaultColumnWidth(int width) {
-    Param().m_columnWidths.SetDefaultSize(width);
-    RepaintGrid();
-}
-
 const CGXLineSizes& CGXGridCore::RowSizes() const {
     return Param().m_rowHeights;
-}
-
-const CGXLineSizes& CGXGridCore::ColumnSizes() const {
-    return Param().m_columnWidths;
 }
 
 int CGXGridCore::StandardCharWidth() {
@@ -467,10 +458,6 @@ void CGXGridCore::ConfigureScrollbar(int bar, int mode, BOOL applyNow) {
     if (applyNow && m_pHost != nullptr) {
         m_pHost->ApplyScrollbarMode(bar, mode);
     }
-}
-
-int CGXGridCore::ScrollbarMode(int bar) const {
-    return bar == kHorizontalBar || bar == kVerticalBar ? m_scrollbarModes[bar] : 0;
 }
 
 void CGXGridCore::NotifyScrollbars() {

@@ -122,13 +122,6 @@ std::int64_t CGXLineSizes::Position(ROWCOL line) const {
     return position + m_extraBefore[static_cast<size_t>(found - m_lines.begin())];
 }
 
-std::int64_t CGXLineSizes::Extent(ROWCOL first, ROWCOL last) const {
-    if (first > last) {
-        return 0;
-    }
-    return Position(last) + Size(last) - Position(first);
-}
-
 ROWCOL CGXLineSizes::LineAt(std::int64_t position) const {
     if (position < 0) {
         return 0;

@@ -17,7 +17,6 @@ class CGXLineSizes {
   public:
     explicit CGXLineSizes(int defaultSize = 18);
 
-    int DefaultSize() const { return m_defaultSize; }
     void SetDefaultSize(int size);
     int Size(ROWCOL line) const;
     // Sets one line's size; the default size removes the line's entry.
@@ -31,8 +30,6 @@ class CGXLineSizes {
 
     // The position of a line's start: the sum of the sizes of the lines before it.
     std::int64_t Position(ROWCOL line) const;
-    // The sum of the sizes of the lines first..last.
-    std::int64_t Extent(ROWCOL first, ROWCOL last) const;
     // The line whose span holds the position (lines of size 0 hold nothing): the last line whose
     // start is at or before it.
     ROWCOL LineAt(std::int64_t position) const;

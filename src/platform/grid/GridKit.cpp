@@ -14,7 +14,6 @@ struct KitState {
     BOOL initialized = FALSE;
     GridKit::GridLineSettings gridLines;
     GridKit::TimingSettings timing;
-    std::map<int, COLORREF> sysColors;
 };
 
 KitState& State() {
@@ -98,16 +97,8 @@ CString GridKit::Text(WORD id) {
 }
 
 COLORREF GridKit::SysColor(int index) {
-    auto set = State().sysColors.find(index);
-    if (set != State().sysColors.end()) {
-        return set->second;
-    }
     auto standard = DefaultSysColors().find(index);
     return standard != DefaultSysColors().end() ? standard->second : RGB(0, 0, 0);
-}
-
-void GridKit::SetSysColor(int index, COLORREF color) {
-    State().sysColors[index] = color;
 }
 
 void GridKit::ResetForTesting() {

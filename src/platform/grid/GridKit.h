@@ -43,7 +43,6 @@ class GridKit {
 
     // A system colour by its COLOR_ index.
     static COLORREF SysColor(int index);
-    static void SetSysColor(int index, COLORREF color);
 
     // Returns the kit to its state before Initialize (for tests).
     static void ResetForTesting();

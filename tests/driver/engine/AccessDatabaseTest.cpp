@@ -381,6 +381,11 @@ TEST_F(AccessDatabaseTest, ACursorTakesTheReaderOfAClosedOneAndStartsAtTheFirstR
                     "SELECT ProductID FROM \"Order Details\" WHERE OrderID = 10248 ORDER BY 1"),
               (std::vector<Row>{{"11"}, {"42"}, {"72"}}));
     EXPECT_EQ(Query(database.Sql(), sums), whole);
+    // A cursor closed in the middle of the rows a key names.
+    EXPECT_EQ(Query(database.Sql(),
+                    "SELECT ProductID FROM \"Order Details\" WHERE OrderID = 10248 LIMIT 1"),
+              (std::vector<Row>{{"11"}}));
+    EXPECT_EQ(Query(database.Sql(), sums), whole);
     // More cursors at once on one table than the table keeps readers for.
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(Query(database.Sql(), "SELECT count(*) FROM Shippers a, Shippers b, Shippers c"),

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/driver/odbc/OdbcTestSupport.h"
 
@@ -245,6 +247,13 @@ TEST_F(FetchTest, ConversionsFollowOdbcsRules) {
         {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_SLONG, 0, SQL_ERROR, "22018"},
         {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 3,
          SQL_SUCCESS_WITH_INFO, "01004"},
+        // A text fits with its terminator, or is cut by one byte.
+        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 6, SQL_SUCCESS, ""},
+        {"SELECT CustomerID FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 5,
+         SQL_SUCCESS_WITH_INFO, "01004"},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 8, SQL_SUCCESS, ""},
+        {"SELECT Freight FROM Orders WHERE OrderID = 10248", SQL_C_CHAR, 7, SQL_SUCCESS_WITH_INFO,
+         "01004"},
         {"SELECT Picture FROM Categories WHERE CategoryID = 1", SQL_C_SLONG, 0, SQL_ERROR, "07006"},
     };
     for (const Case& c : cases) {
@@ -464,6 +473,161 @@ TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
     // The connection goes on working.
     EXPECT_EQ(QueryTexts(m_connection, "SELECT Count(*) FROM Shippers"),
               (std::vector<TextRow>{{"3"}}));
+}
+
+// A rowset whose rows come slowly (a join whose matches lie far apart: the first nine come at
+// once, the next after millions of rows): SQLCancel while it waits hands over the rows fetched
+// before, then an error row; the result ends there.
+TEST_F(FetchTest, CancelDuringARowsetHandsOverTheRowsBeforeIt) {
+    constexpr std::size_t kRows = 64;
+    SQLINTEGER ids[kRows] = {};
+    SQLLEN lengths[kRows] = {};
+    SQLUSMALLINT status[kRows] = {};
+    SQLULEN fetched = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                             reinterpret_cast<SQLPOINTER>(kRows), 0)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status, 0)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
+    SQLBindCol(m_statement.Get(), 1, SQL_C_SLONG, ids, 0, lengths);
+    Execute(m_statement,
+            "SELECT a.OrderID FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS "
+            "c, [Order Details] AS d WHERE a.OrderID + b.OrderID + c.OrderID + d.OrderID = 40992");
+    std::atomic<bool> finished{false};
+    SQLRETURN result = SQL_ERROR;
+    std::thread runner([&] {
+        result = SQLFetch(m_statement.Get());
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (!finished) {
+        SQLCancel(m_statement.Get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    runner.join();
+    ASSERT_EQ(result, SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
+    ASSERT_GE(fetched, 10u);
+    ASSERT_LE(fetched, kRows);
+    for (std::size_t row = 0; row + 1 < fetched; ++row) {
+        EXPECT_EQ(status[row], SQL_ROW_SUCCESS) << row;
+        EXPECT_EQ(ids[row], 10248) << row;
+    }
+    EXPECT_EQ(status[fetched - 1], SQL_ROW_ERROR);
+    if (fetched < kRows) {
+        EXPECT_EQ(status[fetched], SQL_ROW_NOROW);
+    }
+    EXPECT_EQ(SQLFetch(m_statement.Get()), SQL_NO_DATA);
+}
+
+// Each kind of value bound to a ? marker finds what the same value written into the statement
+// finds: numbers, Yes/No, texts (narrow and wide, compared as Access compares them), dates and
+// NULL; two markers are bound by their numbers.
+TEST_F(FetchTest, ParametersFindWhatTheirValuesWrittenInTheStatementFind) {
+    struct Parameter {
+        SQLSMALLINT cType;
+        SQLSMALLINT sqlType;
+        std::vector<char> bytes;
+        SQLLEN length;  // SQL_NULL_DATA for NULL
+    };
+    auto of = [](SQLSMALLINT cType, SQLSMALLINT sqlType, const auto& value) {
+        std::vector<char> bytes(sizeof value);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return Parameter{cType, sqlType, bytes, static_cast<SQLLEN>(sizeof value)};
+    };
+    auto text = [](const std::string& value) {
+        return Parameter{SQL_C_CHAR, SQL_VARCHAR, std::vector<char>(value.begin(), value.end()),
+                         static_cast<SQLLEN>(value.size())};
+    };
+    const std::u16string wide = u"*Bolívar*";
+    const Parameter wideText{
+        SQL_C_WCHAR, SQL_WVARCHAR,
+        std::vector<char>(reinterpret_cast<const char*>(wide.data()),
+                          reinterpret_cast<const char*>(wide.data() + wide.size())),
+        static_cast<SQLLEN>(wide.size() * sizeof(char16_t))};
+    const struct Case {
+        const char* withMarkers;
+        const char* written;
+        std::vector<Parameter> parameters;
+    } cases[] = {
+        {"SELECT CustomerID, Freight FROM Orders WHERE OrderID = ?",
+         "SELECT CustomerID, Freight FROM Orders WHERE OrderID = 10248",
+         {of(SQL_C_SLONG, SQL_INTEGER, SQLINTEGER{10248})}},
+        {"SELECT Count(*) FROM Orders WHERE CustomerID = ?",
+         "SELECT Count(*) FROM Orders WHERE CustomerID = 'vinet'",
+         {text("vinet")}},
+        {"SELECT Count(*) FROM Orders WHERE ShipAddress LIKE ?",
+         "SELECT Count(*) FROM Orders WHERE ShipAddress LIKE '*Bolívar*'",
+         {wideText}},
+        {"SELECT Count(*) FROM Orders WHERE OrderDate >= ? AND OrderDate < ?",
+         "SELECT Count(*) FROM Orders WHERE OrderDate >= #1995-01-01# AND OrderDate < "
+         "#1995-02-01 00:00:00#",
+         {of(SQL_C_TYPE_DATE, SQL_TYPE_DATE, SQL_DATE_STRUCT{1995, 1, 1}),
+          of(SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+             SQL_TIMESTAMP_STRUCT{1995, 2, 1, 0, 0, 0, 0})}},
+        {"SELECT Count(*) FROM Products WHERE Discontinued = ?",
+         "SELECT Count(*) FROM Products WHERE Discontinued = True",
+         {of(SQL_C_BIT, SQL_BIT, static_cast<unsigned char>(1))}},
+        {"SELECT Count(*) FROM Products WHERE UnitPrice > ?",
+         "SELECT Count(*) FROM Products WHERE UnitPrice > 50.5",
+         {of(SQL_C_DOUBLE, SQL_DOUBLE, 50.5)}},
+        // A text given for a number compares as the number.
+        {"SELECT Count(*) FROM Products WHERE ? > 9",
+         "SELECT Count(*) FROM Products WHERE 5 > 9",
+         {Parameter{SQL_C_CHAR, SQL_NUMERIC, {'5'}, 1}}},
+        {"SELECT Count(*) FROM Orders WHERE ShipRegion = ?",
+         "SELECT Count(*) FROM Orders WHERE ShipRegion = NULL",
+         {Parameter{SQL_C_CHAR, SQL_VARCHAR, {}, SQL_NULL_DATA}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withMarkers);
+        const std::vector<TextRow> expected = QueryTexts(m_connection, c.written);
+        ASSERT_FALSE(expected.empty());
+        SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+        SQLFreeStmt(m_statement.Get(), SQL_RESET_PARAMS);
+        std::vector<char> sql(c.withMarkers, c.withMarkers + std::strlen(c.withMarkers) + 1);
+        ASSERT_EQ(SQLPrepare(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS),
+                  SQL_SUCCESS);
+        SQLSMALLINT markers = 0;
+        ASSERT_EQ(SQLNumParams(m_statement.Get(), &markers), SQL_SUCCESS);
+        EXPECT_EQ(markers, static_cast<SQLSMALLINT>(c.parameters.size()));
+        std::vector<Parameter> bound = c.parameters;
+        for (std::size_t i = 0; i < bound.size(); ++i) {
+            Parameter& p = bound[i];
+            ASSERT_EQ(SQLBindParameter(m_statement.Get(), static_cast<SQLUSMALLINT>(i + 1),
+                                       SQL_PARAM_INPUT, p.cType, p.sqlType, 0, 0,
+                                       p.bytes.empty() ? nullptr : p.bytes.data(),
+                                       static_cast<SQLLEN>(p.bytes.size()), &p.length),
+                      SQL_SUCCESS)
+                << FirstDiagnostic(m_statement).message;
+        }
+        ASSERT_EQ(SQLExecute(m_statement.Get()), SQL_SUCCESS)
+            << FirstDiagnostic(m_statement).message;
+        EXPECT_EQ(FetchTexts(m_statement), expected);
+    }
+
+    // A marker left unbound, and a parameter the query would have to write to.
+    SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+    SQLFreeStmt(m_statement.Get(), SQL_RESET_PARAMS);
+    SQLCHAR twoMarkers[] = "SELECT OrderID FROM Orders WHERE OrderID = ? OR OrderID = ?";
+    ASSERT_EQ(SQLPrepare(m_statement.Get(), twoMarkers, SQL_NTS), SQL_SUCCESS);
+    SQLINTEGER first = 10248;
+    SQLLEN firstLength = sizeof first;
+    ASSERT_EQ(SQLBindParameter(m_statement.Get(), 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
+                               0, &first, 0, &firstLength),
+              SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(m_statement.Get()), SQL_ERROR);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "07002");
+    EXPECT_EQ(SQLBindParameter(m_statement.Get(), 2, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0,
+                               0, &first, 0, &firstLength),
+              SQL_ERROR);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY105");
+    ASSERT_EQ(SQLBindParameter(m_statement.Get(), 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
+                               0, &first, 0, &firstLength),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(m_statement.Get()), SQL_SUCCESS);
+    EXPECT_EQ(FetchTexts(m_statement), (std::vector<TextRow>{{"10248"}}));
 }
 
 }  // namespace
