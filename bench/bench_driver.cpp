@@ -37,7 +37,7 @@
 #include <mdbtools.h>
 
 #include "tests/driver/acceptance/AccessCopyInSqlite.h"
-#include "tests/driver/acceptance/PrivateOdbcConfiguration.h"
+#include "tests/support/IsolatedOdbc.h"
 
 namespace {
 
@@ -217,14 +217,12 @@ long StatusKilobytes(const char* field) {
 // through the driver and prints the growth of its peak resident size over its size at the start.
 int ReadAllAndReportMemory(const std::string& file, const char* sql) {
     const long before = StatusKilobytes("VmRSS");
-    PrivateOdbcConfiguration::Shared();
+    IsolatedOdbc::Shared();
     std::size_t bytes = 0;
     double seconds = 0;
     {
         CDatabase database;
-        database.OpenEx(
-            PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kAccessDriver, file)
-                .c_str());
+        database.OpenEx(IsolatedOdbc::AccessConnect(file).c_str());
         seconds = Seconds([&] { bytes = FetchRows(database, sql, false); });
     }
     std::printf("%ld %zu %.3f\n", StatusKilobytes("VmHWM") - before, bytes, seconds);
@@ -320,10 +318,9 @@ int main(int argc, char** argv) {
     const int firstRowRepeats = quick ? 5 : 200;
     const int joinRepeats = quick ? 1 : 10;
     try {
-        PrivateOdbcConfiguration& odbc = PrivateOdbcConfiguration::Shared();
-        const std::string nwind = odbc.CopyAccessFile("nwind.mdb");
-        const std::string ours =
-            PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kAccessDriver, nwind);
+        IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+        const std::string nwind = odbc.CopyAccessFileApart("nwind.mdb");
+        const std::string ours = IsolatedOdbc::AccessConnect(nwind);
         std::printf("bench_driver: Order Details %d times a round, %d rounds%s\n", tableRepeats,
                     rounds, quick ? " (quick)" : "");
 
@@ -334,9 +331,7 @@ int main(int argc, char** argv) {
         // libmdb's own loop.
         {
             CDatabase mdbTools;
-            mdbTools.OpenEx(
-                PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kMdbToolsDriver, nwind)
-                    .c_str());
+            mdbTools.OpenEx(IsolatedOdbc::MdbToolsConnect(nwind).c_str());
             std::size_t shown = 0;
             std::size_t read = 0;
             const auto browseOurs = [&] {
@@ -395,9 +390,7 @@ int main(int argc, char** argv) {
                 copy.Execute("CREATE INDEX OrderDetailsByOrder ON [Order Details](OrderID)");
             }
             CDatabase sqlite;
-            sqlite.OpenEx(
-                PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kSqliteDriver, copyPath)
-                    .c_str());
+            sqlite.OpenEx(IsolatedOdbc::SqliteConnect(copyPath).c_str());
             std::size_t oursRead = 0;
             std::size_t sqliteRead = 0;
             CompareInRounds(

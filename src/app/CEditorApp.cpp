@@ -2,11 +2,11 @@
 
 #include <clocale>
 
-#include "app/Globals.h"
 #include "platform/PromptService.h"
 #include "platform/grid/GridKit.h"
 #include "ui/CMainDialog.h"
 #include "util/FileHelpers.h"
+#include "util/Globals.h"
 #include "util/ProfileFile.h"
 
 const char* const CEditorApp::kMissingSettingsText =

@@ -20,11 +20,11 @@
 #include "platform/MenuTemplate.h"
 #include "platform/WindowStyles.h"
 #include "platform/grid/GridKit.h"
-#include "platform/grid/GridWidget.h"
 
 namespace {
 
 const char* const kControlIdProperty = "quillmarControlId";
+CDialog::GridControlMaker g_gridControlMaker = nullptr;
 
 Qt::WindowFlags FlagsFor(const DialogTemplate& dialogTemplate, bool topLevel) {
     Qt::WindowFlags flags = (topLevel ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint;
@@ -158,10 +158,10 @@ bool CDialog::CreateControls() {
                 break;
             }
             case ControlKind::GridWnd:
-                if (!GridKit::IsWindowClassRegistered("GXWND")) {
+                if (!GridKit::IsWindowClassRegistered("GXWND") || g_gridControlMaker == nullptr) {
                     return false;
                 }
-                widget = new GridWidget(m_client, control.style);
+                widget = g_gridControlMaker(m_client, control.style);
                 break;
         }
         widget->setProperty(kControlIdProperty, control.id);
@@ -173,6 +173,10 @@ bool CDialog::CreateControls() {
         m_controls[control.id] = widget;
     }
     return true;
+}
+
+void CDialog::SetGridControlMaker(GridControlMaker maker) {
+    g_gridControlMaker = maker;
 }
 
 INT_PTR CDialog::DoModal() {

@@ -45,6 +45,12 @@ class CDialog : public CWnd {
     void SetDlgItemText(int id, const CString& text);
     void AttachControl(int id, CWnd& control);
 
+    // Makes the widget of a template's grid control (window class "GXWND"). The grid's window
+    // (platform/grid) names it, so that the dialog needs nothing of the grid's own widget; a
+    // template with a grid control cannot be made before it is named.
+    using GridControlMaker = QWidget* (*)(QWidget* parent, DWORD style);
+    static void SetGridControlMaker(GridControlMaker maker);
+
     // Dialog units to pixels with the template's font, as the dialog manager converts them.
     int DialogUnitsToPixelsX(int units) const;
     int DialogUnitsToPixelsY(int units) const;

@@ -1,5 +1,6 @@
 #include "platform/CRichEditCtrl.h"
 
+#include <QPointer>
 #include <QScrollBar>
 
 #include "platform/RichEditWidget.h"
@@ -9,8 +10,8 @@ CRichEditCtrl::CRichEditCtrl() = default;
 
 CRichEditCtrl::~CRichEditCtrl() {
     // The notification goes to this object's parent, which is going too.
-    if (m_widget != nullptr) {
-        m_widget->SetChangeListener(nullptr);
+    if (m_widget != nullptr && *m_widget != nullptr) {
+        (*m_widget)->SetChangeListener(nullptr);
     }
 }
 
@@ -49,7 +50,7 @@ BOOL CRichEditCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 
 void CRichEditCtrl::Attach(QWidget* widget, CWnd* parent, int id) {
     CWnd::Attach(widget, parent, id);
-    m_widget = Widget();
+    m_widget = std::make_unique<QPointer<RichEditWidget>>(Widget());
     Widget()->SetChangeListener([this] {
         if (m_parent != nullptr) {
             m_parent->SendCommand(static_cast<UINT>(m_controlId), EN_CHANGE);

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <memory>
 
-#include <QPointer>
-
 #include "platform/CWnd.h"
 #include "platform/RichEditTypes.h"
 #include "platform/WinTypes.h"
 
+template <typename T>
+class QPointer;
 class QWidget;
 class RichEditWidget;
 
@@ -107,5 +107,5 @@ class CRichEditCtrl : public CWnd {
     RichEditWidget* Widget() const;
     std::unique_ptr<QWidget> m_ownWidget;
     // The attached widget while it exists: a dialog's window may outlive this object.
-    QPointer<RichEditWidget> m_widget;
+    std::unique_ptr<QPointer<RichEditWidget>> m_widget;
 };

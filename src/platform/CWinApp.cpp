@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/QtPromptService.h"
+
 namespace {
 CWinApp* g_application = nullptr;
 }
@@ -20,6 +22,10 @@ int CWinApp::Run(int argc, char** argv) {
     m_argc = argc;
     if (QApplication::instance() == nullptr) {
         m_qtApplication = std::make_unique<QApplication>(m_argc, argv);
+    }
+    // Message boxes and file choices show Qt's dialogs unless another service was installed.
+    if (!PromptService::IsInstalled()) {
+        PromptService::Install(std::make_unique<QtPromptService>());
     }
     InitInstance();
     return m_exitCode;

@@ -1,13 +1,12 @@
 #include "platform/PromptService.h"
 
+#include <stdexcept>
 #include <utility>
-
-#include "platform/QtPromptService.h"
 
 namespace {
 
 std::unique_ptr<PromptService>& CurrentService() {
-    static std::unique_ptr<PromptService> service = std::make_unique<QtPromptService>();
+    static std::unique_ptr<PromptService> service;
     return service;
 }
 
@@ -22,7 +21,14 @@ std::optional<std::string> PromptService::ChooseSaveFile(CWnd* owner,
 }
 
 PromptService& PromptService::Current() {
+    if (CurrentService() == nullptr) {
+        throw std::logic_error("no prompt service is installed");
+    }
     return *CurrentService();
+}
+
+bool PromptService::IsInstalled() {
+    return CurrentService() != nullptr;
 }
 
 std::unique_ptr<PromptService> PromptService::Install(std::unique_ptr<PromptService> service) {

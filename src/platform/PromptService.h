@@ -16,7 +16,8 @@ struct FileFilter {
 };
 
 // The program's one way of asking the user something: message boxes and file choices. The real
-// service shows Qt dialogs; tests install a scripted one.
+// service (QtPromptService) shows Qt dialogs and is installed when the application starts; tests
+// install a scripted one.
 class PromptService {
   public:
     virtual ~PromptService();
@@ -37,7 +38,9 @@ class PromptService {
                                                       const std::vector<FileFilter>& filters,
                                                       const std::string& title);
 
+    // The installed service; throws std::logic_error when none is.
     static PromptService& Current();
+    static bool IsInstalled();
     // Makes the service current and answers the one it replaces.
     static std::unique_ptr<PromptService> Install(std::unique_ptr<PromptService> service);
 };

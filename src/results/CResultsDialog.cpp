@@ -1,9 +1,9 @@
 #include "results/CResultsDialog.h"
 
-#include "app/Globals.h"
 #include "platform/grid/CGXStylesMap.h"
 #include "res/Resources.h"
 #include "res/resource.h"
+#include "results/Globals.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/Globals.h"
 #include "db/AccessFileCheck.h"
 #include "db/CODBCFieldInfo.h"
 #include "db/ConnectionSettings.h"
@@ -20,8 +19,11 @@
 #include "platform/PromptService.h"
 #include "res/Resources.h"
 #include "res/resource.h"
+#include "results/Globals.h"
 #include "ui/CAboutDialog.h"
+#include "ui/Globals.h"
 #include "util/FileHelpers.h"
+#include "util/Globals.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/Globals.h"
 #include "platform/CFileException.h"
 #include "platform/PromptService.h"
+#include "util/Globals.h"
 #include "util/ProfileFile.h"
 
 namespace {

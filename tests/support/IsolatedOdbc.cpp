@@ -84,6 +84,15 @@ std::string IsolatedOdbc::CopyAccessFile(const std::string& name) const {
     return target.string();
 }
 
+std::string IsolatedOdbc::CopyAccessFileApart(const std::string& name) {
+    const fs::path folder = fs::path(m_folder) / ("copy" + std::to_string(++m_files));
+    fs::create_directory(folder);
+    const fs::path target = folder / name;
+    fs::copy_file(fs::path(QUILLMAR_TESTDATA_DIR) / name, target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    return target.string();
+}
+
 std::string IsolatedOdbc::AccessConnect(const std::string& path) {
     return std::string("DRIVER={") + kAccessDriver + "};DBQ=" + path;
 }

@@ -30,6 +30,9 @@ class IsolatedOdbc {
     std::string UserIniPath() const { return PathOf("odbc.ini"); }
     // Copies a file of the shared Access test data into the folder; answers the copy's path.
     std::string CopyAccessFile(const std::string& name) const;
+    // Copies a file of the shared Access test data into a new folder of its own under the folder,
+    // so that every call makes a copy that no earlier one touches; answers the copy's path.
+    std::string CopyAccessFileApart(const std::string& name);
 
     static std::string AccessConnect(const std::string& path);
     // The same file through the MDB Tools driver.

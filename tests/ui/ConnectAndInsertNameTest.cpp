@@ -14,18 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
 #include "db/CTableCatalog.h"
 #include "db/OdbcConfigurationLock.h"
 #include "platform/CWinApp.h"
 #include "platform/StandardErrorTee.h"
 #include "res/resource.h"
+#include "results/Globals.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/ReplacedStandardError.h"
 #include "tests/support/ScopedUserConfiguration.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "ui/CMainDialog.h"
+#include "util/Globals.h"
 
 namespace {
 

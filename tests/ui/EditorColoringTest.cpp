@@ -17,10 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "app/Globals.h"
 #include "res/resource.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "ui/CMainDialog.h"
+#include "util/Globals.h"
 
 namespace {
 

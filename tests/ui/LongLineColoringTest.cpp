@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
 #include "ui/CMainDialog.h"
+#include "util/Globals.h"
 
 namespace {
 

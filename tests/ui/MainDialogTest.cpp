@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/Globals.h"
 #include "res/resource.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "ui/CMainDialog.h"
+#include "util/Globals.h"
 
 namespace {
 

@@ -18,19 +18,20 @@
 #include <utility>
 #include <vector>
 
-#include "app/Globals.h"
 #include "db/OdbcHandle.h"
 #include "platform/CWinApp.h"
 #include "platform/LongCall.h"
 #include "platform/grid/GridKit.h"
 #include "res/resource.h"
 #include "results/CGXBrowseGridArrowRowHeader.h"
+#include "results/Globals.h"
 #include "tests/support/HangGuard.h"
 #include "tests/support/IsolatedOdbc.h"
 #include "tests/support/MdbExport.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "tests/support/SqlScript.h"
 #include "ui/CMainDialog.h"
+#include "util/Globals.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string>
 
-#include "app/Globals.h"
 #include "platform/CFileException.h"
 #include "tests/support/ScriptedPromptService.h"
 #include "util/FileHelpers.h"
+#include "util/Globals.h"
 
 namespace {
 

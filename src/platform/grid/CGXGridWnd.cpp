@@ -6,7 +6,19 @@
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/GridWidget.h"
 
-CGXGridWnd::CGXGridWnd(CGXGridCore& grid) : m_grid(grid) {}
+namespace {
+
+QWidget* MakeGridControl(QWidget* parent, DWORD style) {
+    return new GridWidget(parent, style);
+}
+
+}  // namespace
+
+CGXGridWnd::CGXGridWnd(CGXGridCore& grid) : m_grid(grid) {
+    // A dialog's grid controls are made as the grid's widget; a grid window is made before the
+    // window of the dialog it attaches to.
+    CDialog::SetGridControlMaker(&MakeGridControl);
+}
 
 CGXGridWnd::~CGXGridWnd() {
     // The core may be gone already (a class that is both window and grid destroys its grid part

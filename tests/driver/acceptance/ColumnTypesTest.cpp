@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/driver/acceptance/DriverConnection.h"
-#include "tests/driver/acceptance/PrivateOdbcConfiguration.h"
+#include "tests/support/IsolatedOdbc.h"
 
 namespace {
 
@@ -66,9 +66,8 @@ class ColumnTypeTest : public ::testing::TestWithParam<ColumnCase> {
     static DriverConnection& ConnectionTo(const std::string& file) {
         auto& connection = s_connections[file];
         if (!connection) {
-            connection = std::make_unique<DriverConnection>(PrivateOdbcConfiguration::Connect(
-                PrivateOdbcConfiguration::kAccessDriver,
-                PrivateOdbcConfiguration::Shared().CopyAccessFile(file)));
+            connection = std::make_unique<DriverConnection>(
+                IsolatedOdbc::AccessConnect(IsolatedOdbc::Shared().CopyAccessFileApart(file)));
         }
         return *connection;
     }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "tests/driver/acceptance/CanonicalText.h"
-#include "tests/driver/acceptance/PrivateOdbcConfiguration.h"
+#include "tests/support/IsolatedOdbc.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ bool IsTimestampType(SQLSMALLINT type) {
 DriverConnection::DriverConnection(const std::string& connectString)
     : m_environment(nullptr, HandleFree{SQL_HANDLE_ENV}),
       m_connection(nullptr, HandleFree{SQL_HANDLE_DBC}) {
-    PrivateOdbcConfiguration::Shared();
+    IsolatedOdbc::Shared();
     SQLHANDLE handle = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
         throw OdbcFailure("HY001", "cannot allocate an ODBC environment");

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/driver/acceptance/DriverConnection.h"
-#include "tests/driver/acceptance/PrivateOdbcConfiguration.h"
+#include "tests/support/IsolatedOdbc.h"
 
 namespace {
 
@@ -37,9 +37,8 @@ class ErrorMessageTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorMessageTest, NamesItsCause) {
     const ErrorCase& c = GetParam();
-    DriverConnection driver(PrivateOdbcConfiguration::Connect(
-        PrivateOdbcConfiguration::kAccessDriver,
-        PrivateOdbcConfiguration::Shared().CopyAccessFile("nwind.mdb")));
+    DriverConnection driver(
+        IsolatedOdbc::AccessConnect(IsolatedOdbc::Shared().CopyAccessFileApart("nwind.mdb")));
     try {
         driver.Query(c.sql);
         FAIL() << "the statement ran";
@@ -53,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Nwind, ErrorMessageTest, ::testing::ValuesIn(kErrors));
 
 // A file that cannot be opened is refused at connect, with its path in the message.
 TEST(ConnectErrorTest, AFileThatIsNotThereOrNotAccessIsNamed) {
-    const std::string missing = PrivateOdbcConfiguration::Shared().NewPath(".mdb");
-    const std::string notAccess = PrivateOdbcConfiguration::Shared().NewPath(".mdb");
+    const std::string missing = IsolatedOdbc::Shared().NewPath(".mdb");
+    const std::string notAccess = IsolatedOdbc::Shared().NewPath(".mdb");
     {
         std::FILE* text = std::fopen(notAccess.c_str(), "w");
         ASSERT_NE(text, nullptr);
@@ -64,8 +63,7 @@ TEST(ConnectErrorTest, AFileThatIsNotThereOrNotAccessIsNamed) {
     for (const std::string& path : {missing, notAccess}) {
         SCOPED_TRACE(path);
         try {
-            DriverConnection driver(
-                PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kAccessDriver, path));
+            DriverConnection driver(IsolatedOdbc::AccessConnect(path));
             ADD_FAILURE() << "the driver connected";
         } catch (const OdbcFailure& failure) {
             EXPECT_FALSE(failure.SqlState().empty());

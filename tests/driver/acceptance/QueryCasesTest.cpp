@@ -5,8 +5,8 @@
 
 #include "tests/driver/acceptance/AccessCopyInSqlite.h"
 #include "tests/driver/acceptance/DriverConnection.h"
-#include "tests/driver/acceptance/PrivateOdbcConfiguration.h"
 #include "tests/driver/acceptance/RowComparison.h"
+#include "tests/support/IsolatedOdbc.h"
 
 namespace {
 
@@ -330,12 +330,11 @@ void PrintTo(const QueryCase& c, std::ostream* out) {
 class NwindQueryTest : public ::testing::TestWithParam<QueryCase> {
   protected:
     static void SetUpTestSuite() {
-        PrivateOdbcConfiguration& odbc = PrivateOdbcConfiguration::Shared();
-        const std::string file = odbc.CopyAccessFile("nwind.mdb");
+        IsolatedOdbc& odbc = IsolatedOdbc::Shared();
+        const std::string file = odbc.CopyAccessFileApart("nwind.mdb");
         s_copy = std::make_unique<AccessCopyInSqlite>(file, ":memory:");
         try {
-            s_driver = std::make_unique<DriverConnection>(
-                PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kAccessDriver, file));
+            s_driver = std::make_unique<DriverConnection>(IsolatedOdbc::AccessConnect(file));
         } catch (const OdbcFailure& failure) {
             s_connectFailure = failure.what();
         }

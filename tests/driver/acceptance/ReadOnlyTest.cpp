@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/driver/acceptance/DriverConnection.h"
-#include "tests/driver/acceptance/PrivateOdbcConfiguration.h"
+#include "tests/support/IsolatedOdbc.h"
 
 namespace {
 
@@ -53,14 +53,13 @@ TEST(ReadOnlyTest, StatementsThatWouldWriteAreRefusedAndTheFileIsUntouched) {
         "TRANSFORM Count(*) SELECT ShipCountry FROM Orders GROUP BY ShipCountry PIVOT ShipVia",
         "PARAMETERS [Which] Long; SELECT * FROM Orders WHERE OrderID = [Which]",
     };
-    const fs::path file = PrivateOdbcConfiguration::Shared().CopyAccessFile("nwind.mdb");
+    const fs::path file = IsolatedOdbc::Shared().CopyAccessFileApart("nwind.mdb");
     const std::string before = Bytes(file);
     const auto modifiedBefore = fs::last_write_time(file);
     const std::vector<std::string> listingBefore = FolderListing(file.parent_path());
     ASSERT_FALSE(before.empty());
     {
-        DriverConnection driver(
-            PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kAccessDriver, file));
+        DriverConnection driver(IsolatedOdbc::AccessConnect(file));
         for (const char* statement : statements) {
             SCOPED_TRACE(statement);
             try {

@@ -10,8 +10,8 @@
 #include "tests/driver/acceptance/CanonicalText.h"
 #include "tests/driver/acceptance/DriverConnection.h"
 #include "tests/driver/acceptance/MdbExportCsv.h"
-#include "tests/driver/acceptance/PrivateOdbcConfiguration.h"
 #include "tests/driver/acceptance/RowComparison.h"
+#include "tests/support/IsolatedOdbc.h"
 
 namespace {
 
@@ -103,11 +103,10 @@ TEST(WholeFilesTest, EveryTableReadsAsMdbExportPrintsIt) {
     int tablesRead = 0;
     for (const std::string& name : files) {
         SCOPED_TRACE(name);
-        const std::string file = PrivateOdbcConfiguration::Shared().CopyAccessFile(name);
+        const std::string file = IsolatedOdbc::Shared().CopyAccessFileApart(name);
         std::unique_ptr<DriverConnection> driver;
         try {
-            driver = std::make_unique<DriverConnection>(
-                PrivateOdbcConfiguration::Connect(PrivateOdbcConfiguration::kAccessDriver, file));
+            driver = std::make_unique<DriverConnection>(IsolatedOdbc::AccessConnect(file));
         } catch (const OdbcFailure& failure) {
             ADD_FAILURE() << "cannot connect: " << failure.what();
             continue;

@@ -1,0 +1,4 @@
+#include "results/Globals.h"
+
+CDatabase g_database;
+CGXDynamicRecordset g_resultRecordset;

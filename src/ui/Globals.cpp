@@ -1,0 +1,3 @@
+#include "ui/Globals.h"
+
+HACCEL g_accelTable = nullptr;
