@@ -208,7 +208,8 @@ void RowCache::Append(const std::vector<BoundField>& fields) {
     if (m_blocks.empty() || m_blockUsed.back() + size > m_blockSizes.back()) {
         // A row larger than a block gets a block of its own.
         const std::size_t blockSize = std::max(kBlockBytes, size);
-        m_blocks.push_back(std::make_unique<std::uint8_t[]>(blockSize));
+        // Rows are written before they are read: the block needs no zeroing.
+        m_blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
         m_blockSizes.push_back(blockSize);
         m_blockUsed.push_back(0);
     }
@@ -219,6 +220,22 @@ void RowCache::Append(const std::vector<BoundField>& fields) {
     Write(fields, m_blocks.back().get() + m_blockUsed.back());
     m_blockUsed.back() += size;
     ++m_count;
+}
+
+void RowCache::ShrinkToFit() {
+    if (!m_blocks.empty() && m_blockUsed.back() < m_blockSizes.back()) {
+        const std::size_t used = m_blockUsed.back();
+        auto block = std::make_unique_for_overwrite<std::uint8_t[]>(used);
+        if (used != 0) {
+            std::memcpy(block.get(), m_blocks.back().get(), used);
+        }
+        m_blocks.back() = std::move(block);
+        m_blockSizes.back() = used;
+    }
+    m_index.shrink_to_fit();
+    m_blocks.shrink_to_fit();
+    m_blockSizes.shrink_to_fit();
+    m_blockUsed.shrink_to_fit();
 }
 
 const std::uint8_t* RowCache::Skip(const std::uint8_t* row) const {

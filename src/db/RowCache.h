@@ -21,6 +21,10 @@ class RowCache {
     long Count() const { return m_count; }
     // Appends the values the fields hold now.
     void Append(const std::vector<BoundField>& fields);
+    // After the last row: the last block is cut to the bytes its rows use and the index to its
+    // entries, so that a result of any size holds little beyond its packed rows. Rows appended
+    // later start a new block.
+    void ShrinkToFit();
     // Puts row `index`'s values (and NULL flags) into the fields' buffers.
     void Load(long index, std::vector<BoundField>& fields) const;
     // Bytes held: the blocks and the index.

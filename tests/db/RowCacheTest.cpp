@@ -74,4 +74,52 @@ TEST(RowCacheTest, GivesBackEveryRowAcrossBlocksAndIndexSteps) {
     EXPECT_LT(static_cast<double>(cache.MemoryBytes()), 1.5 * static_cast<double>(valueBytes));
 }
 
+// Checks row `index` of the cache against the row Fill makes.
+void ExpectRow(const RowCache& cache, long index) {
+    Row read;
+    Row expected;
+    expected.Fill(index);
+    cache.Load(index, read.fields);
+    EXPECT_EQ(read.fields[0].isNull, expected.fields[0].isNull) << index;
+    if (!expected.fields[0].isNull) {
+        EXPECT_EQ(read.number, expected.number) << index;
+    }
+    EXPECT_EQ(read.fields[1].isNull, expected.fields[1].isNull) << index;
+    EXPECT_EQ(read.text, expected.fields[1].isNull ? CString() : expected.text) << index;
+    EXPECT_EQ(read.amount, expected.amount) << index;
+}
+
+// Once the last row is in, the cache holds its packed rows and little more, for a handful of rows
+// as for rows over several blocks; the rows read back as they were, and rows appended later go
+// on after them.
+TEST(RowCacheTest, ShrinksToItsRowsAfterTheLast) {
+    for (long count : {1L, 10L, 3000L}) {
+        SCOPED_TRACE(count);
+        Row row;
+        RowCache cache;
+        cache.Reset(row.fields);
+        std::size_t packedBytes = 0;
+        std::vector<std::uint8_t> packed;
+        for (long i = 0; i < count; ++i) {
+            row.Fill(i);
+            cache.Append(row.fields);
+            RowCache::Encode(row.fields, packed);
+            packedBytes += packed.size();
+        }
+        ASSERT_GE(cache.MemoryBytes(), 256u * 1024);
+        cache.ShrinkToFit();
+        // Full blocks end at most a row short; the index and the block lists take a few words.
+        EXPECT_LE(static_cast<double>(cache.MemoryBytes()),
+                  1.01 * static_cast<double>(packedBytes) + 256);
+        for (long i = 0; i < count; ++i) {
+            ExpectRow(cache, i);
+        }
+        row.Fill(count);
+        cache.Append(row.fields);
+        ASSERT_EQ(cache.Count(), count + 1);
+        ExpectRow(cache, count);
+        ExpectRow(cache, count - 1);
+    }
+}
+
 }  // namespace
