@@ -159,7 +159,7 @@ TEST(RowCacheTest, PackedIntegersAndTimestampsComeBackAsTheyWere) {
     auto fill = [&](long index) {
         integer = integers[static_cast<std::size_t>(index) % integers.size()];
         stamp = stamps[static_cast<std::size_t>(index) % stamps.size()];
-        byteSized = -integers[static_cast<std::size_t>(index + 3) % integers.size()] / 2;
+        byteSized = -(integers[static_cast<std::size_t>(index + 3) % integers.size()] / 2);
         fields[1].isNull = index % 11 == 10;
     };
     for (long i = 0; i < count; ++i) {
