@@ -814,6 +814,8 @@ void CRecordset::MoveTo(long target) {
             // A forward-only driver cannot come back: every row on the way goes into the cache.
             for (long row = m_lRecordCount; row <= target; ++row) {
                 if (!FetchDriverRow(row)) {
+                    // Every row is held now: the cache gives back the room it kept for more.
+                    m_cache.ShrinkToFit();
                     SetAfterLast();
                     return;
                 }

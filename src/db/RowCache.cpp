@@ -79,7 +79,104 @@ const std::uint8_t* ReadVarint(const std::uint8_t* in, std::size_t& value) {
     }
 }
 
-void StoreFixed(BoundField& field, const std::uint8_t* in) {
+// Integers of four bytes are stored as zigzag varints (small magnitudes take a byte or two), and
+// timestamps of whole seconds whose parts fit a byte each in 8 bytes (a 0 mark, the year and five
+// parts); any other timestamp takes a 1 mark and its 16 bytes.
+bool IsPackedInteger(FieldKind kind) {
+    return kind == FieldKind::Int || kind == FieldKind::Long;
+}
+
+std::uint32_t Zigzag(int value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    return (bits << 1) ^ (value < 0 ? 0xFFFFFFFFu : 0u);
+}
+
+int Unzigzag(std::uint32_t bits) {
+    return static_cast<int>((bits >> 1) ^ (0u - (bits & 1u)));
+}
+
+bool IsShortTimestamp(const TIMESTAMP_STRUCT& stamp) {
+    return stamp.fraction == 0 && stamp.month <= 0xFF && stamp.day <= 0xFF && stamp.hour <= 0xFF &&
+           stamp.minute <= 0xFF && stamp.second <= 0xFF;
+}
+
+constexpr std::size_t kShortTimestampBytes = 8;
+
+// Bytes the non-NULL value of a fixed-size kind takes in a row.
+std::size_t FixedStoredSize(const BoundField& field) {
+    if (IsPackedInteger(field.kind)) {
+        return VarintSize(Zigzag(*static_cast<const int*>(field.value)));
+    }
+    if (field.kind == FieldKind::Timestamp) {
+        return IsShortTimestamp(*static_cast<const TIMESTAMP_STRUCT*>(field.value))
+                   ? kShortTimestampBytes
+                   : 1 + sizeof(TIMESTAMP_STRUCT);
+    }
+    return FixedSize(field.kind);
+}
+
+std::uint8_t* WriteFixed(const BoundField& field, std::uint8_t* out) {
+    if (IsPackedInteger(field.kind)) {
+        return WriteVarint(Zigzag(*static_cast<const int*>(field.value)), out);
+    }
+    if (field.kind == FieldKind::Timestamp) {
+        const auto& stamp = *static_cast<const TIMESTAMP_STRUCT*>(field.value);
+        if (!IsShortTimestamp(stamp)) {
+            *out++ = 1;
+            std::memcpy(out, &stamp, sizeof stamp);
+            return out + sizeof stamp;
+        }
+        *out++ = 0;
+        std::memcpy(out, &stamp.year, sizeof stamp.year);
+        out += sizeof stamp.year;
+        for (SQLUSMALLINT part : {stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second}) {
+            *out++ = static_cast<std::uint8_t>(part);
+        }
+        return out;
+    }
+    if (field.kind == FieldKind::OleDate) {
+        const double date = static_cast<const COleDateTime*>(field.value)->m_dt;
+        std::memcpy(out, &date, sizeof date);
+        return out + sizeof date;
+    }
+    const std::size_t fixed = FixedSize(field.kind);
+    std::memcpy(out, field.value, fixed);
+    return out + fixed;
+}
+
+const std::uint8_t* SkipFixed(FieldKind kind, const std::uint8_t* in) {
+    if (IsPackedInteger(kind)) {
+        std::size_t bits = 0;
+        return ReadVarint(in, bits);
+    }
+    if (kind == FieldKind::Timestamp) {
+        return in + (*in == 0 ? kShortTimestampBytes : 1 + sizeof(TIMESTAMP_STRUCT));
+    }
+    return in + FixedSize(kind);
+}
+
+const std::uint8_t* ReadFixed(BoundField& field, const std::uint8_t* in) {
+    if (IsPackedInteger(field.kind)) {
+        std::size_t bits = 0;
+        in = ReadVarint(in, bits);
+        *static_cast<int*>(field.value) = Unzigzag(static_cast<std::uint32_t>(bits));
+        return in;
+    }
+    if (field.kind == FieldKind::Timestamp) {
+        auto& stamp = *static_cast<TIMESTAMP_STRUCT*>(field.value);
+        if (*in++ != 0) {
+            std::memcpy(&stamp, in, sizeof stamp);
+            return in + sizeof stamp;
+        }
+        std::memcpy(&stamp.year, in, sizeof stamp.year);
+        in += sizeof stamp.year;
+        for (SQLUSMALLINT* part :
+             {&stamp.month, &stamp.day, &stamp.hour, &stamp.minute, &stamp.second}) {
+            *part = *in++;
+        }
+        stamp.fraction = 0;
+        return in;
+    }
     if (field.kind == FieldKind::OleDate) {
         auto& date = *static_cast<COleDateTime*>(field.value);
         std::memcpy(&date.m_dt, in, sizeof date.m_dt);
@@ -87,6 +184,7 @@ void StoreFixed(BoundField& field, const std::uint8_t* in) {
     } else {
         std::memcpy(field.value, in, FixedSize(field.kind));
     }
+    return in + FixedSize(field.kind);
 }
 
 void StoreVariable(BoundField& field, const std::uint8_t* in, std::size_t size) {
@@ -143,9 +241,8 @@ std::size_t RowCache::EncodedSize(const std::vector<BoundField>& fields) {
             size += VarintSize(field.text.size()) + field.text.size();
             continue;
         }
-        const std::size_t fixed = FixedSize(field.kind);
-        if (fixed != 0) {
-            size += fixed;
+        if (FixedSize(field.kind) != 0) {
+            size += FixedStoredSize(field);
         } else {
             const std::uint8_t* data = nullptr;
             std::size_t length = 0;
@@ -181,14 +278,8 @@ std::uint8_t* RowCache::Write(const std::vector<BoundField>& fields, std::uint8_
             out += field.text.size();
             continue;
         }
-        const std::size_t fixed = FixedSize(field.kind);
-        if (field.kind == FieldKind::OleDate) {
-            const double date = static_cast<const COleDateTime*>(field.value)->m_dt;
-            std::memcpy(out, &date, sizeof date);
-            out += sizeof date;
-        } else if (fixed != 0) {
-            std::memcpy(out, field.value, fixed);
-            out += fixed;
+        if (FixedSize(field.kind) != 0) {
+            out = WriteFixed(field, out);
         } else {
             const std::uint8_t* data = nullptr;
             std::size_t length = 0;
@@ -208,7 +299,8 @@ void RowCache::Append(const std::vector<BoundField>& fields) {
     if (m_blocks.empty() || m_blockUsed.back() + size > m_blockSizes.back()) {
         // A row larger than a block gets a block of its own.
         const std::size_t blockSize = std::max(kBlockBytes, size);
-        m_blocks.push_back(std::make_unique<std::uint8_t[]>(blockSize));
+        // Rows are written before they are read: the block needs no zeroing.
+        m_blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
         m_blockSizes.push_back(blockSize);
         m_blockUsed.push_back(0);
     }
@@ -221,6 +313,22 @@ void RowCache::Append(const std::vector<BoundField>& fields) {
     ++m_count;
 }
 
+void RowCache::ShrinkToFit() {
+    if (!m_blocks.empty() && m_blockUsed.back() < m_blockSizes.back()) {
+        const std::size_t used = m_blockUsed.back();
+        auto block = std::make_unique_for_overwrite<std::uint8_t[]>(used);
+        if (used != 0) {
+            std::memcpy(block.get(), m_blocks.back().get(), used);
+        }
+        m_blocks.back() = std::move(block);
+        m_blockSizes.back() = used;
+    }
+    m_index.shrink_to_fit();
+    m_blocks.shrink_to_fit();
+    m_blockSizes.shrink_to_fit();
+    m_blockUsed.shrink_to_fit();
+}
+
 const std::uint8_t* RowCache::Skip(const std::uint8_t* row) const {
     const std::uint8_t* bitmap = row;
     const std::uint8_t* texts = row + BitmapBytes(m_kinds.size()) / 2;
@@ -230,9 +338,8 @@ const std::uint8_t* RowCache::Skip(const std::uint8_t* row) const {
             continue;
         }
         const bool heldAsText = BitSet(texts, i);
-        const std::size_t fixed = heldAsText ? 0 : FixedSize(m_kinds[i]);
-        if (fixed != 0) {
-            in += fixed;
+        if (!heldAsText && FixedSize(m_kinds[i]) != 0) {
+            in = SkipFixed(m_kinds[i], in);
         } else {
             // A value held as text stores its plain length; other variable values carry the cut
             // mark in the length's lowest bit.
@@ -286,10 +393,8 @@ void RowCache::Decode(const std::uint8_t* row, std::vector<BoundField>& fields) 
             continue;
         }
         field.text.clear();
-        const std::size_t fixed = FixedSize(field.kind);
-        if (fixed != 0) {
-            StoreFixed(field, in);
-            in += fixed;
+        if (FixedSize(field.kind) != 0) {
+            in = ReadFixed(field, in);
         } else {
             std::size_t length = 0;
             in = ReadVarint(in, length);

@@ -9,9 +9,10 @@
 
 // The rows a recordset has fetched from a driver that cannot scroll, kept so that it can move
 // back to them. Rows are packed one after another into large blocks: a NULL bitmap and a bitmap of
-// the values held as text, then each non-NULL value, fixed-size kinds as their bytes and texts and
-// binaries as a length (with the mark of a value cut on reading) and their bytes. Every 64th row's
-// place is indexed; a row between is found by skipping from there.
+// the values held as text, then each non-NULL value: integers as varints, timestamps of whole
+// seconds in 8 bytes, other fixed-size kinds as their bytes, and texts and binaries as a length
+// (with the mark of a value cut on reading) and their bytes. Every 64th row's place is indexed; a
+// row between is found by skipping from there.
 //
 // Contract: rows are appended in order and never changed; Load takes an index below Count().
 class RowCache {
@@ -21,6 +22,10 @@ class RowCache {
     long Count() const { return m_count; }
     // Appends the values the fields hold now.
     void Append(const std::vector<BoundField>& fields);
+    // After the last row: the last block is cut to the bytes its rows use and the index to its
+    // entries, so that a result of any size holds little beyond its packed rows. Rows appended
+    // later start a new block.
+    void ShrinkToFit();
     // Puts row `index`'s values (and NULL flags) into the fields' buffers.
     void Load(long index, std::vector<BoundField>& fields) const;
     // Bytes held: the blocks and the index.

@@ -1,5 +1,7 @@
 #include "platform/LongCall.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -139,6 +141,11 @@ class Worker {
     }
 
     bool Launch() {
+        // The worker allocates from the program's main heap rather than from an arena of its own: a
+        // driver building a large result (the SQLite driver's table of a whole result) grows the
+        // main heap in large steps, where a thread's arena grows a page at a time, one mprotect a
+        // page, and is unmapped again when the result is freed.
+        mallopt(M_ARENA_MAX, 1);
         auto shift = std::make_shared<Shift>();
         try {
             m_thread = std::thread(WorkerLoop, shift);
