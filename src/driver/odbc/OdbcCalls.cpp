@@ -13,6 +13,13 @@ namespace quillmar::driver {
 
 namespace {
 
+// A statement's text given with a length that counts its terminating NUL (as Qt's ODBC plugin
+// gives it) is the text before that NUL.
+std::string WithoutEndingNuls(const std::string& text) {
+    const std::size_t end = text.find_last_not_of('\0');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 // Runs `body` on the driver's object behind the handle, or answers SQL_INVALID_HANDLE.
 template <typename T, typename Body>
 SQLRETURN On(SQLHANDLE handle, Body&& body) {
@@ -109,14 +116,14 @@ SQLRETURN OdbcCalls::DriverConnect(SQLHDBC connection, const std::string& connec
 
 SQLRETURN OdbcCalls::Prepare(SQLHSTMT statement, const std::string& text) {
     return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
-        s.Prepare(text);
+        s.Prepare(WithoutEndingNuls(text));
         return SQL_SUCCESS;
     });
 }
 
 SQLRETURN OdbcCalls::ExecDirect(SQLHSTMT statement, const std::string& text) {
     return On<Statement>(statement, [&](Statement& s) -> SQLRETURN {
-        s.ExecuteDirect(text);
+        s.ExecuteDirect(WithoutEndingNuls(text));
         return SQL_SUCCESS;
     });
 }

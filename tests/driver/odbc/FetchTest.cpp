@@ -375,6 +375,31 @@ TEST_F(FetchTest, AReplicationIdComesAsOdbcsGuidText) {
     EXPECT_EQ(guid.Data4[7], 0xDD);
 }
 
+// A text whose length counts its terminating NUL, as Qt's ODBC plugin gives it, is the statement
+// before the NUL: through the narrow and the wide calls, run at once or prepared.
+TEST_F(FetchTest, ALengthThatCountsTheTerminatingNulRunsTheTextBeforeIt) {
+    const std::string text = "SELECT ShipperID FROM Shippers WHERE ShipperID < 3";
+    const std::vector<TextRow> expected = {{"1"}, {"2"}};
+    std::string narrow = text + '\0';
+    ASSERT_EQ(SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(narrow.data()),
+                            static_cast<SQLINTEGER>(narrow.size())),
+              SQL_SUCCESS);
+    EXPECT_EQ(FetchTexts(m_statement), expected);
+    SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+    std::u16string wide(text.begin(), text.end());
+    wide += u'\0';
+    ASSERT_EQ(SQLExecDirectW(m_statement.Get(), reinterpret_cast<SQLWCHAR*>(wide.data()),
+                             static_cast<SQLINTEGER>(wide.size())),
+              SQL_SUCCESS);
+    EXPECT_EQ(FetchTexts(m_statement), expected);
+    SQLFreeStmt(m_statement.Get(), SQL_CLOSE);
+    ASSERT_EQ(SQLPrepareW(m_statement.Get(), reinterpret_cast<SQLWCHAR*>(wide.data()),
+                          static_cast<SQLINTEGER>(wide.size())),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(m_statement.Get()), SQL_SUCCESS);
+    EXPECT_EQ(FetchTexts(m_statement), expected);
+}
+
 TEST_F(FetchTest, ForwardOnlyCursorRefusesOtherDirections) {
     EXPECT_EQ(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_CURSOR_TYPE,
                              reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0),
