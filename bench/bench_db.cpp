@@ -23,6 +23,7 @@
 
 #include "bench/support/BlockFetchLoop.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
 #include "results/CGXDynamicRecordset.h"
@@ -40,12 +41,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void PrintRatio(const char* name, double ratio, double limit, const std::string& detail) {
     std::printf("%s: %.2f (at most %.1f)  %s%s\n", name, ratio, limit, detail.c_str(),
                 FigureBounds::Mark(name, ratio, limit));
@@ -55,26 +50,17 @@ void PrintRatio(const char* name, double ratio, double limit, const std::string&
 // the median of their ratios, with the smallest and the largest.
 void CompareInRounds(const char* name, double limit, int rounds, const std::function<void()>& ours,
                      const std::function<void()>& bare) {
-    std::vector<double> ratios;
-    std::vector<double> oursTimes;
-    std::vector<double> bareTimes;
+    RoundPairs pairs;
     for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            oursTimes.push_back(Seconds(ours));
-            bareTimes.push_back(Seconds(bare));
-        } else {
-            bareTimes.push_back(Seconds(bare));
-            oursTimes.push_back(Seconds(ours));
-        }
-        ratios.push_back(oursTimes.back() / bareTimes.back());
+        pairs.Measure(
+            round, [&] { return Seconds(ours); }, [&] { return Seconds(bare); });
     }
     char detail[200];
     std::snprintf(detail, sizeof detail,
                   "[median of %d rounds, min %.2f, max %.2f; recordset %.3f s, bare loop %.3f s]",
-                  rounds, *std::min_element(ratios.begin(), ratios.end()),
-                  *std::max_element(ratios.begin(), ratios.end()), Median(oursTimes),
-                  Median(bareTimes));
-    PrintRatio(name, Median(ratios), limit, detail);
+                  rounds, pairs.SmallestRatio(), pairs.LargestRatio(),
+                  RoundPairs::Median(pairs.Ours()), RoundPairs::Median(pairs.Theirs()));
+    PrintRatio(name, pairs.MedianRatio(), limit, detail);
 }
 
 // A side that read nothing measured no work: the figure would mean nothing.

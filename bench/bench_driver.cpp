@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
@@ -57,12 +58,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void PrintRatio(const std::string& name, double ratio, double bound, const std::string& detail) {
     std::printf("%s: %.2f (at most %.1f)  %s%s\n", name.c_str(), ratio, bound, detail.c_str(),
                 FigureBounds::Mark(name, ratio, bound));
@@ -76,9 +71,9 @@ void PrintRounds(const std::string& name, double bound, const std::vector<double
     std::snprintf(detail, sizeof detail,
                   "[median of %zu rounds, min %.2f, max %.2f; %s %.4g %s, %s %.4g %s]",
                   ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
-                  *std::max_element(ratios.begin(), ratios.end()), oursLabel, Median(ours), unit,
-                  theirsLabel, Median(theirs), unit);
-    PrintRatio(name, Median(ratios), bound, detail);
+                  *std::max_element(ratios.begin(), ratios.end()), oursLabel,
+                  RoundPairs::Median(ours), unit, theirsLabel, RoundPairs::Median(theirs), unit);
+    PrintRatio(name, RoundPairs::Median(ratios), bound, detail);
 }
 
 // Runs the two sides in turn for the rounds, each side first in every other round, and prints the
@@ -86,20 +81,13 @@ void PrintRounds(const std::string& name, double bound, const std::vector<double
 void CompareInRounds(const std::string& name, double bound, int rounds, const char* oursLabel,
                      const std::function<void()>& ours, const char* theirsLabel,
                      const std::function<void()>& theirs) {
-    std::vector<double> ratios;
-    std::vector<double> oursTimes;
-    std::vector<double> theirsTimes;
+    RoundPairs pairs;
     for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            oursTimes.push_back(Seconds(ours));
-            theirsTimes.push_back(Seconds(theirs));
-        } else {
-            theirsTimes.push_back(Seconds(theirs));
-            oursTimes.push_back(Seconds(ours));
-        }
-        ratios.push_back(oursTimes.back() / theirsTimes.back());
+        pairs.Measure(
+            round, [&] { return Seconds(ours); }, [&] { return Seconds(theirs); });
     }
-    PrintRounds(name, bound, ratios, oursLabel, oursTimes, theirsLabel, theirsTimes, "s");
+    PrintRounds(name, bound, pairs.Ratios(), oursLabel, pairs.Ours(), theirsLabel, pairs.Theirs(),
+                "s");
 }
 
 // A side that read nothing measured no work: the figure would mean nothing.
@@ -286,9 +274,9 @@ void CompareMemoryInRounds(const std::string& name, double bound, int rounds,
                   "[median of %d rounds, min %.2f, max %.2f; peak growth %.1f MB against %.1f MB "
                   "for the table; read whole in %.1f s]",
                   rounds, *std::min_element(ratios.begin(), ratios.end()),
-                  *std::max_element(ratios.begin(), ratios.end()), Median(oursKb), Median(singleKb),
-                  Median(times));
-    PrintRatio(name, Median(ratios), bound, detail);
+                  *std::max_element(ratios.begin(), ratios.end()), RoundPairs::Median(oursKb),
+                  RoundPairs::Median(singleKb), RoundPairs::Median(times));
+    PrintRatio(name, RoundPairs::Median(ratios), bound, detail);
 }
 
 std::string SelfPath() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
@@ -41,12 +42,6 @@ const char* const kQuery = "SELECT id, name FROM t";
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle) {
@@ -180,44 +175,42 @@ int main(int argc, char** argv) {
             std::filesystem::copy_file(original, copy);
             return IsolatedOdbc::SqliteConnect(copy);
         };
-        std::vector<double> gridTimes;
-        std::vector<double> bareTimes;
+        RoundPairs pairs;
         std::vector<double> deleteTimes;
-        std::vector<double> ratios;
         for (int round = 0; round < rounds; ++round) {
-            // The sides take turns going first, so that neither always meets a warm cache.
-            double grid = 0;
-            double bare = 0;
+            // Each side on a fresh copy of the database.
             double deletes = 0;
-            for (int side = 0; side < 2; ++side) {
-                const std::string connect = freshCopy();
-                if ((side == 0) == (round % 2 == 0)) {
+            pairs.Measure(
+                round,
+                [&] {
+                    const std::string connect = freshCopy();
                     ROWCOL shown = 0;
-                    grid = GridDelete(connect, rows, shown);
+                    const double grid = GridDelete(connect, rows, shown);
                     if (shown != static_cast<ROWCOL>(records - deleted) ||
                         StoredCount(connect) != records - deleted) {
                         throw std::runtime_error("the grid did not delete the rows");
                     }
-                } else {
-                    bare = BareDelete(connect, rows, deletes);
+                    return grid;
+                },
+                [&] {
+                    const std::string connect = freshCopy();
+                    const double bare = BareDelete(connect, rows, deletes);
                     if (StoredCount(connect) != records - deleted) {
                         throw std::runtime_error("the bare loop did not delete the rows");
                     }
-                }
-            }
-            gridTimes.push_back(grid);
-            bareTimes.push_back(bare);
+                    return bare;
+                });
             deleteTimes.push_back(deletes);
-            ratios.push_back(grid / bare);
         }
+        const double ratio = pairs.MedianRatio();
         std::printf(
             "delete_selected_rows_vs_prepared_deletes: %.2f (at most 1.5)  [median of %zu rounds, "
             "min %.2f, max %.2f; grid to its repaint %.3f s, bare loop %.3f s of which deletes "
             "%.3f s]%s\n",
-            Median(ratios), ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
-            *std::max_element(ratios.begin(), ratios.end()), Median(gridTimes), Median(bareTimes),
-            Median(deleteTimes),
-            FigureBounds::Mark("delete_selected_rows_vs_prepared_deletes", Median(ratios), 1.5));
+            ratio, pairs.Rounds(), pairs.SmallestRatio(), pairs.LargestRatio(),
+            RoundPairs::Median(pairs.Ours()), RoundPairs::Median(pairs.Theirs()),
+            RoundPairs::Median(deleteTimes),
+            FigureBounds::Mark("delete_selected_rows_vs_prepared_deletes", ratio, 1.5));
     } catch (const std::exception& error) {
         const auto* failure = dynamic_cast<const CException*>(&error);
         std::fprintf(stderr, "bench_editing: %s\n",

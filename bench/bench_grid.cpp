@@ -41,6 +41,7 @@
 #include "app/Globals.h"
 #include "bench/support/BlockFetchLoop.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
 #include "db/OdbcHandle.h"
@@ -60,39 +61,15 @@ double SecondsSince(Clock::time_point start, Clock::time_point end = Clock::now(
     return std::chrono::duration<double>(end - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The two sides of a figure, one sample of each per round.
-struct Pairs {
-    std::vector<double> ours;
-    std::vector<double> theirs;
-
-    void Add(double our, double their) {
-        ours.push_back(our);
-        theirs.push_back(their);
-    }
-    std::vector<double> Ratios() const {
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < ours.size(); ++i) {
-            ratios.push_back(ours[i] / theirs[i]);
-        }
-        return ratios;
-    }
-};
-
-void PrintRatio(const char* name, const Pairs& pairs, double limit, const char* ourSide,
+void PrintRatio(const char* name, const RoundPairs& pairs, double limit, const char* ourSide,
                 const char* theirSide) {
-    const std::vector<double> ratios = pairs.Ratios();
+    const double ratio = pairs.MedianRatio();
     std::printf(
         "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.4f s, "
         "%s %.4f s]%s\n",
-        name, Median(ratios), limit, ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()), ourSide, Median(pairs.ours), theirSide,
-        Median(pairs.theirs), FigureBounds::Mark(name, Median(ratios), limit));
+        name, ratio, limit, pairs.Rounds(), pairs.SmallestRatio(), pairs.LargestRatio(), ourSide,
+        RoundPairs::Median(pairs.Ours()), theirSide, RoundPairs::Median(pairs.Theirs()),
+        FigureBounds::Mark(name, ratio, limit));
     std::fflush(stdout);
 }
 
@@ -372,9 +349,9 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
     const std::string forwardOnly = ";StepAPI=1";
     const std::string sql = "SELECT * FROM t";
     const int repaints = 20;
-    Pairs opening;
-    Pairs ctrlEnd;
-    Pairs repaint;
+    RoundPairs opening;
+    RoundPairs ctrlEnd;
+    RoundPairs repaint;
     double memoryRatio = 0;
     std::size_t addedBytes = 0;
     std::size_t valueBytes = 0;
@@ -498,8 +475,8 @@ void PrintWithoutPeer(ResultsWindow& window, const std::string& firstName,
         ourLast.push_back(window.CtrlEnd());
     }
     window.Hide();
-    for (const auto& [figure, seconds] :
-         {std::pair{firstName, Median(ourFirst)}, std::pair{lastName, Median(ourLast)}}) {
+    for (const auto& [figure, seconds] : {std::pair{firstName, RoundPairs::Median(ourFirst)},
+                                          std::pair{lastName, RoundPairs::Median(ourLast)}}) {
         std::printf("%s: not measured  [%s; grid %.4f s, median of %d rounds]\n", figure.c_str(),
                     reason.c_str(), seconds, rounds);
     }
@@ -527,8 +504,8 @@ void MeasureAgainstPeer(ResultsWindow& window, const char* name, const std::stri
                          "the peer cannot show the result: " + refusal);
         return;
     }
-    Pairs first;
-    Pairs last;
+    RoundPairs first;
+    RoundPairs last;
     for (int round = 0; round < rounds; ++round) {
         double ourFirst = 0;
         double ourLast = 0;
@@ -573,7 +550,7 @@ void MeasureForwardOnlyAgainstPeer(ResultsWindow& window, const std::string& con
     window.Connect(connect, 0);
     PeerTable peer(window.WindowSize(), window.GridGeometry(), connect);
     window.Connect(connect + ";StepAPI=1", CDatabase::useCursorLib);
-    Pairs both;
+    RoundPairs both;
     for (int round = 0; round < rounds; ++round) {
         double ourSeconds = 0;
         double theirSeconds = 0;

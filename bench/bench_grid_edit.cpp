@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "platform/grid/CGXGridCore.h"
 
 namespace {
@@ -32,12 +33,6 @@ constexpr ROWCOL kColumns = 5;
 
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 [[noreturn]] void Fail(const char* why) {
@@ -135,38 +130,18 @@ double ReplaceAllMilliseconds(ROWCOL rows) {
     return time;
 }
 
-// Both sides of a figure, one sample of each per round; the sides take turns going first.
-struct Pairs {
-    std::vector<double> ours;
-    std::vector<double> theirs;
-
-    void Measure(int round, const std::function<double()>& our,
-                 const std::function<double()>& their) {
-        if (round % 2 == 0) {
-            ours.push_back(our());
-            theirs.push_back(their());
-        } else {
-            theirs.push_back(their());
-            ours.push_back(our());
-        }
-    }
-};
-
 // Prints the median of the rounds' ratios, with the smallest and the largest; `scale` turns a
 // ratio of times into the figure (the per-line or per-row ratio).
-void PrintRatio(const std::string& name, const Pairs& pairs, double scale, double limit,
+void PrintRatio(const std::string& name, const RoundPairs& pairs, double scale, double limit,
                 const std::string& ourSide, const std::string& theirSide) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < pairs.ours.size(); ++i) {
-        ratios.push_back(pairs.ours[i] / pairs.theirs[i] * scale);
-    }
+    const double ratio = pairs.MedianRatio(scale);
     std::printf(
         "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.1f ms, %s "
         "%.1f ms (medians)]%s\n",
-        name.c_str(), Median(ratios), limit, ratios.size(),
-        *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()), ourSide.c_str(), Median(pairs.ours),
-        theirSide.c_str(), Median(pairs.theirs), FigureBounds::Mark(name, Median(ratios), limit));
+        name.c_str(), ratio, limit, pairs.Rounds(), pairs.SmallestRatio(scale),
+        pairs.LargestRatio(scale), ourSide.c_str(), RoundPairs::Median(pairs.Ours()),
+        theirSide.c_str(), RoundPairs::Median(pairs.Theirs()),
+        FigureBounds::Mark(name, ratio, limit));
 }
 
 }  // namespace
@@ -182,9 +157,9 @@ int main(int argc, char** argv) {
     const std::string largeText = ClipboardText(large);
     const std::vector<std::string> largeValues = CellValues(large);
 
-    Pairs perLine;
-    Pairs cellByCell;
-    Pairs perRow;
+    RoundPairs perLine;
+    RoundPairs cellByCell;
+    RoundPairs perRow;
     for (int round = 0; round < rounds; ++round) {
         perLine.Measure(
             round, [&] { return PasteMilliseconds(largeText, large); },

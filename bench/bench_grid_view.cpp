@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/CGXPainter.h"
 
@@ -30,12 +32,6 @@ constexpr int kViewHeight = 1080;
 
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 [[noreturn]] void Fail(const char* why) {
@@ -128,36 +124,16 @@ double RowHeightsMilliseconds(ROWCOL rows, BOOL fromArray) {
     return time;
 }
 
-// Both sides of a figure, one sample of each per round; the sides take turns going first.
-struct Pairs {
-    std::vector<double> ours;
-    std::vector<double> theirs;
-
-    void Measure(int round, const std::function<double()>& our,
-                 const std::function<double()>& their) {
-        if (round % 2 == 0) {
-            ours.push_back(our());
-            theirs.push_back(their());
-        } else {
-            theirs.push_back(their());
-            ours.push_back(our());
-        }
-    }
-};
-
-void PrintRatio(const std::string& name, const Pairs& pairs, double scale, double limit,
+void PrintRatio(const std::string& name, const RoundPairs& pairs, double scale, double limit,
                 const std::string& ourSide, const std::string& theirSide) {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < pairs.ours.size(); ++i) {
-        ratios.push_back(pairs.ours[i] / pairs.theirs[i] * scale);
-    }
+    const double ratio = pairs.MedianRatio(scale);
     std::printf(
         "%s: %.2f (at most %.2g)  [median of %zu rounds, min %.2f, max %.2f; %s %.1f ms, %s "
-        "%.1f ms (medians)]\n",
-        name.c_str(), Median(ratios), limit, ratios.size(),
-        *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()), ourSide.c_str(), Median(pairs.ours),
-        theirSide.c_str(), Median(pairs.theirs));
+        "%.1f ms (medians)]%s\n",
+        name.c_str(), ratio, limit, pairs.Rounds(), pairs.SmallestRatio(scale),
+        pairs.LargestRatio(scale), ourSide.c_str(), RoundPairs::Median(pairs.Ours()),
+        theirSide.c_str(), RoundPairs::Median(pairs.Theirs()),
+        FigureBounds::Mark(name, ratio, limit));
 }
 
 }  // namespace
@@ -171,8 +147,8 @@ int main(int argc, char** argv) {
     // One cell in the middle of the view, well inside its cell.
     const RECT oneCell{kViewWidth / 2, kViewHeight / 2, kViewWidth / 2 + 4, kViewHeight / 2 + 4};
     const RECT wholeView{0, 0, kViewWidth, kViewHeight};
-    Pairs repaint;
-    Pairs heights;
+    RoundPairs repaint;
+    RoundPairs heights;
     long oneCellStyles = 0;
     long wholeViewStyles = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -198,5 +174,5 @@ int main(int argc, char** argv) {
     PrintRatio("grid heights of " + std::to_string(rows) +
                    " rows from an array / the same rows set to one height",
                heights, 1, 2, "array", "one height");
-    return 0;
+    return FigureBounds::ExitCode("bench_grid_view", quick);
 }
