@@ -1058,9 +1058,7 @@ void RichEditWidget::FlushSelection() {
         std::max(anchor, caret) == cursor.selectionEnd()) {
         return;
     }
-    cursor.setPosition(anchor);
-    cursor.setPosition(caret, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    PlaceCaret(anchor, caret);
 }
 
 void RichEditWidget::FollowEndFormat() {
