@@ -559,6 +559,21 @@ void RichEditWidget::SelectTo(const QPoint& point) {
     PlaceCaret(anchor, end);
 }
 
+QVariant RichEditWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) {
+        const QTextCursor cursor = textCursor();
+        const int position = query == Qt::ImCursorRectangle ? cursor.position() : cursor.anchor();
+        const QTextBlock block = document()->findBlock(position);
+        if (RichEditLayout::IsLong(block)) {
+            // As Qt's for a short line: the caret's width and the line's height, in the view.
+            const QRectF line = blockBoundingGeometry(block).translated(contentOffset());
+            const qreal x = contentOffset().x() + ColumnX(position - block.position());
+            return QRectF(x, line.top(), cursorWidth(), line.height());
+        }
+    }
+    return QPlainTextEdit::inputMethodQuery(query);
+}
+
 void RichEditWidget::changeEvent(QEvent* event) {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) {

@@ -120,6 +120,9 @@ class RichEditWidget : public QPlainTextEdit {
     // reads the properties of every character of the line. Answers false for another key or a
     // caret in a short line.
     bool MoveInLongLine(const QKeyEvent& event);
+    // The caret's and the anchor's rectangles in a long line are those of their character cells:
+    // Qt's would itemize the whole line.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void changeEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

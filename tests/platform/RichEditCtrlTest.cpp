@@ -1161,6 +1161,20 @@ TEST_F(LongLineTest, MovesAtTheEndsOfTheLongLineAndFocusChangesKeepTheCaret) {
     EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150000, kLineStart + 150002));
     QTest::keyClick(Widget(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(control.GetSelText(), longLine.substr(150000, 3));
+    // The input method finds the caret and the anchor where the short line above has them.
+    for (const auto query : {Qt::ImCursorRectangle, Qt::ImAnchorRectangle}) {
+        control.SetSel(kLineStart + 20, kLineStart + 20);
+        Settle();
+        Widget()->horizontalScrollBar()->setValue(0);
+        const QRect inLong = Widget()->inputMethodQuery(query).toRect();
+        control.SetSel(20, 20);
+        Settle();
+        Widget()->horizontalScrollBar()->setValue(0);
+        const QRect inShort = Widget()->inputMethodQuery(query).toRect();
+        EXPECT_NEAR(inLong.left(), inShort.left(), 1) << query;
+        EXPECT_EQ(inLong.height(), inShort.height()) << query;
+        EXPECT_EQ(inLong.top(), inShort.bottom() + 1) << query;
+    }
     // A click after the focus came back puts the caret under the pointer.
     QTest::mouseClick(Widget()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       LongLinePoint(150010) - QPoint(2, 0));
