@@ -294,6 +294,8 @@ bool RichEditWidget::MoveInLongLine(const QKeyEvent& event) {
     const int lineStart = block.position();
     const int lineEnd = lineStart + block.length() - 1;
     int position = caret;
+    const QTextLayout::CursorMode mode =
+        binding->move == Move::word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     switch (binding->move) {
         case Move::character:
         case Move::word:
@@ -304,17 +306,11 @@ bool RichEditWidget::MoveInLongLine(const QKeyEvent& event) {
                 // At the end of the line a step reaches the start of the next one, if any.
                 position = caret == lineEnd
                                ? std::min(caret + 1, TextLength())
-                               : lineStart + StepInLongLine(block, caret - lineStart, true,
-                                                            binding->move == Move::word
-                                                                ? QTextLayout::SkipWords
-                                                                : QTextLayout::SkipCharacters);
+                               : lineStart + StepInLongLine(block, caret - lineStart, true, mode);
             } else {
                 position = caret == lineStart
                                ? std::max(caret - 1, 0)
-                               : lineStart + StepInLongLine(block, caret - lineStart, false,
-                                                            binding->move == Move::word
-                                                                ? QTextLayout::SkipWords
-                                                                : QTextLayout::SkipCharacters);
+                               : lineStart + StepInLongLine(block, caret - lineStart, false, mode);
             }
             break;
         case Move::lineStart:
