@@ -12,7 +12,8 @@
 // - RecolorAll of a 10 MB script against loading the same text into the editor uncoloured, each
 //   with its repaint.
 // A figure is the median of its ratio over 5 rounds, printed with the rounds' minimum and maximum.
-// - a keystroke in the middle of a 1 MB line against one in a 20 KB script of short lines, and
+// - a keystroke in the middle of a 1 MB line against one in a 20 KB script of short lines, a
+//   click, Right and Left after a keystroke there against the same in the 20 KB script, and
 //   opening a 20 MB one-line script against opening a 20 MB script of short lines.
 // --quick runs at small sizes (a smoke run: it checks that the benchmark works, not the timing);
 // --long-line runs the long line's figures alone.
@@ -163,6 +164,17 @@ class TimedEditor {
             Fail("the click did not put the caret at the start of line " + std::to_string(line));
         }
         return time;
+    }
+
+    // Where the caret stands in the view, measured now: an edit after this leaves its line where
+    // it is, and the click after the edit finds Qt's layout of the line as the edit left it.
+    QPoint CaretPoint() const { return m_widget->cursorRect().center(); }
+
+    // A click at a point of the view; answers the time.
+    double Click(const QPoint& point) {
+        return Time([&] {
+            QTest::mouseClick(m_widget->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        });
     }
 
   private:
@@ -465,6 +477,9 @@ void BenchLongLine(bool quick) {
     std::vector<double> openRatios;
     std::vector<double> longOpens;
     std::vector<double> shortOpens;
+    std::vector<double> moveRatios;
+    std::vector<double> longMoves;
+    std::vector<double> shortMoves;
     TimedEditor longLine;
     TimedEditor shortLines;
     const Qt::Key typed[] = {Qt::Key_S,          Qt::Key_E,         Qt::Key_L,
@@ -492,6 +507,31 @@ void BenchLongLine(bool quick) {
         shortKeys.push_back(Median(roundShort));
         keyRatios.push_back(longKeys.back() / shortKeys.back());
 
+        // A click a few characters right of the caret, Right and Left, each right after a
+        // keystroke, as they come while editing.
+        std::vector<double> roundLongMoves;
+        std::vector<double> roundShortMoves;
+        longLine.Focus();
+        const QPoint longClick = longLine.CaretPoint() + QPoint(25, 0);
+        shortLines.Focus();
+        const QPoint shortClick = shortLines.CaretPoint() + QPoint(25, 0);
+        for (int step = 0; step < 4; ++step) {
+            for (TimedEditor* editor : {&longLine, &shortLines}) {
+                const bool isLong = editor == &longLine;
+                std::vector<double>& moves = isLong ? roundLongMoves : roundShortMoves;
+                editor->Focus();
+                editor->Key(Qt::Key_X, Qt::NoModifier);
+                moves.push_back(editor->Click(isLong ? longClick : shortClick));
+                editor->Key(Qt::Key_X, Qt::NoModifier);
+                moves.push_back(editor->Key(Qt::Key_Right, Qt::NoModifier));
+                editor->Key(Qt::Key_X, Qt::NoModifier);
+                moves.push_back(editor->Key(Qt::Key_Left, Qt::NoModifier));
+            }
+        }
+        longMoves.push_back(Median(roundLongMoves));
+        shortMoves.push_back(Median(roundShortMoves));
+        moveRatios.push_back(longMoves.back() / shortMoves.back());
+
         const std::string script = GenerateSqlScript(openBytes, round + 1);
         const std::string oneLine = OneLine(script);
         TimedEditor openLong;
@@ -512,6 +552,11 @@ void BenchLongLine(bool quick) {
     PrintRatio("editor keystroke in the middle of a " + lineSize +
                    " line / in a 20 KB script of short lines",
                keyRatios, 2.0, detail);
+    std::snprintf(detail, sizeof detail, "median %.2f ms in the %s line, %.2f ms at 20 KB",
+                  Median(longMoves), lineSize.c_str(), Median(shortMoves));
+    PrintRatio("editor click, Right and Left after a keystroke in a " + lineSize +
+                   " line / in a 20 KB script of short lines",
+               moveRatios, 2.0, detail);
     std::snprintf(detail, sizeof detail, "%.1f ms for one line, %.1f ms for short lines (medians)",
                   Median(longOpens), Median(shortOpens));
     PrintRatio("editor opening a " + openSize + " one-line script / a " + openSize +

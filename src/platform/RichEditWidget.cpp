@@ -183,7 +183,7 @@ void RichEditWidget::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
-    if (TypeInLongLine(*event) || MoveToLineAboveOrBelow(*event)) {
+    if (TypeInLongLine(*event) || MoveToLineAboveOrBelow(*event) || MoveInLongLine(*event)) {
         event->accept();
         return;
     }
@@ -240,13 +240,129 @@ bool RichEditWidget::MoveToLineAboveOrBelow(const QKeyEvent& event) {
         const QTextLine line = LaidOut(target)->lineAt(targetLine);
         position += line.isValid() ? line.xToCursor(wanted) : 0;
     }
-    cursor.setPosition(position, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-    setTextCursor(cursor);
+    const int anchor = select ? cursor.anchor() : position;
+    PlaceCaret(anchor, position);
     m_keptX = wanted;
-    m_keptXCaret = cursor.position();
-    m_keptXAnchor = cursor.anchor();
+    m_keptXCaret = position;
+    m_keptXAnchor = anchor;
     m_keptXRevision = m_revision;
     return true;
+}
+
+bool RichEditWidget::MoveInLongLine(const QKeyEvent& event) {
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    if (!RichEditLayout::IsLong(block)) {
+        return false;
+    }
+    enum class Move { character, word, lineStart, lineEnd, textStart, textEnd };
+    struct Binding {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool forward;
+        bool select;
+    };
+    static constexpr Binding kBindings[] = {
+        {QKeySequence::MoveToPreviousChar, Move::character, false, false},
+        {QKeySequence::MoveToNextChar, Move::character, true, false},
+        {QKeySequence::SelectPreviousChar, Move::character, false, true},
+        {QKeySequence::SelectNextChar, Move::character, true, true},
+        {QKeySequence::MoveToPreviousWord, Move::word, false, false},
+        {QKeySequence::MoveToNextWord, Move::word, true, false},
+        {QKeySequence::SelectPreviousWord, Move::word, false, true},
+        {QKeySequence::SelectNextWord, Move::word, true, true},
+        {QKeySequence::MoveToStartOfLine, Move::lineStart, false, false},
+        {QKeySequence::MoveToStartOfBlock, Move::lineStart, false, false},
+        {QKeySequence::MoveToEndOfLine, Move::lineEnd, true, false},
+        {QKeySequence::MoveToEndOfBlock, Move::lineEnd, true, false},
+        {QKeySequence::SelectStartOfLine, Move::lineStart, false, true},
+        {QKeySequence::SelectStartOfBlock, Move::lineStart, false, true},
+        {QKeySequence::SelectEndOfLine, Move::lineEnd, true, true},
+        {QKeySequence::SelectEndOfBlock, Move::lineEnd, true, true},
+        {QKeySequence::MoveToStartOfDocument, Move::textStart, false, false},
+        {QKeySequence::MoveToEndOfDocument, Move::textEnd, true, false},
+        {QKeySequence::SelectStartOfDocument, Move::textStart, false, true},
+        {QKeySequence::SelectEndOfDocument, Move::textEnd, true, true},
+    };
+    const auto binding = std::find_if(std::begin(kBindings), std::end(kBindings),
+                                      [&](const Binding& each) { return event.matches(each.key); });
+    if (binding == std::end(kBindings)) {
+        return false;
+    }
+    const int caret = cursor.position();
+    const int anchor = cursor.anchor();
+    const int lineStart = block.position();
+    const int lineEnd = lineStart + block.length() - 1;
+    int position = caret;
+    const QTextLayout::CursorMode mode =
+        binding->move == Move::word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    switch (binding->move) {
+        case Move::character:
+        case Move::word:
+            if (!binding->select && binding->move == Move::character && anchor != caret) {
+                // Without Shift a selection gives way to its end on the side of the move.
+                position = binding->forward ? std::max(caret, anchor) : std::min(caret, anchor);
+            } else if (binding->forward) {
+                // At the end of the line a step reaches the start of the next one, if any.
+                position = caret == lineEnd
+                               ? std::min(caret + 1, TextLength())
+                               : lineStart + StepInLongLine(block, caret - lineStart, true, mode);
+            } else {
+                position = caret == lineStart
+                               ? std::max(caret - 1, 0)
+                               : lineStart + StepInLongLine(block, caret - lineStart, false, mode);
+            }
+            break;
+        case Move::lineStart:
+            position = lineStart;
+            break;
+        case Move::lineEnd:
+            position = lineEnd;
+            break;
+        case Move::textStart:
+            position = 0;
+            break;
+        case Move::textEnd:
+            position = TextLength();
+            break;
+    }
+    PlaceCaret(binding->select ? anchor : position, position);
+    // The x that Up and Down keep is the one the caret has now.
+    m_keptX.reset();
+    return true;
+}
+
+int RichEditWidget::StepInLongLine(const QTextBlock& block, int offset, bool forward,
+                                   QTextLayout::CursorMode mode) const {
+    const int length = block.length() - 1;
+    // A part around the offset, made larger while the step reaches its edge (a word or a run of
+    // spaces may be long): the characters' properties near the offset are those in the line.
+    for (int reach = 256;; reach *= 4) {
+        const int from = std::max(offset - reach, 0);
+        const int to = std::min(offset + reach, length);
+        const QTextLayout part(LineText(block, from, to), document()->defaultFont());
+        const int position = from + (forward ? part.nextCursorPosition(offset - from, mode)
+                                             : part.previousCursorPosition(offset - from, mode));
+        if (forward ? position < to || to == length : position > from || from == 0) {
+            return position;
+        }
+    }
+}
+
+void RichEditWidget::PlaceCaret(int anchor, int caret) {
+    QTextCursor cursor = textCursor();
+    const QTextDocument* doc = document();
+    const bool hold = !m_inContentsChange && (RichEditLayout::IsLong(doc->findBlock(anchor)) ||
+                                              RichEditLayout::IsLong(doc->findBlock(caret)));
+    if (hold) {
+        cursor.beginEditBlock();
+    }
+    cursor.setPosition(anchor);
+    cursor.setPosition(caret, QTextCursor::KeepAnchor);
+    if (hold) {
+        cursor.endEditBlock();
+    }
+    setTextCursor(cursor);
 }
 
 const QTextLayout* RichEditWidget::LaidOut(const QTextBlock& block) const {
@@ -363,11 +479,10 @@ void RichEditWidget::mousePressEvent(QMouseEvent* event) {
         m_drag = DragUnit::character;
         SelectTo(point);
     } else {
-        cursor.setPosition(position);
         m_dragFrom = position;
         m_dragTo = position;
         m_drag = DragUnit::character;
-        setTextCursor(cursor);
+        PlaceCaret(position, position);
     }
     event->accept();
 }
@@ -415,7 +530,6 @@ void RichEditWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RichEditWidget::SelectTo(const QPoint& point) {
-    QTextCursor cursor = textCursor();
     const int position = PositionAt(point);
     int anchor = m_dragFrom;
     int end = position;
@@ -438,9 +552,22 @@ void RichEditWidget::SelectTo(const QPoint& point) {
             end = std::max(unit.selectionEnd(), m_dragTo);
         }
     }
-    cursor.setPosition(anchor);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    PlaceCaret(anchor, end);
+}
+
+QVariant RichEditWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) {
+        const QTextCursor cursor = textCursor();
+        const int position = query == Qt::ImCursorRectangle ? cursor.position() : cursor.anchor();
+        const QTextBlock block = document()->findBlock(position);
+        if (RichEditLayout::IsLong(block)) {
+            // As Qt's for a short line: the caret's width and the line's height, in the view.
+            const QRectF line = blockBoundingGeometry(block).translated(contentOffset());
+            const qreal x = contentOffset().x() + ColumnX(position - block.position());
+            return QRectF(x, line.top(), cursorWidth(), line.height());
+        }
+    }
+    return QPlainTextEdit::inputMethodQuery(query);
 }
 
 void RichEditWidget::changeEvent(QEvent* event) {
@@ -942,9 +1069,7 @@ void RichEditWidget::FlushSelection() {
         std::max(anchor, caret) == cursor.selectionEnd()) {
         return;
     }
-    cursor.setPosition(anchor);
-    cursor.setPosition(caret, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    PlaceCaret(anchor, caret);
 }
 
 void RichEditWidget::FollowEndFormat() {
@@ -1344,12 +1469,29 @@ bool RichEditWidget::MoveLinesInView(const QTextBlock& first, const QTextBlock& 
 }
 
 int RichEditWidget::PositionAt(const QPoint& point) const {
+    // The line under the point among those in view (the last one below them): Qt's hit test
+    // places a cursor in it, which in a long line shapes the whole line.
+    const QPointF offset = contentOffset();
+    qreal top = offset.y();
+    QTextBlock under;
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && top <= point.y();
+         block = block.next()) {
+        under = block;
+        top += blockBoundingRect(block).height();
+        if (point.y() < top) {
+            break;
+        }
+    }
+    if (under.isValid() && RichEditLayout::IsLong(under) &&
+        (point.y() < top || !under.next().isValid())) {
+        return under.position() + ColumnAt(under, point.x() - offset.x());
+    }
     const QTextCursor cursor = cursorForPosition(point);
     const QTextBlock block = cursor.block();
     if (!RichEditLayout::IsLong(block)) {
         return cursor.position();
     }
-    return block.position() + ColumnAt(block, point.x() - contentOffset().x());
+    return block.position() + ColumnAt(block, point.x() - offset.x());
 }
 
 void RichEditWidget::ShowCaretInLongLine() {

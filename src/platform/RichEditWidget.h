@@ -115,6 +115,14 @@ class RichEditWidget : public QPlainTextEdit {
     // before the first of them, as Qt's handling does, also to and from long lines, where Qt finds
     // no place. Answers false for another key.
     bool MoveToLineAboveOrBelow(const QKeyEvent& event);
+    // Left and Right (with Ctrl by words), Home and End, with Shift selecting, from a caret in a
+    // long line go where Qt's handling goes, reading only the characters around the caret: Qt's
+    // reads the properties of every character of the line. Answers false for another key or a
+    // caret in a short line.
+    bool MoveInLongLine(const QKeyEvent& event);
+    // The caret's and the anchor's rectangles in a long line are those of their character cells:
+    // Qt's would itemize the whole line.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void changeEvent(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -198,6 +206,13 @@ class RichEditWidget : public QPlainTextEdit {
     // Gives positions [start, end) the change; an empty range at the end of the text is the
     // end-of-text mark.
     void FormatRange(int start, int end, const CHARFORMAT& format);
+    // The position in the long line `block` a step by characters or words from `offset` reaches,
+    // as Qt's cursor steps, from a part of the line around `offset`.
+    int StepInLongLine(const QTextBlock& block, int offset, bool forward,
+                       QTextLayout::CursorMode mode) const;
+    // Gives the widget's cursor the anchor and the caret. A cursor placed in a long line outside
+    // an edit block measures its place in its line, which has Qt itemize the whole line.
+    void PlaceCaret(int anchor, int caret);
     // The block's layout, laid out (a long line's has no lines).
     const QTextLayout* LaidOut(const QTextBlock& block) const;
     // The x of a column of a long line from the left of the text, and the column nearest to an x

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -1033,6 +1034,151 @@ TEST_F(LongLineTest, ClicksKeysAndDragsSelectByCharactersAndCopyTheExactText) {
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, LongLinePoint(150030) - QPoint(2, 0));
     EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150010, kLineStart + 150030));
     EXPECT_EQ(control.GetSelText(), longLine.substr(150010, 20));
+}
+
+// Left, Right, Home, by words with Ctrl and selecting with Shift, go in the long line where Qt's
+// own handling goes in the short line above it, which holds the same characters.
+TEST_F(LongLineTest, CharacterWordAndLineMovesGoWhereTheyGoInAShortLine) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        const char* name;
+        long anchor;
+        long caret;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"Right and Left", 40, 40, {{Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Left, {}}}},
+        {"Left to the start", 2, 2, {{Qt::Key_Left, {}}, {Qt::Key_Left, {}}}},
+        {"Ctrl+Right over words, commas and quotes",
+         3,
+         3,
+         {{Qt::Key_Right, ctrl},
+          {Qt::Key_Right, ctrl},
+          {Qt::Key_Right, ctrl},
+          {Qt::Key_Right, ctrl},
+          {Qt::Key_Right, ctrl}}},
+        {"Ctrl+Left back over them",
+         60,
+         60,
+         {{Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}, {Qt::Key_Left, ctrl}}},
+        {"Shift+Right selects, Shift+Left gives back",
+         100,
+         100,
+         {{Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Right, shift},
+          {Qt::Key_Left, shift}}},
+        {"Shift+Ctrl+Left selects words",
+         80,
+         80,
+         {{Qt::Key_Left, ctrlShift}, {Qt::Key_Left, ctrlShift}}},
+        {"Left collapses a selection to its start", 120, 110, {{Qt::Key_Left, {}}}},
+        {"Right collapses a selection to its end", 110, 120, {{Qt::Key_Right, {}}}},
+        {"Right after a selection made leftwards", 120, 110, {{Qt::Key_Right, {}}}},
+        {"Ctrl+Right from a selection goes from the caret", 120, 110, {{Qt::Key_Right, ctrl}}},
+        {"Home", 150, 150, {{Qt::Key_Home, {}}}},
+        {"Shift+Home selects to the start", 150, 150, {{Qt::Key_Home, shift}}},
+    };
+    const QTextDocument* doc = Widget()->document();
+    for (const auto& each : cases) {
+        std::pair<long, long> results[2];
+        for (int inLong = 0; inLong < 2; ++inLong) {
+            const long start = inLong == 1 ? kLineStart : 0;
+            control.SetSel(start + each.anchor, start + each.caret);
+            Settle();
+            for (const Key& key : each.keys) {
+                QTest::keyClick(Widget(), key.key, key.modifiers);
+            }
+            const QTextCursor cursor = Widget()->textCursor();
+            results[inLong] = {cursor.anchor() - start, cursor.position() - start};
+            EXPECT_EQ(doc->findBlock(cursor.position()).blockNumber(), inLong) << each.name;
+        }
+        EXPECT_EQ(results[1], results[0]) << each.name;
+        EXPECT_NE(results[0], std::make_pair(each.anchor, each.caret)) << each.name;
+    }
+}
+
+// At the ends of the long line the caret goes to the neighbouring lines and to the ends of the
+// text as Qt's handling takes it there from short lines; a focus change leaves the caret and the
+// selection in the long line as they were.
+TEST_F(LongLineTest, MovesAtTheEndsOfTheLongLineAndFocusChangesKeepTheCaret) {
+    const long lineEnd = kLineStart + static_cast<long>(longLine.size());
+    // The line break counts as one position; "end" follows it.
+    const long textEnd = lineEnd + 4;
+    const struct {
+        const char* name;
+        long anchor;
+        long caret;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        long expectedAnchor;
+        long expectedCaret;
+    } cases[] = {
+        {"Left at the start", kLineStart, kLineStart, Qt::Key_Left, {}, kShort, kShort},
+        {"Right at the end", lineEnd, lineEnd, Qt::Key_Right, {}, lineEnd + 1, lineEnd + 1},
+        {"Ctrl+Left at the start", kLineStart, kLineStart, Qt::Key_Left, Qt::ControlModifier,
+         kShort, kShort},
+        {"Shift+Right at the end", lineEnd, lineEnd, Qt::Key_Right, Qt::ShiftModifier, lineEnd,
+         lineEnd + 1},
+        {"End", kLineStart + 5, kLineStart + 5, Qt::Key_End, {}, lineEnd, lineEnd},
+        {"Shift+End", kLineStart + 5, kLineStart + 5, Qt::Key_End, Qt::ShiftModifier,
+         kLineStart + 5, lineEnd},
+        {"Ctrl+End", kLineStart + 5, kLineStart + 5, Qt::Key_End, Qt::ControlModifier, textEnd,
+         textEnd},
+        {"Shift+Ctrl+Home", kLineStart + 5, kLineStart + 5, Qt::Key_Home,
+         Qt::ControlModifier | Qt::ShiftModifier, kLineStart + 5, 0},
+    };
+    for (const auto& each : cases) {
+        control.SetSel(each.anchor, each.caret);
+        Settle();
+        QTest::keyClick(Widget(), each.key, each.modifiers);
+        const QTextCursor cursor = Widget()->textCursor();
+        EXPECT_EQ(std::make_pair(static_cast<long>(cursor.anchor()),
+                                 static_cast<long>(cursor.position())),
+                  std::make_pair(each.expectedAnchor, each.expectedCaret))
+            << each.name;
+    }
+
+    // A selection made with Shift in the middle of the long line survives the focus going away
+    // and coming back, and the caret goes on from where it was.
+    control.SetSel(kLineStart + 150000, kLineStart + 150000);
+    Settle();
+    QTest::keyClick(Widget(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(Widget(), Qt::Key_Right, Qt::ShiftModifier);
+    QLineEdit other(Widget()->window());
+    other.show();
+    other.setFocus();
+    Settle();
+    EXPECT_FALSE(Widget()->hasFocus());
+    Widget()->setFocus();
+    Settle();
+    EXPECT_TRUE(Widget()->hasFocus());
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150000, kLineStart + 150002));
+    QTest::keyClick(Widget(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(control.GetSelText(), longLine.substr(150000, 3));
+    // The input method finds the caret and the anchor where the short line above has them.
+    for (const auto query : {Qt::ImCursorRectangle, Qt::ImAnchorRectangle}) {
+        control.SetSel(kLineStart + 20, kLineStart + 20);
+        Settle();
+        Widget()->horizontalScrollBar()->setValue(0);
+        const QRect inLong = Widget()->inputMethodQuery(query).toRect();
+        control.SetSel(20, 20);
+        Settle();
+        Widget()->horizontalScrollBar()->setValue(0);
+        const QRect inShort = Widget()->inputMethodQuery(query).toRect();
+        EXPECT_NEAR(inLong.left(), inShort.left(), 1) << query;
+        EXPECT_EQ(inLong.height(), inShort.height()) << query;
+        EXPECT_EQ(inLong.top(), inShort.bottom() + 1) << query;
+    }
+    // A click after the focus came back puts the caret under the pointer.
+    QTest::mouseClick(Widget()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      LongLinePoint(150010) - QPoint(2, 0));
+    EXPECT_EQ(Selection(), std::make_pair(kLineStart + 150010, kLineStart + 150010));
 }
 
 // Up and Down keep the column the caret had before the first of them (the text's characters all
