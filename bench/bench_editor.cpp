@@ -39,6 +39,7 @@
 
 #include "app/Globals.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "bench/support/SqlScriptGenerator.h"
 #include "ui/CMainDialog.h"
 
@@ -52,13 +53,8 @@ double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double WorstOverMedian(const std::vector<double>& times) {
-    return *std::max_element(times.begin(), times.end()) / Median(times);
+    return *std::max_element(times.begin(), times.end()) / RoundPairs::Median(times);
 }
 
 // The same work every time: a chain of multiplications, about as long as a keystroke here.
@@ -319,9 +315,9 @@ std::string Spread(const std::vector<double>& ratios) {
 
 void PrintRatio(const std::string& name, const std::vector<double>& ratios, double limit,
                 const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  [%s; %s]%s\n", name.c_str(), Median(ratios), limit,
-                Spread(ratios).c_str(), detail.c_str(),
-                FigureBounds::Mark(name, Median(ratios), limit));
+    std::printf("%s: %.2f (at most %.1f)  [%s; %s]%s\n", name.c_str(), RoundPairs::Median(ratios),
+                limit, Spread(ratios).c_str(), detail.c_str(),
+                FigureBounds::Mark(name, RoundPairs::Median(ratios), limit));
 }
 
 void BenchKeystrokes(bool quick) {
@@ -351,8 +347,8 @@ void BenchKeystrokes(bool quick) {
             small.Run(input, seed);
             big.Run(input, seed);
         }
-        double smallMedian = Median(Times(small.keys));
-        double largeMedian = Median(Times(big.keys));
+        double smallMedian = RoundPairs::Median(Times(small.keys));
+        double largeMedian = RoundPairs::Median(Times(big.keys));
         const Timed& worst = Worst(big.keys);
         std::map<std::string, double> roundSmall;
         std::map<std::string, double> roundLarge;
@@ -368,7 +364,7 @@ void BenchKeystrokes(bool quick) {
         largeMedians.push_back(largeMedian);
         largeFixedWorkSpreads.push_back(WorstOverMedian(big.fixedWork));
         smallFixedWorkSpreads.push_back(WorstOverMedian(small.fixedWork));
-        fixedWorkMedians.push_back(Median(big.fixedWork));
+        fixedWorkMedians.push_back(RoundPairs::Median(big.fixedWork));
         if (worst.time > worstKey.time) {
             worstKey = worst;
         }
@@ -389,14 +385,15 @@ void BenchKeystrokes(bool quick) {
     std::printf("  worst keystroke %.2f ms (%s); %zu keystrokes a round on each side\n",
                 worstKey.time, worstKey.what.c_str(), keystrokes);
     std::snprintf(detail, sizeof detail, "median %.2f ms at %s, %.2f ms at 20 KB",
-                  Median(largeMedians), large.c_str(), Median(smallMedians));
+                  RoundPairs::Median(largeMedians), large.c_str(),
+                  RoundPairs::Median(smallMedians));
     PrintRatio("editor median keystroke at " + large + " / at 20 KB", medianRatios, 1.2, detail);
     std::printf(
         "  the machine's timing spread: the same fixed work after each keystroke, worst / median: "
         "%.2f at %s [%s], %.2f at 20 KB [%s]; median %.2f ms\n",
-        Median(largeFixedWorkSpreads), large.c_str(), Spread(largeFixedWorkSpreads).c_str(),
-        Median(smallFixedWorkSpreads), Spread(smallFixedWorkSpreads).c_str(),
-        Median(fixedWorkMedians));
+        RoundPairs::Median(largeFixedWorkSpreads), large.c_str(),
+        Spread(largeFixedWorkSpreads).c_str(), RoundPairs::Median(smallFixedWorkSpreads),
+        Spread(smallFixedWorkSpreads).c_str(), RoundPairs::Median(fixedWorkMedians));
     std::string kinds;
     for (const auto& [what, time] : largeWorst) {
         char one[160];
@@ -431,7 +428,7 @@ void BenchRecolorAll(bool quick) {
     }
     char detail[96];
     std::snprintf(detail, sizeof detail, "load %.1f ms, RecolorAll %.1f ms (medians)",
-                  Median(loads), Median(recolors));
+                  RoundPairs::Median(loads), RoundPairs::Median(recolors));
     PrintRatio(std::string("editor RecolorAll / uncoloured load, ") + (quick ? "500 KB" : "10 MB") +
                    " script",
                ratios, 2.0, detail);
@@ -503,8 +500,8 @@ void BenchLongLine(bool quick) {
             shortLines.Focus();
             roundShort.push_back(shortLines.Key(key, Qt::NoModifier));
         }
-        longKeys.push_back(Median(roundLong));
-        shortKeys.push_back(Median(roundShort));
+        longKeys.push_back(RoundPairs::Median(roundLong));
+        shortKeys.push_back(RoundPairs::Median(roundShort));
         keyRatios.push_back(longKeys.back() / shortKeys.back());
 
         // A click a few characters right of the caret, Right and Left, each right after a
@@ -528,8 +525,8 @@ void BenchLongLine(bool quick) {
                 moves.push_back(editor->Key(Qt::Key_Left, Qt::NoModifier));
             }
         }
-        longMoves.push_back(Median(roundLongMoves));
-        shortMoves.push_back(Median(roundShortMoves));
+        longMoves.push_back(RoundPairs::Median(roundLongMoves));
+        shortMoves.push_back(RoundPairs::Median(roundShortMoves));
         moveRatios.push_back(longMoves.back() / shortMoves.back());
 
         const std::string script = GenerateSqlScript(openBytes, round + 1);
@@ -548,17 +545,17 @@ void BenchLongLine(bool quick) {
     }
     char detail[128];
     std::snprintf(detail, sizeof detail, "median %.2f ms in the %s line, %.2f ms at 20 KB",
-                  Median(longKeys), lineSize.c_str(), Median(shortKeys));
+                  RoundPairs::Median(longKeys), lineSize.c_str(), RoundPairs::Median(shortKeys));
     PrintRatio("editor keystroke in the middle of a " + lineSize +
                    " line / in a 20 KB script of short lines",
                keyRatios, 2.0, detail);
     std::snprintf(detail, sizeof detail, "median %.2f ms in the %s line, %.2f ms at 20 KB",
-                  Median(longMoves), lineSize.c_str(), Median(shortMoves));
+                  RoundPairs::Median(longMoves), lineSize.c_str(), RoundPairs::Median(shortMoves));
     PrintRatio("editor click, Right and Left after a keystroke in a " + lineSize +
                    " line / in a 20 KB script of short lines",
                moveRatios, 2.0, detail);
     std::snprintf(detail, sizeof detail, "%.1f ms for one line, %.1f ms for short lines (medians)",
-                  Median(longOpens), Median(shortOpens));
+                  RoundPairs::Median(longOpens), RoundPairs::Median(shortOpens));
     PrintRatio("editor opening a " + openSize + " one-line script / a " + openSize +
                    " script of short lines",
                openRatios, 2.0, detail);
