@@ -50,8 +50,8 @@ QString Utf8Escape::Decode(const std::string& bytes) {
 
 namespace {
 
-// Writes the UTF-8 of the text into `bytes`, which has room for three bytes a code unit (the
-// most one takes); answers the end.
+// Writes the UTF-8 of the text into `bytes`, which has room for it (EncodedSize); answers the
+// end.
 char* EncodeInto(const QString& text, bool lines, char* bytes) {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
@@ -91,10 +91,37 @@ char* EncodeInto(const QString& text, bool lines, char* bytes) {
     return bytes;
 }
 
+// The number of bytes EncodeInto writes for the text: the string is then allocated once at its
+// exact size, not at three bytes a code unit.
+std::size_t EncodedSize(const QString& text, bool lines) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t unit = units[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 &&
+                   units[i + 1] <= 0xDFFF) {
+            ++i;
+            bytes += 4;
+        } else if ((unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) ||
+                   unit == Utf8Escape::kLoneCarriageReturn) {
+            bytes += 1;
+        } else if (lines && unit == 0x2029) {
+            bytes += 2;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 std::string EncodeText(const QString& text, bool lines) {
-    std::string bytes(static_cast<std::size_t>(text.size()) * 3, '\0');
-    char* end = EncodeInto(text, lines, bytes.data());
-    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
+    std::string bytes(EncodedSize(text, lines), '\0');
+    EncodeInto(text, lines, bytes.data());
     return bytes;
 }
 
