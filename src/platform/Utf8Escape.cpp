@@ -6,6 +6,18 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
+// Code units taken at a time where all are ASCII, in loops of fixed length the compiler
+// vectorizes.
+constexpr qsizetype kBlock = 16;
+
+bool AsciiBlock(const char16_t* units) {
+    char16_t any = 0;
+    for (qsizetype k = 0; k < kBlock; ++k) {
+        any |= units[k];
+    }
+    return any < 0x80;
+}
+
 }  // namespace
 
 QString Utf8Escape::Decode(const std::string& bytes) {
@@ -57,6 +69,14 @@ char* EncodeInto(const QString& text, bool lines, char* bytes) {
     const qsizetype size = text.size();
     auto put = [&bytes](unsigned value) { *bytes++ = static_cast<char>(value); };
     for (qsizetype i = 0; i < size; ++i) {
+        if (i + kBlock <= size && AsciiBlock(units + i)) {
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                bytes[k] = static_cast<char>(units[i + k]);
+            }
+            bytes += kBlock;
+            i += kBlock - 1;
+            continue;
+        }
         char32_t unit = units[i];
         if (unit < 0x80) {
             put(unit);
@@ -98,6 +118,11 @@ std::size_t EncodedSize(const QString& text, bool lines) {
     const qsizetype size = text.size();
     std::size_t bytes = 0;
     for (qsizetype i = 0; i < size; ++i) {
+        if (i + kBlock <= size && AsciiBlock(units + i)) {
+            bytes += kBlock;
+            i += kBlock - 1;
+            continue;
+        }
         char32_t unit = units[i];
         if (unit < 0x80) {
             bytes += 1;

@@ -184,6 +184,12 @@ TEST_F(RichEditCtrlTest, TheTextKeepsItsBytesAndComesBackWithCrLf) {
         // a line end.
         {"\xe4\xb8\xad\xf0\x9f\x98\x80\r\n\xc3\xa9\xef\xbf\xbf",
          "\xe4\xb8\xad\xf0\x9f\x98\x80\r\n\xc3\xa9\xef\xbf\xbf", 6},
+        // Long runs of ASCII, broken at different places by what is not.
+        {std::string(15, 'a') + "\xc3\xa9" + std::string(16, 'b') + "\xf0\x9f\x98\x80" +
+             std::string(17, 'c') + "\xe9" + std::string(33, 'd'),
+         std::string(15, 'a') + "\xc3\xa9" + std::string(16, 'b') + "\xf0\x9f\x98\x80" +
+             std::string(17, 'c') + "\xe9" + std::string(33, 'd'),
+         85},
         // A four-byte sequence cut short is its bytes, each kept.
         {"\xf0\x9f\x98\r\n\x80", "\xf0\x9f\x98\r\n\x80", 5},
         // Byte-order marks, at the start and inside the text, are characters like any other.
