@@ -5,7 +5,11 @@
 // - Ctrl+F5 (Run) after a keystroke in a 20 MB script against the same in a 20 KB script, each
 //   timed from the key to the statement reaching the driver manager's SQLExecDirect, on the
 //   SQLite driver (which is then given a one-row SELECT: what the driver makes of a script is not
-//   the window's cost);
+//   the window's cost); printed for information, with no bound: the 20 MB statement is read out
+//   of the editor and stripped of comments, work in proportion to its size that a 20 KB one has
+//   not;
+// - the same Run in the 20 MB script against the least any editor does to hand its text to a
+//   driver: a plain QPlainTextEdit's toPlainText() of the same text and its toUtf8();
 // - Open of a 20 MB script (key to the end of its repaint, the file dialog answering at once)
 //   against a plain QPlainTextEdit's setPlainText of the same text with its repaint.
 // Each ratio is the median of the rounds' ratios, with the smallest and largest. --quick runs at
@@ -14,6 +18,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +79,16 @@ double Milliseconds(Clock::duration duration) {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// A figure with no bound: printed for information, never over.
+void PrintInformation(const char* name, const std::vector<double>& ratios,
+                      const std::string& detail) {
+    std::printf(
+        "%s: %.2f (for information, no bound)  [median of %zu rounds, min %.2f, max %.2f; "
+        "%s]\n",
+        name, Median(ratios), ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), detail.c_str());
 }
 
 void PrintRatio(const char* name, const std::vector<double>& ratios, double limit,
@@ -234,9 +249,9 @@ int main(int argc, char** argv) {
     }
     g_resultRecordset.m_pDatabase = &g_database;
 
-    std::vector<double> openRatios, saveRatios, loadRatios, runRatios;
+    std::vector<double> openRatios, saveRatios, loadRatios, runRatios, runFloorRatios;
     std::vector<double> openSmall, openLarge, saveSmall, saveLarge, loads, plains, runSmall,
-        runLarge;
+        runLarge, floors;
     for (unsigned round = 0; round < kRounds; ++round) {
         std::string largeScript = GenerateSqlScript(largeBytes, round + 1);
         WriteFile(smallPath, GenerateSqlScript(smallBytes, round + 1));
@@ -274,6 +289,17 @@ int main(int argc, char** argv) {
         runSmall.push_back(r1);
         runLarge.push_back(r2);
         runRatios.push_back(r2 / r1);
+        // The plain editor holds the same text: reading it out whole and encoding it is the
+        // floor of any Run.
+        auto floorStart = Clock::now();
+        QByteArray bytes = plain.toPlainText().toUtf8();
+        double floor = Milliseconds(Clock::now() - floorStart);
+        if (bytes.size() < static_cast<qsizetype>(largeBytes / 2)) {
+            std::fprintf(stderr, "bench_script_files: the plain editor lost the script\n");
+            return 1;
+        }
+        floors.push_back(floor);
+        runFloorRatios.push_back(r2 / floor);
         if (g_resultRecordset.IsOpen()) {
             g_resultRecordset.Close();
         }
@@ -294,11 +320,18 @@ int main(int argc, char** argv) {
         saveRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
                   Median(runLarge), large, Median(runSmall));
-    PrintRatio(
+    PrintInformation(
         (std::string("main window Ctrl+F5 to the statement reaching the driver after a key, ") +
          large + " / 20 KB script")
             .c_str(),
-        runRatios, 1.5, detail);
+        runRatios, detail);
+    std::snprintf(detail, sizeof detail, "%.3f ms at %s, toPlainText and toUtf8 %.3f ms (medians)",
+                  Median(runLarge), large, Median(floors));
+    PrintRatio((std::string("main window Ctrl+F5 to the statement reaching the driver after a "
+                            "key, ") +
+                large + " script / QPlainTextEdit toPlainText and toUtf8 of it")
+                   .c_str(),
+               runFloorRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "Open %.1f ms, setPlainText %.1f ms (medians)",
                   Median(loads), Median(plains));
     PrintRatio((std::string("main window Open of a ") + large +

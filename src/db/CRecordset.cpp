@@ -9,7 +9,9 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "db/CByteArray.h"
@@ -124,6 +126,10 @@ CString CRecordset::GetDefaultConnect() {
     return "ODBC;";
 }
 
+std::shared_ptr<std::string> CRecordset::DefaultStatement() {
+    return std::make_shared<std::string>(GetDefaultSQL());
+}
+
 CString CRecordset::GetDefaultSQL() {
     return CString();
 }
@@ -201,7 +207,7 @@ void CRecordset::SetState(UINT openType, const char* sql, DWORD options) {
     // Keyset and dynamic cursors are not offered: they open as snapshots.
     m_nOpenType = openType == forwardOnly ? forwardOnly : snapshot;
     m_dwOptions = options;
-    m_strSQL = sql != nullptr ? CString(sql) : GetDefaultSQL();
+    m_strSQL = sql != nullptr ? std::make_shared<std::string>(sql) : DefaultStatement();
     m_nEditMode = noMode;
     m_bUpdatable = false;
     m_bAppendable = false;
@@ -247,33 +253,34 @@ void CRecordset::OnSetOptions(SQLHSTMT hstmt) {
     }
 }
 
-CString CRecordset::StatementText() const {
+std::shared_ptr<std::string> CRecordset::StatementText() const {
     if (m_strSort.empty()) {
         return m_strSQL;
     }
     // The statement as a subquery, so that one with an ORDER BY of its own sorts too; a closing
     // semicolon would end it inside the parentheses.
-    std::string statement = m_strSQL;
+    std::string_view statement = *m_strSQL;
     while (!statement.empty() && (statement.back() == ';' ||
                                   std::isspace(static_cast<unsigned char>(statement.back())))) {
-        statement.pop_back();
+        statement.remove_suffix(1);
     }
-    return "SELECT * FROM (" + statement + "\n) ORDER BY " + m_strSort;
+    return std::make_shared<std::string>("SELECT * FROM (" + std::string(statement) +
+                                         "\n) ORDER BY " + m_strSort);
 }
 
 void CRecordset::Execute() {
     const SQLHSTMT statement = GetHstmt();
-    std::string text = StatementText();
-    std::vector<SQLCHAR> sql(text.begin(), text.end());
-    sql.push_back(0);
+    // The call shares its text: an abandoned call outlives the recordset.
+    const std::shared_ptr<std::string> text = StatementText();
     // The MDB Tools driver describes a prepared statement's result only after running it, so a
     // statement that returns no rows is known only once it has run.
     SQLRETURN rc = SQL_ERROR;
     try {
-        rc = RunAbandonable(statement, [statement, sql]() mutable {
-            SQLRETURN executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+        rc = RunAbandonable(statement, [statement, text] {
+            auto* sql = reinterpret_cast<SQLCHAR*>(text->data());
+            SQLRETURN executed = SQLExecDirect(statement, sql, SQL_NTS);
             while (executed == SQL_STILL_EXECUTING) {
-                executed = SQLExecDirect(statement, sql.data(), SQL_NTS);
+                executed = SQLExecDirect(statement, sql, SQL_NTS);
             }
             return executed;
         });
@@ -445,7 +452,7 @@ void CRecordset::DecideUpdatability() {
     }
     // The statement itself says which table each column comes from: the driver's base names are
     // the result's labels for some drivers (the SQLite driver names `code AS id` column "id").
-    const std::optional<SingleTableSelect> shape = SingleTableSelect::Parse(m_strSQL);
+    const std::optional<SingleTableSelect> shape = SingleTableSelect::Parse(*m_strSQL);
     if (!shape) {
         return;
     }
@@ -893,15 +900,15 @@ void CRecordset::BindRowBlock() {
     // A forward-only cursor reads such a value again only by running the statement again, which
     // only a SELECT may be, and which values that fit their slots never need.
     if (m_cursor != Cursor::scrollable) {
+        const std::string& sql = *m_strSQL;
         std::size_t at = 0;
-        while (at < m_strSQL.size() &&
-               (std::isspace(static_cast<unsigned char>(m_strSQL[at])) || m_strSQL[at] == '(')) {
+        while (at < sql.size() &&
+               (std::isspace(static_cast<unsigned char>(sql[at])) || sql[at] == '(')) {
             ++at;
         }
-        if (!m_bValuesFitSlots || !SameName(m_strSQL.substr(at, 6), "SELECT") ||
-            (m_strSQL.size() > at + 6 &&
-             (std::isalnum(static_cast<unsigned char>(m_strSQL[at + 6])) ||
-              m_strSQL[at + 6] == '_'))) {
+        if (!m_bValuesFitSlots || !SameName(sql.substr(at, 6), "SELECT") ||
+            (sql.size() > at + 6 &&
+             (std::isalnum(static_cast<unsigned char>(sql[at + 6])) || sql[at + 6] == '_'))) {
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -145,6 +146,9 @@ class CRecordset {
 
     virtual CString GetDefaultConnect();
     virtual CString GetDefaultSQL();
+    // GetDefaultSQL's text, to be shared with the call that runs it and never changed; a subclass
+    // that keeps its text so gives it without a copy.
+    virtual std::shared_ptr<std::string> DefaultStatement();
     virtual void DoFieldExchange(CFieldExchange* pFX);
     // Runs after the statement has executed and before the fields are bound.
     virtual void PreBindFields();
@@ -194,7 +198,8 @@ class CRecordset {
     void RequireOpen() const;
     [[noreturn]] void Fail(SQLRETURN code, const char* text) const;
     void CheckStatement(SQLRETURN rc);
-    CString StatementText() const;
+    // The text run, with the sort; shared with the call that runs it, never changed.
+    std::shared_ptr<std::string> StatementText() const;
     void Execute();
     void DecideUpdatability();
     void ResetPosition();
@@ -260,7 +265,8 @@ class CRecordset {
     CDatabase* m_pOpenDatabase = nullptr;  // the session the statement was allocated on
     UINT m_nOpenType = snapshot;
     DWORD m_dwOptions = none;
-    CString m_strSQL;
+    // Never changed in place: an abandoned call may still be reading it.
+    std::shared_ptr<std::string> m_strSQL = std::make_shared<std::string>();
     Cursor m_cursor = Cursor::forwardOnly;
     bool m_bUpdatable = false;
     bool m_bAppendable = false;

@@ -6,6 +6,18 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
+// Code units taken at a time where all are ASCII, in loops of fixed length the compiler
+// vectorizes.
+constexpr qsizetype kBlock = 16;
+
+bool AsciiBlock(const char16_t* units) {
+    char16_t any = 0;
+    for (qsizetype k = 0; k < kBlock; ++k) {
+        any |= units[k];
+    }
+    return any < 0x80;
+}
+
 }  // namespace
 
 QString Utf8Escape::Decode(const std::string& bytes) {
@@ -50,13 +62,21 @@ QString Utf8Escape::Decode(const std::string& bytes) {
 
 namespace {
 
-// Writes the UTF-8 of the text into `bytes`, which has room for three bytes a code unit (the
-// most one takes); answers the end.
+// Writes the UTF-8 of the text into `bytes`, which has room for it (EncodedSize); answers the
+// end.
 char* EncodeInto(const QString& text, bool lines, char* bytes) {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
     auto put = [&bytes](unsigned value) { *bytes++ = static_cast<char>(value); };
     for (qsizetype i = 0; i < size; ++i) {
+        if (i + kBlock <= size && AsciiBlock(units + i)) {
+            for (qsizetype k = 0; k < kBlock; ++k) {
+                bytes[k] = static_cast<char>(units[i + k]);
+            }
+            bytes += kBlock;
+            i += kBlock - 1;
+            continue;
+        }
         char32_t unit = units[i];
         if (unit < 0x80) {
             put(unit);
@@ -91,10 +111,42 @@ char* EncodeInto(const QString& text, bool lines, char* bytes) {
     return bytes;
 }
 
+// The number of bytes EncodeInto writes for the text: the string is then allocated once at its
+// exact size, not at three bytes a code unit.
+std::size_t EncodedSize(const QString& text, bool lines) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    std::size_t bytes = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i + kBlock <= size && AsciiBlock(units + i)) {
+            bytes += kBlock;
+            i += kBlock - 1;
+            continue;
+        }
+        char32_t unit = units[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 &&
+                   units[i + 1] <= 0xDFFF) {
+            ++i;
+            bytes += 4;
+        } else if ((unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) ||
+                   unit == Utf8Escape::kLoneCarriageReturn) {
+            bytes += 1;
+        } else if (lines && unit == 0x2029) {
+            bytes += 2;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
 std::string EncodeText(const QString& text, bool lines) {
-    std::string bytes(static_cast<std::size_t>(text.size()) * 3, '\0');
-    char* end = EncodeInto(text, lines, bytes.data());
-    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
+    std::string bytes(EncodedSize(text, lines), '\0');
+    EncodeInto(text, lines, bytes.data());
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "db/CFieldExchange.h"
 #include "db/CODBCFieldInfo.h"
@@ -16,7 +17,11 @@ CGXDynamicRecordset::~CGXDynamicRecordset() {
 }
 
 void CGXDynamicRecordset::SetSqlText(const char* text) {
-    m_strSql = text != nullptr ? text : "";
+    m_strSql = std::make_shared<std::string>(text != nullptr ? text : "");
+}
+
+void CGXDynamicRecordset::SetSqlText(CString text) {
+    m_strSql = std::make_shared<std::string>(std::move(text));
 }
 
 void CGXDynamicRecordset::Close() {
@@ -32,6 +37,10 @@ CString CGXDynamicRecordset::GetDefaultConnect() {
 }
 
 CString CGXDynamicRecordset::GetDefaultSQL() {
+    return *m_strSql;
+}
+
+std::shared_ptr<std::string> CGXDynamicRecordset::DefaultStatement() {
     return m_strSql;
 }
 

@@ -51,12 +51,15 @@ class CGXDynamicRecordset : public CRecordset {
 
     // The text run by the next Open; change it only while the recordset is closed.
     void SetSqlText(const char* text);
+    // As above, taking the text over without copying it.
+    void SetSqlText(CString text);
 
     // Closes, then frees the columns and forgets the bound fields, so that the next open
     // describes and binds the columns again.
     void Close() override;
     CString GetDefaultConnect() override;
     CString GetDefaultSQL() override;
+    std::shared_ptr<std::string> DefaultStatement() override;
     void DoFieldExchange(CFieldExchange* pFX) override;
     void PreBindFields() override;
     std::size_t ExpectedTextLength(const BoundField& field) override;
@@ -71,5 +74,6 @@ class CGXDynamicRecordset : public CRecordset {
 
     std::unique_ptr<DynamicColumn[]> m_pColumns;
     int m_nColumns = 0;
-    CString m_strSql;
+    // Shared with the recordset while open; replaced, never changed in place.
+    std::shared_ptr<std::string> m_strSql = std::make_shared<std::string>();
 };

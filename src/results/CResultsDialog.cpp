@@ -56,7 +56,7 @@ void CResultsDialog::RunQuery(CString text) {
     if (g_resultRecordset.IsOpen()) {
         g_resultRecordset.Close();
     }
-    g_resultRecordset.SetSqlText(WithoutTrailingSemicolon(std::move(text)).c_str());
+    g_resultRecordset.SetSqlText(WithoutTrailingSemicolon(std::move(text)));
     m_grid.m_pRecordset = &g_resultRecordset;
     m_grid.ReloadFromRecordset();
 

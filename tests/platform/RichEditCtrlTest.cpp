@@ -181,6 +181,18 @@ TEST_F(RichEditCtrlTest, TheTextKeepsItsBytesAndComesBackWithCrLf) {
          "b\xe9\xff",
          5},
         {std::string("x\0y", 3), std::string("x\0y", 3), 3},
+        // Characters of two, three and four bytes (the last two code units), on either side of
+        // a line end.
+        {"\xe4\xb8\xad\xf0\x9f\x98\x80\r\n\xc3\xa9\xef\xbf\xbf",
+         "\xe4\xb8\xad\xf0\x9f\x98\x80\r\n\xc3\xa9\xef\xbf\xbf", 6},
+        // Long runs of ASCII, broken at different places by what is not.
+        {std::string(15, 'a') + "\xc3\xa9" + std::string(16, 'b') + "\xf0\x9f\x98\x80" +
+             std::string(17, 'c') + "\xe9" + std::string(33, 'd'),
+         std::string(15, 'a') + "\xc3\xa9" + std::string(16, 'b') + "\xf0\x9f\x98\x80" +
+             std::string(17, 'c') + "\xe9" + std::string(33, 'd'),
+         85},
+        // A four-byte sequence cut short is its bytes, each kept.
+        {"\xf0\x9f\x98\r\n\x80", "\xf0\x9f\x98\r\n\x80", 5},
         // Byte-order marks, at the start and inside the text, are characters like any other.
         {"\xef\xbb\xbfselect", "\xef\xbb\xbfselect", 7},
         {"a\xef\xbb\xbf\xef\xbb\xbf\r\n\xef\xbb\xbf", "a\xef\xbb\xbf\xef\xbb\xbf\r\n\xef\xbb\xbf",

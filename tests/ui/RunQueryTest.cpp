@@ -798,27 +798,37 @@ TEST_F(RunQueryTest, ANewResultStartsWithNothingSelectedAndTheFirstCellCurrent) 
 }
 
 // What the editor shows as a comment is not sent; a selection runs alone; the editor's text
-// stays.
+// stays. The results window keeps the statement as sent for running it again; the recordset runs
+// it without a closing semicolon.
 TEST_F(RunQueryTest, CommentsAreNotRunAndASelectionRunsAlone) {
     ConnectNwind();
     struct Case {
         const char* text;
         const char* sent;
+        const char* ran;
     } cases[] = {
-        {"/* c */ SELECT * FROM Shippers", "  SELECT * FROM Shippers"},
-        {"SELECT * FROM Shippers -- x", "SELECT * FROM Shippers  "},
-        {"SELECT * // all\r\nFROM Shippers;", "SELECT *  \r\nFROM Shippers;"},
-        {"SELECT * FROM/* a\r\nb */Shippers", "SELECT * FROM \r\nShippers"},
+        {"/* c */ SELECT * FROM Shippers", "  SELECT * FROM Shippers", "  SELECT * FROM Shippers"},
+        {"SELECT * FROM Shippers -- x", "SELECT * FROM Shippers  ", "SELECT * FROM Shippers  "},
+        {"SELECT * // all\r\nFROM Shippers;", "SELECT *  \r\nFROM Shippers;",
+         "SELECT *  \r\nFROM Shippers"},
+        {"SELECT * FROM Shippers; -- done\r\n", "SELECT * FROM Shippers;  \r\n",
+         "SELECT * FROM Shippers"},
+        {"SELECT * FROM/* a\r\nb */Shippers", "SELECT * FROM \r\nShippers",
+         "SELECT * FROM \r\nShippers"},
         {"SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'",
+         "SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'",
          "SELECT * FROM Shippers WHERE CompanyName <> '/* kept */ -- kept'"},
         // A byte-order mark that opens a script saved by another editor is no part of the SQL.
-        {"\xef\xbb\xbfSELECT * FROM Shippers", "SELECT * FROM Shippers"},
+        {"\xef\xbb\xbfSELECT * FROM Shippers", "SELECT * FROM Shippers", "SELECT * FROM Shippers"},
+        {"\xef\xbb\xbf/* c */SELECT * FROM Shippers;", " SELECT * FROM Shippers;",
+         " SELECT * FROM Shippers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Run(c.text);
         EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
         EXPECT_EQ(Results().m_strQuery, c.sent);
+        EXPECT_EQ(g_resultRecordset.GetDefaultSQL(), c.ran);
         EXPECT_EQ(Grid().CurrentRowCount(), 3u);
         EXPECT_EQ(Headers(), (std::vector<std::string>{"ShipperID", "CompanyName", "Phone"}));
         EXPECT_EQ(m_dialog->Editor().GetWindowText(), c.text);
@@ -832,6 +842,7 @@ TEST_F(RunQueryTest, CommentsAreNotRunAndASelectionRunsAlone) {
     QTest::keyClick(Editor(), Qt::Key_End, Qt::ShiftModifier);
     QTest::keyClick(Editor(), Qt::Key_F5, Qt::ControlModifier);
     EXPECT_EQ(Results().m_strQuery, "SELECT * FROM Shippers");
+    EXPECT_EQ(g_resultRecordset.GetDefaultSQL(), "SELECT * FROM Shippers");
     EXPECT_EQ(Grid().CurrentRowCount(), 3u);
     long start = 0;
     long end = 0;
