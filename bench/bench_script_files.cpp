@@ -36,6 +36,7 @@
 
 #include "app/Globals.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/RoundPairs.h"
 #include "bench/support/SqlScriptGenerator.h"
 #include "db/Odbc.h"
 #include "platform/PromptService.h"
@@ -76,28 +77,24 @@ double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // A figure with no bound: printed for information, never over.
 void PrintInformation(const char* name, const std::vector<double>& ratios,
                       const std::string& detail) {
     std::printf(
         "%s: %.2f (for information, no bound)  [median of %zu rounds, min %.2f, max %.2f; "
         "%s]\n",
-        name, Median(ratios), ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+        name, RoundPairs::Median(ratios), ratios.size(),
+        *std::min_element(ratios.begin(), ratios.end()),
         *std::max_element(ratios.begin(), ratios.end()), detail.c_str());
 }
 
 void PrintRatio(const char* name, const std::vector<double>& ratios, double limit,
                 const std::string& detail) {
     std::printf("%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s]%s\n", name,
-                Median(ratios), limit, ratios.size(),
+                RoundPairs::Median(ratios), limit, ratios.size(),
                 *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), detail.c_str(),
-                FigureBounds::Mark(name, Median(ratios), limit));
+                FigureBounds::Mark(name, RoundPairs::Median(ratios), limit));
 }
 
 // Notes when a file choice is asked for, and answers it with the path it was given, or cancels.
@@ -307,33 +304,33 @@ int main(int argc, char** argv) {
 
     char detail[160];
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
-                  Median(openLarge), large, Median(openSmall));
+                  RoundPairs::Median(openLarge), large, RoundPairs::Median(openSmall));
     PrintRatio(
         (std::string("main window Ctrl+O to its dialog after a key, ") + large + " / 20 KB script")
             .c_str(),
         openRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
-                  Median(saveLarge), large, Median(saveSmall));
+                  RoundPairs::Median(saveLarge), large, RoundPairs::Median(saveSmall));
     PrintRatio(
         (std::string("main window Ctrl+S to its dialog after a key, ") + large + " / 20 KB script")
             .c_str(),
         saveRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
-                  Median(runLarge), large, Median(runSmall));
+                  RoundPairs::Median(runLarge), large, RoundPairs::Median(runSmall));
     PrintInformation(
         (std::string("main window Ctrl+F5 to the statement reaching the driver after a key, ") +
          large + " / 20 KB script")
             .c_str(),
         runRatios, detail);
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, toPlainText and toUtf8 %.3f ms (medians)",
-                  Median(runLarge), large, Median(floors));
+                  RoundPairs::Median(runLarge), large, RoundPairs::Median(floors));
     PrintRatio((std::string("main window Ctrl+F5 to the statement reaching the driver after a "
                             "key, ") +
                 large + " script / QPlainTextEdit toPlainText and toUtf8 of it")
                    .c_str(),
                runFloorRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "Open %.1f ms, setPlainText %.1f ms (medians)",
-                  Median(loads), Median(plains));
+                  RoundPairs::Median(loads), RoundPairs::Median(plains));
     PrintRatio((std::string("main window Open of a ") + large +
                 " script / QPlainTextEdit setPlainText of it")
                    .c_str(),
