@@ -1,8 +1,11 @@
 #include "tests/driver/odbc/OdbcTestSupport.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -183,4 +186,22 @@ std::string FileBytes(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+SQLRETURN CancelInDriver(const TestConnection& connection, const OdbcHandle& statement) {
+    // The module the driver manager loaded already; this only takes another reference to it.
+    const std::unique_ptr<void, int (*)(void*)> module(
+        dlopen(QUILLMAR_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD), &dlclose);
+    if (!module) {
+        throw std::runtime_error("the driver module is not loaded");
+    }
+    using Cancel = SQLRETURN (*)(SQLHSTMT);
+    const auto cancel = reinterpret_cast<Cancel>(dlsym(module.get(), "SQLCancel"));
+    SQLHSTMT driverStatement = statement.Get();
+    if (cancel == nullptr ||
+        !SQL_SUCCEEDED(SQLGetInfo(connection.Get(), SQL_DRIVER_HSTMT, &driverStatement,
+                                  sizeof driverStatement, nullptr))) {
+        throw std::runtime_error("the driver's SQLCancel or statement handle is not at hand");
+    }
+    return cancel(driverStatement);
 }

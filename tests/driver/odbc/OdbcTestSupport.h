@@ -79,3 +79,7 @@ std::vector<TextRow> FetchTexts(const OdbcHandle& statement, std::size_t pieceSi
 std::vector<TextRow> QueryTexts(const TestConnection& connection, const std::string& sql);
 // The file's bytes.
 std::string FileBytes(const std::string& path);
+// SQLCancel straight into the driver module, on its own handle for `statement`: unixODBC takes a
+// cancel that finds no call running for SQLFreeStmt(SQL_CLOSE) and refuses the next fetch
+// itself, so only this shows what the driver does with one.
+SQLRETURN CancelInDriver(const TestConnection& connection, const OdbcHandle& statement);
