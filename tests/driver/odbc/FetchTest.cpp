@@ -565,22 +565,24 @@ TEST_F(FetchTest, CancelWithNoCallRunningChangesNothing) {
     const std::vector<TextRow> wholeShippers = QueryTexts(m_connection, shippers);
     ASSERT_EQ(wholeOrders.size(), 8u);
     OdbcHandle other(SQL_HANDLE_STMT, m_connection.Get());
+    const DriverCanceller cancelStatement(m_connection, m_statement);
+    const DriverCanceller cancelOther(m_connection, other);
     Execute(m_statement, orders);
     Execute(other, shippers);
-    EXPECT_EQ(CancelInDriver(m_connection, m_statement), SQL_SUCCESS);
+    EXPECT_EQ(cancelStatement.Cancel(), SQL_SUCCESS);
     std::vector<TextRow> gotOrders;
     std::vector<TextRow> gotShippers;
     for (SQLRETURN rc = SQLFetch(m_statement.Get()); rc != SQL_NO_DATA;
          rc = SQLFetch(m_statement.Get())) {
         ASSERT_EQ(rc, SQL_SUCCESS) << FirstDiagnostic(m_statement).sqlState;
         gotOrders.push_back({FirstColumnText(m_statement)});
-        EXPECT_EQ(CancelInDriver(m_connection, m_statement), SQL_SUCCESS);
-        EXPECT_EQ(CancelInDriver(m_connection, other), SQL_SUCCESS);
+        EXPECT_EQ(cancelStatement.Cancel(), SQL_SUCCESS);
+        EXPECT_EQ(cancelOther.Cancel(), SQL_SUCCESS);
         if (SQLFetch(other.Get()) == SQL_SUCCESS) {
             gotShippers.push_back({FirstColumnText(other)});
         }
     }
-    EXPECT_EQ(CancelInDriver(m_connection, m_statement), SQL_SUCCESS);
+    EXPECT_EQ(cancelStatement.Cancel(), SQL_SUCCESS);
     EXPECT_EQ(gotOrders, wholeOrders);
     EXPECT_EQ(gotShippers, wholeShippers);
     EXPECT_EQ(QueryTexts(m_connection, shippers), wholeShippers);
@@ -636,26 +638,29 @@ TEST_F(FetchTest, ACancelRacingTheEndOfAFetchNeverFailsALaterOne) {
     Execute(other, orders);
     std::size_t otherNext = 0;
     Execute(m_statement, orders);
+    const DriverCanceller cancelStatement(m_connection, m_statement);
     std::size_t next = 0;
-    int reportedCancelled = 0;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
-        std::atomic<bool> go{false};
+        // Cancels from before the fetch's call to after it: some land in it, some after it.
+        std::atomic<bool> started{false};
+        std::atomic<bool> stop{false};
         std::thread canceller([&] {
-            while (!go.load()) {
-                std::this_thread::yield();
-            }
-            // A little later each round, so that the cancel lands before, in and after the
-            // fetch's call in turn.
-            for (int wait = 0; wait < round % 16; ++wait) {
-                std::this_thread::yield();
-            }
-            CancelInDriver(m_connection, m_statement);
+            do {
+                cancelStatement.Cancel();
+                started = true;
+            } while (!stop.load());
         });
-        go = true;
+        while (!started.load()) {
+            std::this_thread::yield();
+        }
         const SQLRETURN raced = SQLFetch(m_statement.Get());
         const std::string state = raced == SQL_SUCCESS ? "" : FirstDiagnostic(m_statement).sqlState;
         const std::string row = SQL_SUCCEEDED(raced) ? FirstColumnText(m_statement) : "";
+        for (int wait = 0; wait < round % 8; ++wait) {
+            std::this_thread::yield();
+        }
+        stop = true;
         canceller.join();
 
         ASSERT_LT(next, wholeOrders.size());
@@ -672,7 +677,6 @@ TEST_F(FetchTest, ACancelRacingTheEndOfAFetchNeverFailsALaterOne) {
             if (raced == SQL_SUCCESS_WITH_INFO) {
                 EXPECT_EQ(row, *wholeOrders[next][0]);
             }
-            ++reportedCancelled;
             // The cancelled result ends there; the statement runs its query again.
             EXPECT_EQ(SQLFetch(m_statement.Get()), SQL_NO_DATA);
             ASSERT_TRUE(SQL_SUCCEEDED(SQLCloseCursor(m_statement.Get())));
@@ -692,7 +696,6 @@ TEST_F(FetchTest, ACancelRacingTheEndOfAFetchNeverFailsALaterOne) {
             next = 0;
         }
     }
-    RecordProperty("reportedCancelled", reportedCancelled);
 }
 
 // Each kind of value bound to a ? marker finds what the same value written into the statement

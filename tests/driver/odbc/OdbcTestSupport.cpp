@@ -188,20 +188,20 @@ std::string FileBytes(const std::string& path) {
     return bytes.str();
 }
 
-SQLRETURN CancelInDriver(const TestConnection& connection, const OdbcHandle& statement) {
+DriverCanceller::DriverCanceller(const TestConnection& connection, const OdbcHandle& statement)
     // The module the driver manager loaded already; this only takes another reference to it.
-    const std::unique_ptr<void, int (*)(void*)> module(
-        dlopen(QUILLMAR_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD), &dlclose);
-    if (!module) {
-        throw std::runtime_error("the driver module is not loaded");
+    : m_module(dlopen(QUILLMAR_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD), &dlclose) {
+    if (m_module) {
+        m_cancel = reinterpret_cast<SQLRETURN (*)(SQLHSTMT)>(dlsym(m_module.get(), "SQLCancel"));
     }
-    using Cancel = SQLRETURN (*)(SQLHSTMT);
-    const auto cancel = reinterpret_cast<Cancel>(dlsym(module.get(), "SQLCancel"));
-    SQLHSTMT driverStatement = statement.Get();
-    if (cancel == nullptr ||
-        !SQL_SUCCEEDED(SQLGetInfo(connection.Get(), SQL_DRIVER_HSTMT, &driverStatement,
-                                  sizeof driverStatement, nullptr))) {
+    m_statement = statement.Get();
+    if (m_cancel == nullptr ||
+        !SQL_SUCCEEDED(SQLGetInfo(connection.Get(), SQL_DRIVER_HSTMT, &m_statement,
+                                  sizeof m_statement, nullptr))) {
         throw std::runtime_error("the driver's SQLCancel or statement handle is not at hand");
     }
-    return cancel(driverStatement);
+}
+
+SQLRETURN DriverCanceller::Cancel() const {
+    return m_cancel(m_statement);
 }
