@@ -241,8 +241,8 @@ void FileDatabase::ReadTables(std::vector<std::string>& querySql) {
 void FileDatabase::OpenConnection() {
     sqlite3* db = nullptr;
     // One thread at a time uses the connection (the driver's calls on one connection come in turn;
-    // SQLCancel's sqlite3_interrupt is safe from any thread), so it goes without SQLite's mutex,
-    // which every step and every value read would take.
+    // SQLCancel from another thread only marks the running call, for the progress handler), so it
+    // goes without SQLite's mutex, which every step and every value read would take.
     const int opened = sqlite3_open_v2(
         ":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
         m_vfs.Name());

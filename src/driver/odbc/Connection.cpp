@@ -137,11 +137,12 @@ SQLRETURN Connection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLIN
             }
             return SQL_SUCCESS;
         case SQL_ATTR_AUTOCOMMIT:
-            if (Number(value) != SQL_AUTOCOMMIT_ON) {
-                throw DriverError("HYC00",
-                                  "Optional feature not implemented: the driver opens "
-                                  "Access files read-only and has no transactions");
+            // Either mode reads the same: nothing is ever written, so manual commit only means
+            // that SQLEndTran is called, and it has nothing to do.
+            if (Number(value) != SQL_AUTOCOMMIT_ON && Number(value) != SQL_AUTOCOMMIT_OFF) {
+                throw DriverError("HY024", "Invalid attribute value for SQL_ATTR_AUTOCOMMIT");
             }
+            m_autocommit = Number(value);
             return SQL_SUCCESS;
         case SQL_ATTR_LOGIN_TIMEOUT:
             m_loginTimeout = Number(value);
@@ -187,7 +188,7 @@ AttributeValue Connection::GetAttribute(SQLINTEGER attribute) const {
         case SQL_ATTR_ACCESS_MODE:
             return AttributeValue::Integer(SQL_MODE_READ_ONLY);
         case SQL_ATTR_AUTOCOMMIT:
-            return AttributeValue::Integer(SQL_AUTOCOMMIT_ON);
+            return AttributeValue::Integer(static_cast<SQLLEN>(m_autocommit));
         case SQL_ATTR_LOGIN_TIMEOUT:
             return AttributeValue::Integer(static_cast<SQLLEN>(m_loginTimeout));
         case SQL_ATTR_CONNECTION_TIMEOUT:

@@ -20,7 +20,8 @@ class Environment;
 class Statement;
 
 // A connection handle: the Access file it has open (read-only), the statements made on it,
-// which it owns, and its attributes. Autocommit is always on: nothing is ever written.
+// which it owns, and its attributes. Autocommit may be turned off, but as nothing is ever
+// written there is never a transaction to end.
 class Connection : public OdbcHandle {
   public:
     static constexpr SQLSMALLINT kHandleKind = SQL_HANDLE_DBC;
@@ -65,6 +66,7 @@ class Connection : public OdbcHandle {
     SQLULEN m_connectionTimeout = 0;
     SQLULEN m_quietMode = 0;
     SQLULEN m_metadataId = SQL_FALSE;
+    SQLULEN m_autocommit = SQL_AUTOCOMMIT_ON;
 };
 
 }  // namespace quillmar::driver

@@ -1,6 +1,7 @@
 #include "driver/odbc/QueryGuard.h"
 
 #include <string>
+#include <utility>
 
 namespace quillmar::driver {
 
@@ -9,6 +10,21 @@ namespace {
 // rarely enough to cost nothing measurable.
 constexpr int kInstructionsPerCheck = 10000;
 }  // namespace
+
+QueryGuard::Call::Call(QueryGuard& guard, const void* owner) : m_guard(&guard) {
+    m_guard->Begin(owner);
+}
+
+QueryGuard::Call::~Call() {
+    if (m_guard != nullptr) {
+        m_guard->End();
+    }
+}
+
+bool QueryGuard::Call::FinishCancelled() {
+    QueryGuard* guard = std::exchange(m_guard, nullptr);
+    return guard != nullptr && guard->End();
+}
 
 QueryGuard::QueryGuard(sqlite3* database) : m_database(database) {
     sqlite3_progress_handler(m_database, kInstructionsPerCheck, &QueryGuard::OnProgress, this);
@@ -19,30 +35,53 @@ QueryGuard::~QueryGuard() {
     sqlite3_progress_handler(m_database, 0, nullptr, nullptr);
 }
 
-void QueryGuard::Start() {
-    m_deadline = std::chrono::steady_clock::now() + kStepTimeLimit;
+void QueryGuard::Begin(const void* owner) {
+    const std::lock_guard lock(m_mutex);
+    m_owner = owner;
     m_stop.store(Stop::None);
+    m_stoppedStep = false;
+    Start();
 }
 
-void QueryGuard::Cancel() {
-    m_stop.store(Stop::Cancelled);
-    sqlite3_interrupt(m_database);
+bool QueryGuard::End() {
+    const std::lock_guard lock(m_mutex);
+    const bool cancelledLate = m_stop.load() == Stop::Cancelled && !m_stoppedStep;
+    m_owner = nullptr;
+    m_stop.store(Stop::None);
+    m_stoppedStep = false;
+    return cancelledLate;
+}
+
+void QueryGuard::Start() {
+    m_deadline = std::chrono::steady_clock::now() + kStepTimeLimit;
+}
+
+void QueryGuard::Cancel(const void* owner) {
+    const std::lock_guard lock(m_mutex);
+    if (owner != nullptr && owner == m_owner) {
+        StopWith(Stop::Cancelled);
+    }
+}
+
+void QueryGuard::StopWith(Stop stop) {
+    // The first cause stands.
+    Stop none = Stop::None;
+    m_stop.compare_exchange_strong(none, stop);
 }
 
 int QueryGuard::OnProgress(void* self) {
     auto& guard = *static_cast<QueryGuard*>(self);
-    if (guard.m_stop.load() != Stop::None) {
-        return 1;
+    if (guard.m_stop.load() == Stop::None) {
+        if (std::chrono::steady_clock::now() > guard.m_deadline) {
+            guard.StopWith(Stop::TimeLimit);
+        } else if (sqlite3_memory_used() > kMemoryLimit) {
+            guard.StopWith(Stop::MemoryLimit);
+        } else {
+            return 0;
+        }
     }
-    if (std::chrono::steady_clock::now() > guard.m_deadline) {
-        guard.m_stop.store(Stop::TimeLimit);
-        return 1;
-    }
-    if (sqlite3_memory_used() > kMemoryLimit) {
-        guard.m_stop.store(Stop::MemoryLimit);
-        return 1;
-    }
-    return 0;
+    guard.m_stoppedStep = true;
+    return 1;
 }
 
 DriverError QueryGuard::StoppedError() const {
@@ -57,6 +96,10 @@ DriverError QueryGuard::StoppedError() const {
         case Stop::None:
             break;
     }
+    return CancelledError();
+}
+
+DriverError QueryGuard::CancelledError() {
     return DriverError("HY008", "Operation canceled");
 }
 

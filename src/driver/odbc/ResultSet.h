@@ -28,6 +28,8 @@ class ResultSet {
     virtual bool Next() = 0;
     // A value of the current row; `column` counts from 0.
     virtual CellValue Value(std::size_t column) const = 0;
+    // Drops the rows after the current one, which stays readable: Next is false from now on.
+    virtual void End() = 0;
 };
 
 }  // namespace quillmar::driver

@@ -121,6 +121,11 @@ bool SqliteResultSet::Next() {
     return m_hasRow;
 }
 
+void SqliteResultSet::End() {
+    m_firstRowPending = false;
+    m_done = true;
+}
+
 CellValue SqliteResultSet::Value(std::size_t column) const {
     CellValue value;
     if (!m_hasRow || column >= m_columns->size()) {

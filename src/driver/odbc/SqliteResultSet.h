@@ -28,6 +28,7 @@ class SqliteResultSet : public ResultSet {
     const std::vector<ResultColumn>& Columns() const override { return *m_columns; }
     bool Next() override;
     CellValue Value(std::size_t column) const override;
+    void End() override;
 
     // A SQLite failure as the driver reports it: its SQLSTATE by the cause, SQLite's message.
     static DriverError ErrorOf(sqlite3* database, int code, const QueryGuard& guard);

@@ -80,16 +80,6 @@ Statement::Statement(Connection& connection)
 
 Statement::~Statement() = default;
 
-template <typename Work>
-auto Statement::Running(Work&& work) {
-    struct Mark {
-        std::atomic<bool>& running;
-        explicit Mark(std::atomic<bool>& flag) : running(flag) { running.store(true); }
-        ~Mark() { running.store(false); }
-    } mark(m_running);
-    return work();
-}
-
 void Statement::Prepare(const std::string& accessSql) {
     if (HasCursor()) {
         throw DriverError("24000", "Invalid cursor state: close the cursor first");
@@ -109,9 +99,13 @@ void Statement::Execute() {
     QueryGuard& guard = m_connection.Guard();
     StatementCache& cache = m_connection.Cache();
     const auto bind = [this](sqlite3_stmt* statement) { BindParameters(statement); };
-    SetResult(Running([&] {
-        return std::make_unique<SqliteResultSet>(database, m_prepared, guard, cache, bind);
-    }));
+    QueryGuard::Call call(guard, this);
+    auto result = std::make_unique<SqliteResultSet>(database, m_prepared, guard, cache, bind);
+    if (call.FinishCancelled()) {
+        // SQLCancel came as the first step ended: the call is cancelled all the same.
+        throw QueryGuard::CancelledError();
+    }
+    SetResult(std::move(result));
 }
 
 SQLSMALLINT Statement::ParameterCount() const {
@@ -386,8 +380,21 @@ SQLRETURN Statement::Fetch(SQLSMALLINT orientation, SQLLEN /*offset*/) {
     if (orientation != SQL_FETCH_NEXT) {
         throw DriverError("HY106", "Fetch type out of range: the cursor is forward-only");
     }
-    // Running for the whole rowset, so that SQLCancel between two rows' steps stops the next one.
-    return Running([this] { return FetchRowset(); });
+    // One call for the whole rowset, so that SQLCancel between two rows' steps stops the next one.
+    QueryGuard::Call call(m_connection.Guard(), this);
+    const SQLRETURN fetched = FetchRowset();
+    if (!call.FinishCancelled()) {
+        return fetched;
+    }
+    // SQLCancel came as the rowset was complete: the call ends as cancelled all the same, as if
+    // the next step had been stopped, its rows handed over and the result ending there.
+    m_result->End();
+    if (fetched == SQL_NO_DATA) {
+        throw QueryGuard::CancelledError();
+    }
+    const DriverError cancelled = QueryGuard::CancelledError();
+    Diag().Add(cancelled.SqlState(), cancelled.what());
+    return SQL_SUCCESS_WITH_INFO;
 }
 
 SQLRETURN Statement::FetchRowset() {
@@ -522,9 +529,7 @@ SQLRETURN Statement::MoreResults() {
 }
 
 void Statement::Cancel() {
-    if (m_running.load()) {
-        m_connection.Guard().Cancel();
-    }
+    m_connection.Guard().Cancel(this);
 }
 
 Descriptor& Statement::DescriptorFor(SQLINTEGER attribute) const {

@@ -3,7 +3,6 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,9 +84,6 @@ class Statement : public OdbcHandle {
     SQLRETURN FetchRowset();
     // Binds every ? marker of the prepared statement to its value (07002 for one not bound).
     void BindParameters(sqlite3_stmt* statement) const;
-    // Marks the statement running for SQLCancel while `work` runs.
-    template <typename Work>
-    auto Running(Work&& work);
 
     Connection& m_connection;
     std::unique_ptr<Descriptor> m_appRow;
@@ -101,7 +97,6 @@ class Statement : public OdbcHandle {
     SQLULEN m_rowsFetched = 0;
     SQLUSMALLINT m_dataColumn = 0;
     PieceState m_pieces;
-    std::atomic<bool> m_running{false};
 
     SQLULEN m_maxRows = 0;
     SQLULEN m_queryTimeout = 0;

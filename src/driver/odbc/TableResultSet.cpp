@@ -1,5 +1,6 @@
 #include "driver/odbc/TableResultSet.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillmar::driver {
@@ -17,6 +18,11 @@ bool TableResultSet::Next() {
     const std::size_t next = m_current ? *m_current + 1 : 0;
     m_current = next;
     return next < m_rows.size();
+}
+
+void TableResultSet::End() {
+    const std::size_t kept = m_current ? std::min(*m_current + 1, m_rows.size()) : 0;
+    m_rows.resize(kept);
 }
 
 CellValue TableResultSet::Value(std::size_t column) const {

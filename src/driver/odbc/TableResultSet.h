@@ -24,6 +24,7 @@ class TableResultSet : public ResultSet {
     const std::vector<ResultColumn>& Columns() const override { return m_columns; }
     bool Next() override;
     CellValue Value(std::size_t column) const override;
+    void End() override;
 
   private:
     std::vector<ResultColumn> m_columns;

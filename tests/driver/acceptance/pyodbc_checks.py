@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # The driver through pyodbc, as a Python program uses it: a join with ORDER BY fetched whole, the
 # Python types of each kind of Access value, cursor.description, ? parameters of each Python type,
-# the catalog calls, texts outside ASCII and the errors pyodbc raises. Every expected value comes from mdb-export and mdb-tables,
-# not from the driver. The driver module is registered in a private odbcinst.ini.
+# the catalog calls, texts outside ASCII, the errors pyodbc raises and its default manual-commit
+# connection. Every expected value comes from mdb-export and mdb-tables, not from the driver. The driver module is registered in a private odbcinst.ini.
 # Usage: pyodbc_checks.py <driver module> <Access test data folder>
 # Exits 77 (skipped) when this Python has no pyodbc.
 
@@ -212,17 +212,31 @@ class Checks:
         self.expect("a statement after the errors", cursor.fetchone()[0],
                     len(mdb_export(self.nwind, "Orders")[1]))
 
-    def manual_commit_is_refused(self):
-        # pyodbc asks for manual commit unless autocommit=True; the driver has no transactions
-        # and says so, as SQLSetConnectAttr(SQL_ATTR_AUTOCOMMIT) answers there.
+    def manual_commit(self):
+        # pyodbc asks for manual commit unless autocommit=True: the connection opens, queries
+        # run, and commit() and rollback() succeed with nothing to do, the cursor staying open.
+        _, orders = mdb_export(self.nwind, "Orders")
+        ids = sorted(int(o["OrderID"]) for o in orders)
+        connection = self.connect(self.nwind)
         try:
-            self.connect(self.nwind).close()
-            self.failures.append("a connection without autocommit=True opened")
-        except pyodbc.Error as error:
-            self.expect("manual commit: SQLSTATE", error.args[0], "HYC00")
+            self.expect("manual commit: autocommit", connection.autocommit, False)
+            cursor = connection.cursor()
+            cursor.execute("SELECT OrderID FROM Orders ORDER BY OrderID")
+            first = cursor.fetchone()[0]
+            connection.commit()
+            second = cursor.fetchone()[0]
+            connection.rollback()
+            rest = [r[0] for r in cursor.fetchall()]
+            self.expect("manual commit: rows across commit() and rollback()",
+                        [first, second] + rest, ids)
+            cursor.execute("SELECT Count(*) FROM Orders")
+            self.expect("manual commit: a query after rollback()", cursor.fetchone()[0],
+                        len(orders))
+        finally:
+            connection.close()
 
     def run(self):
-        self.manual_commit_is_refused()
+        self.manual_commit()
         for path, checks in ((self.nwind, [self.join_with_order_by, self.kinds_of_values,
                                             self.parameters, self.catalog, self.errors]),
                              (self.unicode_file, [self.unicode_texts])):

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "tests/driver/odbc/OdbcTestSupport.h"
 
@@ -122,14 +123,71 @@ TEST(ConnectTest, InformationAndAttributesSayReadOnlyWithoutTransactions) {
     EXPECT_EQ(fetchScroll, SQL_TRUE);
     EXPECT_EQ(setPos, SQL_FALSE);
 
-    EXPECT_EQ(SQLSetConnectAttr(connection.Get(), SQL_ATTR_AUTOCOMMIT,
-                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-              SQL_ERROR);
-    EXPECT_EQ(FirstDiagnostic(connection.Dbc()).sqlState, "HYC00");
     EXPECT_TRUE(
         SQL_SUCCEEDED(SQLSetConnectAttr(connection.Get(), SQL_ATTR_ACCESS_MODE,
                                         reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0)));
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Get(), SQL_COMMIT), SQL_SUCCESS);
+}
+
+SQLULEN Autocommit(const TestConnection& connection) {
+    SQLULEN value = 99;
+    EXPECT_TRUE(SQL_SUCCEEDED(
+        SQLGetConnectAttr(connection.Get(), SQL_ATTR_AUTOCOMMIT, &value, sizeof value, nullptr)));
+    return value;
+}
+
+// Manual commit, as pyodbc asks for by default: accepted and reported back; committing and
+// rolling back, on the connection or the environment, succeed, keep an open cursor where it was
+// and leave the file as it was.
+TEST(ConnectTest, ManualCommitIsAcceptedAndEndingTransactionsChangesNothing) {
+    const std::string path = OdbcTestSupport::Shared().CopyAccessFile("nwind.mdb", "manual");
+    const std::string before = FileBytes(path);
+    {
+        TestConnection connection(OdbcTestSupport::ConnectString(path));
+        EXPECT_EQ(Autocommit(connection), SQL_AUTOCOMMIT_ON);
+        ASSERT_EQ(SQLSetConnectAttr(connection.Get(), SQL_ATTR_AUTOCOMMIT,
+                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+                  SQL_SUCCESS)
+            << FirstDiagnostic(connection.Dbc()).message;
+        EXPECT_EQ(Autocommit(connection), SQL_AUTOCOMMIT_OFF);
+
+        OdbcHandle statement(SQL_HANDLE_STMT, connection.Get());
+        Execute(statement, "SELECT OrderID FROM Orders ORDER BY OrderID");
+        struct Case {
+            SQLSMALLINT handleType;
+            SQLSMALLINT completion;
+        } cases[] = {{SQL_HANDLE_DBC, SQL_COMMIT},
+                     {SQL_HANDLE_DBC, SQL_ROLLBACK},
+                     {SQL_HANDLE_ENV, SQL_COMMIT},
+                     {SQL_HANDLE_ENV, SQL_ROLLBACK}};
+        std::vector<SQLINTEGER> seen;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.handleType << " " << c.completion);
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(statement.Get())));
+            SQLINTEGER id = 0;
+            ASSERT_TRUE(SQL_SUCCEEDED(
+                SQLGetData(statement.Get(), 1, SQL_C_SLONG, &id, sizeof id, nullptr)));
+            seen.push_back(id);
+            const SQLHANDLE handle =
+                c.handleType == SQL_HANDLE_DBC ? connection.Get() : connection.Environment().Get();
+            EXPECT_EQ(SQLEndTran(c.handleType, handle, c.completion), SQL_SUCCESS);
+            EXPECT_EQ(Autocommit(connection), SQL_AUTOCOMMIT_OFF);
+        }
+        EXPECT_EQ(seen, (std::vector<SQLINTEGER>{10248, 10249, 10250, 10251}));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLCloseCursor(statement.Get())));
+        EXPECT_EQ(CountOrders(connection), "830");
+
+        EXPECT_EQ(SQLSetConnectAttr(connection.Get(), SQL_ATTR_AUTOCOMMIT,
+                                    reinterpret_cast<SQLPOINTER>(SQLULEN{7}), 0),
+                  SQL_ERROR);
+        EXPECT_EQ(FirstDiagnostic(connection.Dbc()).sqlState, "HY024");
+        EXPECT_EQ(Autocommit(connection), SQL_AUTOCOMMIT_OFF);
+        ASSERT_EQ(SQLSetConnectAttr(connection.Get(), SQL_ATTR_AUTOCOMMIT,
+                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+                  SQL_SUCCESS);
+        EXPECT_EQ(Autocommit(connection), SQL_AUTOCOMMIT_ON);
+    }
+    EXPECT_TRUE(FileBytes(path) == before);
 }
 
 }  // namespace

@@ -546,6 +546,158 @@ TEST_F(FetchTest, CancelDuringARowsetHandsOverTheRowsBeforeIt) {
     EXPECT_EQ(SQLFetch(m_statement.Get()), SQL_NO_DATA);
 }
 
+// The first column of the row a successful fetch made current, as text.
+std::string FirstColumnText(const OdbcHandle& statement) {
+    char text[64] = {};
+    SQLLEN length = 0;
+    EXPECT_TRUE(
+        SQL_SUCCEEDED(SQLGetData(statement.Get(), 1, SQL_C_CHAR, text, sizeof text, &length)));
+    return text;
+}
+
+// SQLCancel on a statement with no call running, before its first fetch, between two and after
+// its last, leaves its rows and another open cursor's as they were (sent to the driver itself:
+// the driver manager would close the cursor).
+TEST_F(FetchTest, CancelWithNoCallRunningChangesNothing) {
+    const std::string orders = "SELECT OrderID FROM Orders WHERE OrderID < 10256 ORDER BY OrderID";
+    const std::string shippers = "SELECT ShipperID FROM Shippers ORDER BY ShipperID";
+    const std::vector<TextRow> wholeOrders = QueryTexts(m_connection, orders);
+    const std::vector<TextRow> wholeShippers = QueryTexts(m_connection, shippers);
+    ASSERT_EQ(wholeOrders.size(), 8u);
+    OdbcHandle other(SQL_HANDLE_STMT, m_connection.Get());
+    const DriverCanceller cancelStatement(m_connection, m_statement);
+    const DriverCanceller cancelOther(m_connection, other);
+    Execute(m_statement, orders);
+    Execute(other, shippers);
+    EXPECT_EQ(cancelStatement.Cancel(), SQL_SUCCESS);
+    std::vector<TextRow> gotOrders;
+    std::vector<TextRow> gotShippers;
+    for (SQLRETURN rc = SQLFetch(m_statement.Get()); rc != SQL_NO_DATA;
+         rc = SQLFetch(m_statement.Get())) {
+        ASSERT_EQ(rc, SQL_SUCCESS) << FirstDiagnostic(m_statement).sqlState;
+        gotOrders.push_back({FirstColumnText(m_statement)});
+        EXPECT_EQ(cancelStatement.Cancel(), SQL_SUCCESS);
+        EXPECT_EQ(cancelOther.Cancel(), SQL_SUCCESS);
+        if (SQLFetch(other.Get()) == SQL_SUCCESS) {
+            gotShippers.push_back({FirstColumnText(other)});
+        }
+    }
+    EXPECT_EQ(cancelStatement.Cancel(), SQL_SUCCESS);
+    EXPECT_EQ(gotOrders, wholeOrders);
+    EXPECT_EQ(gotShippers, wholeShippers);
+    EXPECT_EQ(QueryTexts(m_connection, shippers), wholeShippers);
+}
+
+// A query stopped by SQLCancel is the only one stopped: a cursor open on another statement of
+// the connection goes on fetching, and the cancelled statement runs its next query.
+TEST_F(FetchTest, CancellingAQueryLeavesTheOtherOpenCursorsWorking) {
+    const std::string shippers = "SELECT ShipperID FROM Shippers ORDER BY ShipperID";
+    const std::vector<TextRow> wholeShippers = QueryTexts(m_connection, shippers);
+    ASSERT_EQ(wholeShippers.size(), 3u);
+    OdbcHandle other(SQL_HANDLE_STMT, m_connection.Get());
+    Execute(other, shippers);
+    ASSERT_EQ(SQLFetch(other.Get()), SQL_SUCCESS);
+    std::vector<TextRow> gotShippers{{FirstColumnText(other)}};
+
+    std::atomic<bool> finished{false};
+    SQLRETURN result = SQL_SUCCESS;
+    std::thread runner([&] {
+        std::string sql =
+            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] "
+            "AS c";
+        result = SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+        finished = true;
+    });
+    while (!finished) {
+        SQLCancel(m_statement.Get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    runner.join();
+    ASSERT_EQ(result, SQL_ERROR);
+    EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
+
+    for (SQLRETURN rc = SQLFetch(other.Get()); rc != SQL_NO_DATA; rc = SQLFetch(other.Get())) {
+        ASSERT_EQ(rc, SQL_SUCCESS) << FirstDiagnostic(other).sqlState;
+        gotShippers.push_back({FirstColumnText(other)});
+    }
+    EXPECT_EQ(gotShippers, wholeShippers);
+    Execute(m_statement, shippers);
+    EXPECT_EQ(FetchTexts(m_statement), wholeShippers);
+}
+
+// SQLCancel racing the end of a short fetch, many times over: the fetch either ends as it would
+// have (its row, SQL_SUCCESS) or is reported cancelled (HY008; with its row handed over or not)
+// and its result ends; the fetch after it is never failed by the cancel, and a cursor open on
+// another statement is never touched. The cancels go to the driver itself, as the driver manager
+// would take one that comes after the call for closing the cursor.
+TEST_F(FetchTest, ACancelRacingTheEndOfAFetchNeverFailsALaterOne) {
+    const std::string orders = "SELECT OrderID FROM Orders ORDER BY OrderID";
+    const std::vector<TextRow> wholeOrders = QueryTexts(m_connection, orders);
+    ASSERT_EQ(wholeOrders.size(), 830u);
+    OdbcHandle other(SQL_HANDLE_STMT, m_connection.Get());
+    Execute(other, orders);
+    std::size_t otherNext = 0;
+    Execute(m_statement, orders);
+    const DriverCanceller cancelStatement(m_connection, m_statement);
+    std::size_t next = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        // Cancels from before the fetch's call to after it: some land in it, some after it.
+        std::atomic<bool> started{false};
+        std::atomic<bool> stop{false};
+        std::thread canceller([&] {
+            do {
+                cancelStatement.Cancel();
+                started = true;
+            } while (!stop.load());
+        });
+        while (!started.load()) {
+            std::this_thread::yield();
+        }
+        const SQLRETURN raced = SQLFetch(m_statement.Get());
+        const std::string state = raced == SQL_SUCCESS ? "" : FirstDiagnostic(m_statement).sqlState;
+        const std::string row = SQL_SUCCEEDED(raced) ? FirstColumnText(m_statement) : "";
+        for (int wait = 0; wait < round % 8; ++wait) {
+            std::this_thread::yield();
+        }
+        stop = true;
+        canceller.join();
+
+        ASSERT_LT(next, wholeOrders.size());
+        if (raced == SQL_SUCCESS) {
+            EXPECT_EQ(row, *wholeOrders[next][0]);
+            ++next;
+            const SQLRETURN later = SQLFetch(m_statement.Get());
+            ASSERT_EQ(later, SQL_SUCCESS) << FirstDiagnostic(m_statement).sqlState;
+            EXPECT_EQ(FirstColumnText(m_statement), *wholeOrders[next][0]);
+            ++next;
+        } else {
+            ASSERT_TRUE(raced == SQL_SUCCESS_WITH_INFO || raced == SQL_ERROR) << raced;
+            EXPECT_EQ(state, "HY008");
+            if (raced == SQL_SUCCESS_WITH_INFO) {
+                EXPECT_EQ(row, *wholeOrders[next][0]);
+            }
+            // The cancelled result ends there; the statement runs its query again.
+            EXPECT_EQ(SQLFetch(m_statement.Get()), SQL_NO_DATA);
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLCloseCursor(m_statement.Get())));
+            Execute(m_statement, orders);
+            next = 0;
+        }
+        ASSERT_EQ(SQLFetch(other.Get()), SQL_SUCCESS) << FirstDiagnostic(other).sqlState;
+        EXPECT_EQ(FirstColumnText(other), *wholeOrders[otherNext][0]);
+        otherNext = (otherNext + 1) % wholeOrders.size();
+        if (otherNext == 0) {
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLCloseCursor(other.Get())));
+            Execute(other, orders);
+        }
+        if (next + 2 > wholeOrders.size()) {
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLCloseCursor(m_statement.Get())));
+            Execute(m_statement, orders);
+            next = 0;
+        }
+    }
+}
+
 // Each kind of value bound to a ? marker finds what the same value written into the statement
 // finds: numbers, Yes/No, texts (narrow and wide, compared as Access compares them), dates and
 // NULL; two markers are bound by their numbers.

@@ -1,8 +1,11 @@
 #include "tests/driver/odbc/OdbcTestSupport.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -183,4 +186,22 @@ std::string FileBytes(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+DriverCanceller::DriverCanceller(const TestConnection& connection, const OdbcHandle& statement)
+    // The module the driver manager loaded already; this only takes another reference to it.
+    : m_module(dlopen(QUILLMAR_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD), &dlclose) {
+    if (m_module) {
+        m_cancel = reinterpret_cast<SQLRETURN (*)(SQLHSTMT)>(dlsym(m_module.get(), "SQLCancel"));
+    }
+    m_statement = statement.Get();
+    if (m_cancel == nullptr ||
+        !SQL_SUCCEEDED(SQLGetInfo(connection.Get(), SQL_DRIVER_HSTMT, &m_statement,
+                                  sizeof m_statement, nullptr))) {
+        throw std::runtime_error("the driver's SQLCancel or statement handle is not at hand");
+    }
+}
+
+SQLRETURN DriverCanceller::Cancel() const {
+    return m_cancel(m_statement);
 }

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,3 +80,16 @@ std::vector<TextRow> FetchTexts(const OdbcHandle& statement, std::size_t pieceSi
 std::vector<TextRow> QueryTexts(const TestConnection& connection, const std::string& sql);
 // The file's bytes.
 std::string FileBytes(const std::string& path);
+// SQLCancel straight into the driver module, on its own handle for a statement: unixODBC takes a
+// cancel that finds no call running for SQLFreeStmt(SQL_CLOSE) and refuses the next fetch
+// itself, so only this shows what the driver does with one. Cancel() is safe from any thread.
+class DriverCanceller {
+  public:
+    DriverCanceller(const TestConnection& connection, const OdbcHandle& statement);
+    SQLRETURN Cancel() const;
+
+  private:
+    std::unique_ptr<void, int (*)(void*)> m_module;
+    SQLRETURN (*m_cancel)(SQLHSTMT) = nullptr;
+    SQLHSTMT m_statement = SQL_NULL_HSTMT;
+};
