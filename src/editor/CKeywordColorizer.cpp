@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "editor/FormatSink.h"
 #include "platform/Utf8Sequence.h"
@@ -266,71 +267,104 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
     const BYTE* const tables[] = {m_pNormalTable.get(), m_pQuotedTable.get(),
                                   m_pApostropheTable.get(), m_pLineCommentTable.get(),
                                   m_pBlockCommentTable.get()};
-    const BYTE* table = tables[static_cast<int>(point.mode)];
+    constexpr std::size_t kModes = std::size(tables);
+    // The bytes that do something in each state; the scan passes over the others in bulk, with
+    // memchr where a state has one such byte (kOnlyNone when it has none or several).
+    constexpr int kOnlyNone = -1;
+    std::array<std::array<bool, 256>, kModes> acts{};
+    std::array<int, kModes> onlyActing{};
+    for (std::size_t m = 0; m < kModes; ++m) {
+        int count = 0;
+        for (int c = 0; c < 256; ++c) {
+            const BYTE action = tables[m][c];
+            acts[m][static_cast<std::size_t>(c)] =
+                action != kNone && (action != kKeywordStart || m_matchKeywords);
+            if (acts[m][static_cast<std::size_t>(c)]) {
+                ++count;
+                onlyActing[m] = c;
+            }
+        }
+        if (count != 1) {
+            onlyActing[m] = kOnlyNone;
+        }
+    }
+    auto mode = point.mode;
     std::size_t start = point.start;
     std::size_t i = point.index;
-    auto pointAt = [&] {
-        const auto mode = static_cast<ScanMode>(
-            std::find(std::begin(tables), std::end(tables), table) - std::begin(tables));
-        return ScanPoint{mode, i, start};
-    };
-    auto lineComment = [&](std::size_t from) {
+    auto enter = [&](ScanMode next, std::size_t from) {
+        mode = next;
         start = from;
-        table = m_pLineCommentTable.get();
     };
+    auto leave = [&] { mode = ScanMode::normal; };
     while (i < size) {
-        if (i >= checkFrom && stop(pointAt())) {
-            return pointAt();
+        // Bytes before `checkFrom` that do nothing in this state are passed over together.
+        const std::size_t skipEnd = std::min(size, checkFrom);
+        const auto m = static_cast<std::size_t>(mode);
+        if (i < skipEnd) {
+            if (onlyActing[m] != kOnlyNone) {
+                const void* next = std::memchr(bytes + i, onlyActing[m], skipEnd - i);
+                i = next != nullptr
+                        ? static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes)
+                        : skipEnd;
+            } else {
+                const bool* act = acts[m].data();
+                while (i < skipEnd && !act[bytes[i]]) {
+                    ++i;
+                }
+            }
+            if (i >= size) {
+                break;
+            }
         }
-        switch (table[bytes[i]]) {
+        if (i >= checkFrom && stop(ScanPoint{mode, i, start})) {
+            return ScanPoint{mode, i, start};
+        }
+        switch (tables[m][bytes[i]]) {
             case kOpenGraveText:
             case kOpenQuotedText:
-                start = i;
-                table = m_pQuotedTable.get();
+                enter(ScanMode::quoted, i);
                 break;
             case kOpenApostropheText:
-                start = i;
-                table = m_pApostropheTable.get();
+                enter(ScanMode::apostrophe, i);
                 break;
             case kSlash:
                 if (bytes[i + 1] == '/') {
-                    lineComment(i);
+                    enter(ScanMode::lineComment, i);
                     ++i;
                 } else if (bytes[i + 1] == '*') {
-                    start = i;
-                    table = m_pBlockCommentTable.get();
+                    enter(ScanMode::blockComment, i);
                     ++i;
                 }
                 break;
             case kDash:
                 if (bytes[i + 1] == '-') {
-                    lineComment(i);
+                    enter(ScanMode::lineComment, i);
                     ++i;
                 }
                 break;
             case kCloseGraveText:
             case kCloseQuotedText:
-                table = m_pNormalTable.get();
+                leave();
                 found(Construct::quoted, start, i + 1, -1);
                 break;
             case kCloseApostropheText:
                 // An apostrophe after a backslash and before another apostrophe is escaped.
                 if (!(i > 0 && bytes[i - 1] == '\\' && bytes[i + 1] == '\'')) {
-                    table = m_pNormalTable.get();
+                    leave();
                     found(Construct::quoted, start, i + 1, -1);
                 }
                 break;
             case kLineFeed:
                 // A backslash at the end of the line (before its CR LF) continues the comment.
                 if (!(i >= 2 && bytes[i - 2] == '\\')) {
-                    table = m_pNormalTable.get();
+                    leave();
                     found(Construct::comment, start, i + 1, -1);
                 }
                 break;
             case kStar:
                 if (bytes[i + 1] == '/') {
                     ++i;
-                    table = m_pNormalTable.get();
+                    leave();
                     found(Construct::comment, start, i + 1, -1);
                 }
                 break;
@@ -346,7 +380,7 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
                 if (IsRem(entry.text.c_str())) {
                     // The comment starts at the word's first letter; the word itself is scanned
                     // as part of it.
-                    lineComment(i);
+                    enter(ScanMode::lineComment, i);
                     break;
                 }
                 const auto length = static_cast<std::size_t>(entry.length);
@@ -362,9 +396,9 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
     }
 
     // An open construct runs to one past the scanned text.
-    if (table == m_pQuotedTable.get() || table == m_pApostropheTable.get()) {
+    if (mode == ScanMode::quoted || mode == ScanMode::apostrophe) {
         found(Construct::quoted, start, size + 1, -1);
-    } else if (table == m_pLineCommentTable.get() || table == m_pBlockCommentTable.get()) {
+    } else if (mode == ScanMode::lineComment || mode == ScanMode::blockComment) {
         found(Construct::comment, start, size + 1, -1);
     }
     return ScanPoint{ScanMode::normal, size, size};

@@ -188,6 +188,46 @@ TEST(KeywordColorizer, KeywordsHideWhatTheyHoldFromTheStripping) {
     }
 }
 
+// The stripping finds each construct's bounds as the colouring does on texts where constructs
+// hold, open or nearly open one another.
+TEST(KeywordColorizer, StrippingKeepsTheBoundsOfNestedAndOpenConstructs) {
+    struct Stripped {
+        const char* keywords;  // a list added to the built-in one, or nullptr
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {nullptr, "a /* 'x */ b", "a   b"},
+        {nullptr, "a -- \"x\r\nb", "a  \r\nb"},
+        {nullptr, "'a -- b' /* c */", "'a -- b'  "},
+        {nullptr, "\"x /* y\" z", "\"x /* y\" z"},
+        // A quotation mark closes a text a grave accent opened; the accent then opens another.
+        {nullptr, "`a \"b` -- c", "`a \"b` -- c"},
+        {nullptr, "'it\\'' -- x", "'it\\''  "},
+        {nullptr, "'a\nb' -- c\nd", "'a\nb'  \nd"},
+        {nullptr, "-- a \\\r\nb\r\nc", " \r\n\r\nc"},
+        {nullptr, "a -- b\r\nc -- d\r\n", "a  \r\nc  \r\n"},
+        {nullptr, "/**/x", " x"},
+        {nullptr, "/*/ x */y", " y"},
+        {nullptr, "a /* b * / c", "a  "},
+        {nullptr, "a */ b - c / d", "a */ b - c / d"},
+        {nullptr, "a -", "a -"},
+        {nullptr, "a /", "a /"},
+        {nullptr, "a ---b\n", "a  \n"},
+        {nullptr, "x'//'y//z", "x'//'y "},
+        // With REM listed a line break also ends an apostrophe text, as a comment.
+        {"REM", "'a\nb -- c", " \nb  "},
+        {"REM", "x REM y\nREM", "x  \n "},
+        {"x'", "x' -- 'y", "x'  "},
+        {"a-", "a--b", "a "},
+    };
+    for (const Stripped& c : cases) {
+        CKeywordColorizer colorizer;
+        colorizer.AddKeywordList(c.keywords, kBlue, 0);
+        EXPECT_EQ(colorizer.WithoutComments(c.text), c.kept)
+            << (c.keywords != nullptr ? c.keywords : "") << ": " << c.text;
+    }
+}
+
 // Whether each line of a text is coloured as it would be alone: no quoted text or comment holds
 // a line break before its end.
 TEST(KeywordColorizer, SaysWhetherEveryLineStartsOutsideEveryConstruct) {
