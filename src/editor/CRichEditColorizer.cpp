@@ -19,15 +19,35 @@ bool CRichEditColorizer::ColorizeRange(long start, long end) {
     m_control.GetSel(selectionStart, selectionEnd);
     std::string buffer = m_control.GetSelText();
     m_control.SetSelectionCharFormat(m_colorizer.DefaultFormat());
-    return m_colorizer.ColorizeText(buffer.c_str(), *this, selectionStart);
+    return Colorize(buffer.c_str(), selectionStart);
 }
 
 bool CRichEditColorizer::ColorizeWholeText(const std::string& text) {
     m_control.SetSel(0, -1);
     m_control.SetSelectionCharFormat(m_colorizer.DefaultFormat());
-    return m_colorizer.ColorizeText(text.c_str(), *this, 0);
+    return Colorize(text.c_str(), 0);
+}
+
+bool CRichEditColorizer::Colorize(const char* text, long offset) {
+    m_pending.clear();
+    const bool linesApart = m_colorizer.ColorizeText(text, *this, offset);
+    HandOver();
+    return linesApart;
 }
 
 void CRichEditColorizer::ApplyFormat(long offset, long length, const CHARFORMAT& format) {
-    m_control.SetRangeCharFormat(offset, offset + length, format);
+    // The colorizer's formats stay where they are while it colours: the ranges point at them.
+    m_pending.push_back({offset, offset + length, &format});
+    // Batches bound the memory a large text's ranges would take.
+    constexpr std::size_t kBatch = 4096;
+    if (m_pending.size() >= kBatch) {
+        HandOver();
+    }
+}
+
+void CRichEditColorizer::HandOver() {
+    if (!m_pending.empty()) {
+        m_control.SetRangeCharFormats(m_pending);
+        m_pending.clear();
+    }
 }

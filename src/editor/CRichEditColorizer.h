@@ -1,14 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "editor/FormatSink.h"
 
 class CKeywordColorizer;
 class CRichEditCtrl;
 
-// Colours a rich edit control's text with a keyword colorizer: each format found goes to the
-// control as a range given that format. Leaves the control's selection on the range coloured.
+// Colours a rich edit control's text with a keyword colorizer: the formats found go to the
+// control as ranges given those formats, a batch of them at a time so that the control rebuilds
+// each line's formats once. Leaves the control's selection on the range coloured.
 class CRichEditColorizer final : public FormatSink {
   public:
     CRichEditColorizer(CKeywordColorizer& colorizer, CRichEditCtrl& control);
@@ -24,6 +26,11 @@ class CRichEditColorizer final : public FormatSink {
     void ApplyFormat(long offset, long length, const CHARFORMAT& format) override;
 
   private:
+    // Colours the text and hands the ranges still held to the control.
+    bool Colorize(const char* text, long offset);
+    void HandOver();
+
     CKeywordColorizer& m_colorizer;
     CRichEditCtrl& m_control;
+    std::vector<CHARFORMATRANGE> m_pending;
 };

@@ -143,6 +143,10 @@ void CRichEditCtrl::SetRangeCharFormat(long start, long end, const CHARFORMAT& f
     Widget()->SetRangeFormat(static_cast<int>(start), static_cast<int>(end), format);
 }
 
+void CRichEditCtrl::SetRangeCharFormats(const std::vector<CHARFORMATRANGE>& ranges) {
+    Widget()->SetRangeFormats(ranges);
+}
+
 DWORD CRichEditCtrl::GetSelectionCharFormat(CHARFORMAT& format) const {
     return Widget()->GetSelectionFormat(&format);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/CWnd.h"
 #include "platform/RichEditTypes.h"
@@ -80,6 +81,9 @@ class CRichEditCtrl : public CWnd {
     // SetSelectionCharFormat of the selection from start to end, without selecting it: the
     // selection stays as it is.
     void SetRangeCharFormat(long start, long end, const CHARFORMAT& format);
+    // SetRangeCharFormat of each range in order, in one pass over the lines when the ranges are
+    // in ascending order and do not overlap.
+    void SetRangeCharFormats(const std::vector<CHARFORMATRANGE>& ranges);
     // Reads the selection's format; the answer (and format.dwMask) names the attributes that are
     // the same over the whole selection.
     DWORD GetSelectionCharFormat(CHARFORMAT& format) const;

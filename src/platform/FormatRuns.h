@@ -44,6 +44,17 @@ class FormatRuns {
     template <class Map>
     void Apply(int line, int from, int to, Map map);
 
+    // A part [from, to) of a line that ApplyPieces gives a change; `change` is the caller's tag.
+    struct Piece {
+        int from;
+        int to;
+        int change;
+    };
+    // Apply of each piece (in ascending order, none overlapping another) in one pass over the
+    // line's runs: characters of a piece get `map(piece.change, old format)`.
+    template <class Map>
+    void ApplyPieces(int line, const std::vector<Piece>& pieces, Map map);
+
     // The text of lines [first, first + oldLineCount) changed: `prefix` characters from the start
     // of `first` are kept, then `removed` characters gave way to `inserted` characters of format
     // `insertedFormat`, and the rest are kept. The changed region now forms lines of `newLengths`.
@@ -153,6 +164,53 @@ void FormatRuns::Apply(int lineIndex, int from, int to, Map map) {
         line.uniform = runs.front().format;
         runs.clear();
         runs.shrink_to_fit();
+    }
+    MarkDirty(lineIndex);
+}
+
+template <class Map>
+void FormatRuns::ApplyPieces(int lineIndex, const std::vector<Piece>& pieces, Map map) {
+    Line& line = m_lines[static_cast<std::size_t>(lineIndex)];
+    GetRuns(lineIndex, m_scratch);
+    m_scratchOut.clear();
+    std::size_t run = 0;
+    int at = 0;
+    // The old runs over [at, to), each format made what `format(old)` answers.
+    auto copyTo = [&](int to, auto format) {
+        while (at < to) {
+            const Run& old = m_scratch[run];
+            const int end = std::min(old.end, to);
+            AppendRun(m_scratchOut, end, format(old.format));
+            at = end;
+            if (end == old.end) {
+                ++run;
+            }
+        }
+    };
+    for (const Piece& piece : pieces) {
+        const int from = std::max(piece.from, at);
+        const int to = std::min(piece.to, line.length);
+        if (from >= to) {
+            continue;
+        }
+        copyTo(from, [](int old) { return old; });
+        copyTo(to, [&](int old) { return map(piece.change, old); });
+    }
+    copyTo(line.length, [](int old) { return old; });
+    const bool same = m_scratchOut.size() == m_scratch.size() &&
+                      std::equal(m_scratchOut.begin(), m_scratchOut.end(), m_scratch.begin(),
+                                 [](const Run& one, const Run& other) {
+                                     return one.end == other.end && one.format == other.format;
+                                 });
+    if (same) {
+        return;
+    }
+    if (m_scratchOut.size() == 1) {
+        line.uniform = m_scratchOut.front().format;
+        line.runs.clear();
+        line.runs.shrink_to_fit();
+    } else {
+        line.runs.assign(m_scratchOut.begin(), m_scratchOut.end());
     }
     MarkDirty(lineIndex);
 }

@@ -22,6 +22,13 @@ struct CHARFORMAT {
 };
 static_assert(sizeof(CHARFORMAT) == 60, "the record has the size of the ANSI character format");
 
+// A range of positions [start, end) and the format it is to be given.
+struct CHARFORMATRANGE {
+    long start;
+    long end;
+    const CHARFORMAT* format;
+};
+
 // A range of character positions; cpMax is exclusive, and 0 with -1 means all the text.
 struct CHARRANGE {
     LONG cpMin = 0;

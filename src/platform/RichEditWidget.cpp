@@ -845,6 +845,89 @@ void RichEditWidget::SetRangeFormat(int start, int end, const CHARFORMAT& format
     FormatRange(std::min(start, end), std::max(start, end), format);
 }
 
+void RichEditWidget::SetRangeFormats(const std::vector<CHARFORMATRANGE>& ranges) {
+    // The ranges as SetRangeFormat and FormatRange take them; the empty ones they pass over go.
+    const int length = TextLength();
+    m_rangeScratch.clear();
+    bool inOrder = true;
+    for (const CHARFORMATRANGE& range : ranges) {
+        int end = range.end < 0 || range.end > length ? length : static_cast<int>(range.end);
+        int start = static_cast<int>(std::clamp(range.start, 0L, static_cast<long>(length)));
+        if (start > end) {
+            std::swap(start, end);
+        }
+        if (start == end) {
+            if (start != length) {
+                continue;
+            }
+            end = start + 1;
+        }
+        inOrder = inOrder && (m_rangeScratch.empty() || start >= m_rangeScratch.back().end);
+        m_rangeScratch.push_back({start, end, range.format});
+    }
+    if (m_rangeScratch.empty()) {
+        return;
+    }
+    if (!inOrder) {
+        for (const CHARFORMATRANGE& range : m_rangeScratch) {
+            FormatRange(static_cast<int>(range.start), static_cast<int>(range.end), *range.format);
+        }
+        return;
+    }
+    // The translation of the last change looked up: a colorizer gives the same few formats.
+    const CHARFORMAT* lastChange = nullptr;
+    std::vector<int>* translation = nullptr;
+    auto map = [&](int change, int old) {
+        const CHARFORMAT* format = m_rangeScratch[static_cast<std::size_t>(change)].format;
+        if (format != lastChange) {
+            translation = &TranslationOf(*format);
+            lastChange = format;
+        }
+        if (static_cast<std::size_t>(old) >= translation->size()) {
+            translation->resize(static_cast<std::size_t>(old) + 1, -1);
+        }
+        int& translated = (*translation)[static_cast<std::size_t>(old)];
+        if (translated < 0) {
+            translated = Intern(Merge(m_formats[static_cast<std::size_t>(old)], *format));
+        }
+        return translated;
+    };
+    int lineStart = 0;
+    int line = LocateLine(static_cast<int>(m_rangeScratch.front().start), &lineStart);
+    const int lineCount = m_runs.LineCount();
+    const std::size_t count = m_rangeScratch.size();
+    std::size_t next = 0;
+    for (;;) {
+        const int lineLength = m_runs.LineLength(line);
+        const int lineEnd = lineStart + lineLength;
+        const bool lastLine = line + 1 >= lineCount;
+        m_pieceScratch.clear();
+        while (next < count && (lastLine || m_rangeScratch[next].start < lineEnd)) {
+            const CHARFORMATRANGE& range = m_rangeScratch[next];
+            m_pieceScratch.push_back(
+                {std::max(static_cast<int>(range.start) - lineStart, 0),
+                 static_cast<int>(std::min<long>(range.end, lineEnd)) - lineStart,
+                 static_cast<int>(next)});
+            if (!lastLine && range.end > lineEnd) {
+                // It goes on in the next line.
+                break;
+            }
+            ++next;
+        }
+        if (!m_pieceScratch.empty()) {
+            m_runs.ApplyPieces(line, m_pieceScratch, map);
+        }
+        if (next >= count || lastLine) {
+            break;
+        }
+        lineStart = lineEnd;
+        ++line;
+    }
+    m_lookupLine = line;
+    m_lookupStart = lineStart;
+    ScheduleFlush();
+}
+
 bool RichEditWidget::SameChange(const CHARFORMAT& one, const CHARFORMAT& other) {
     // The cheap attributes first: the face, compared last, is mostly the same.
     const DWORD mask = one.dwMask;

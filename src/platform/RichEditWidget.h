@@ -85,6 +85,9 @@ class RichEditWidget : public QPlainTextEdit {
     // SetSelectionFormat of the selection [start, end), which stays as it is. Ranges given in
     // ascending order are found fastest.
     void SetRangeFormat(int start, int end, const CHARFORMAT& format);
+    // SetRangeFormat of each range in order. Ranges in ascending order, none overlapping the next,
+    // are given their formats line by line, each line rebuilt once.
+    void SetRangeFormats(const std::vector<CHARFORMATRANGE>& ranges);
     // The selection's format; the mask names the attributes that are the same all over it. An
     // empty selection answers the format that typing there would give.
     DWORD GetSelectionFormat(CHARFORMAT* format) const;
@@ -245,6 +248,8 @@ class RichEditWidget : public QPlainTextEdit {
     std::vector<Translation> m_translations;
     std::size_t m_lastTranslation = 0;
     std::vector<FormatRuns::Run> m_runScratch;
+    std::vector<FormatRuns::Piece> m_pieceScratch;
+    std::vector<CHARFORMATRANGE> m_rangeScratch;
     QFont m_documentFont;
 
     // The lines the view painted last: the first one shown (-1 when not known, or when the text

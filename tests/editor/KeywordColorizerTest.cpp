@@ -52,6 +52,34 @@ std::vector<std::pair<const Case&, bool>> Cases() {
     return cases;
 }
 
+// Gives the control each format the moment the colorizer finds it, one range at a time.
+class RangeByRangeSink final : public FormatSink {
+  public:
+    explicit RangeByRangeSink(CRichEditCtrl& control) : m_control(control) {}
+    void ApplyFormat(long offset, long length, const CHARFORMAT& format) override {
+        m_control.SetRangeCharFormat(offset, offset + length, format);
+    }
+
+  private:
+    CRichEditCtrl& m_control;
+};
+
+// Every attribute the control answers at each position, the end-of-text mark included.
+std::vector<std::string> FormatsAtEachPosition(CRichEditCtrl& control) {
+    std::vector<std::string> formats;
+    const long length = control.GetTextLength();
+    for (long i = 0; i <= length; ++i) {
+        control.SetSel(i, i < length ? i + 1 : i);
+        CHARFORMAT format;
+        const DWORD mask = control.GetSelectionCharFormat(format);
+        formats.push_back(std::to_string(mask) + " " + std::to_string(format.dwEffects) + " " +
+                          std::to_string(format.yHeight) + " " + std::to_string(format.yOffset) +
+                          " " + std::to_string(format.crTextColor) + " " +
+                          std::to_string(format.bPitchAndFamily) + " " + format.szFaceName);
+    }
+    return formats;
+}
+
 class KeywordColorizerTest : public ::testing::Test {
   protected:
     void SetUp() override { control.Create(0, RECT{0, 0, 300, 200}, nullptr, 1000); }
@@ -78,6 +106,46 @@ TEST_F(KeywordColorizerTest, ColoursEveryConstructAsTheTableSays) {
         }
         EXPECT_EQ(FormatLetters(fresh, letters), c.expected)
             << c.name << (fromText ? " (text)" : "");
+    }
+}
+
+// The adapter hands the control its ranges in batches; every position ends up as it would with
+// each range given on its own as the colorizer finds it.
+TEST_F(KeywordColorizerTest, BatchedRangesFormatAsRangeByRange) {
+    std::vector<std::pair<std::string, std::vector<Step>>> texts;
+    for (const Case& c : kCases) {
+        texts.emplace_back(c.text, c.steps);
+    }
+    // Keywords, quotes and comments across lines, quotes and comments across lines, CR LF and
+    // non-ASCII letters; and enough ranges for several batches, one line comment running over two
+    // lines.
+    std::string many;
+    for (int i = 0; i < 1200; ++i) {
+        many += i % 7 == 0 ? "select 'x\r\n' -- é\r\n" : "int x; /* a\r\nb */ pragma \"ü\" ";
+    }
+    const std::vector<Step> sql = {{"select,from", kBlue, 0}, {"int,pragma", kDarkBlue, 2}};
+    texts.emplace_back("select \"a\r\nb\" from t /* one\r\ntwo */ -- end\r\nint", sql);
+    texts.emplace_back("é int ü 'ö\r\n' /*", sql);
+    texts.emplace_back("\r\n\r\nint\r\n\r\n'", sql);
+    texts.emplace_back(many, sql);
+    for (const auto& [text, steps] : texts) {
+        CKeywordColorizer colorizer;
+        Configure(colorizer, steps);
+        CRichEditCtrl batched;
+        batched.Create(0, RECT{0, 0, 300, 200}, nullptr, 1000);
+        batched.SetWindowText(text.c_str());
+        CRichEditColorizer(colorizer, batched).ColorizeWholeText(text);
+
+        CRichEditCtrl alone;
+        alone.Create(0, RECT{0, 0, 300, 200}, nullptr, 1000);
+        alone.SetWindowText(text.c_str());
+        alone.SetSel(0, -1);
+        alone.SetSelectionCharFormat(colorizer.DefaultFormat());
+        RangeByRangeSink sink(alone);
+        colorizer.ColorizeText(text.c_str(), sink, 0);
+
+        EXPECT_EQ(FormatsAtEachPosition(batched), FormatsAtEachPosition(alone))
+            << text.substr(0, 60);
     }
 }
 

@@ -206,6 +206,58 @@ TEST_F(RichEditCtrlTest, TheTextKeepsItsBytesAndComesBackWithCrLf) {
     }
 }
 
+// Ranges given together format every position as the same ranges given one by one: in order or
+// not, overlapping, backwards, beyond the text, across lines, empty at the end of the text.
+TEST_F(RichEditCtrlTest, RangesGivenTogetherFormatAsGivenOneByOne) {
+    const CHARFORMAT red = ColourFormat(kRed);
+    const CHARFORMAT blue = ColourFormat(kBlue);
+    const CHARFORMAT bold = FullFormat("Courier New Cyr", 200, CFE_BOLD, kRed);
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<CHARFORMATRANGE> ranges;
+    };
+    const std::vector<Case> cases = {
+        {"in order on one line",
+         "select x from y",
+         {{0, 6, &red}, {9, 13, &bold}, {14, 15, &blue}}},
+        {"across lines", "ab\r\ncd\r\n\r\nef", {{1, 7, &red}, {7, 8, &blue}, {8, 20, &bold}}},
+        {"meeting and one past the end", "é ü\r\nö", {{0, 1, &red}, {1, 3, &blue}, {5, 7, &bold}}},
+        {"the end-of-text mark", "ab\r\ncd", {{0, 2, &red}, {6, 6, &bold}}},
+        {"empty ranges inside", "abcd", {{1, 1, &red}, {2, 2, &blue}, {2, 4, &bold}}},
+        {"overlapping", "abcdef\r\ngh", {{0, 4, &red}, {2, 9, &bold}, {3, 3, &blue}}},
+        {"out of order", "abcdef\r\ngh", {{5, 9, &red}, {0, 2, &blue}}},
+        {"backwards and beyond", "abc\r\ndef", {{4, 1, &red}, {-3, 1, &blue}, {6, -1, &bold}}},
+        {"again over a format", "abc abc", {{0, 3, &red}, {0, 3, &bold}, {4, 7, &blue}}},
+    };
+    auto formats = [](CRichEditCtrl& target) {
+        std::vector<std::string> all;
+        const long length = target.GetTextLength();
+        for (long i = 0; i <= length; ++i) {
+            target.SetSel(i, i < length ? i + 1 : i);
+            CHARFORMAT format;
+            const DWORD mask = target.GetSelectionCharFormat(format);
+            all.push_back(std::to_string(mask) + " " + std::to_string(format.dwEffects) + " " +
+                          std::to_string(format.yHeight) + " " +
+                          std::to_string(format.crTextColor) + " " + format.szFaceName);
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        CRichEditCtrl together;
+        together.Create(0, RECT{0, 0, 300, 200}, nullptr, 1000);
+        together.SetWindowText(c.text);
+        together.SetRangeCharFormats(c.ranges);
+        CRichEditCtrl oneByOne;
+        oneByOne.Create(0, RECT{0, 0, 300, 200}, nullptr, 1000);
+        oneByOne.SetWindowText(c.text);
+        for (const CHARFORMATRANGE& range : c.ranges) {
+            oneByOne.SetRangeCharFormat(range.start, range.end, *range.format);
+        }
+        EXPECT_EQ(formats(together), formats(oneByOne)) << c.what;
+    }
+}
+
 TEST_F(RichEditCtrlTest, SettingAFormatAppliesExactlyTheAttributesOfTheMask) {
     control.SetWindowText("abcdef");
     const CHARFORMAT base = FullFormat("Courier New Cyr", 200, 0, RGB(1, 2, 3));
