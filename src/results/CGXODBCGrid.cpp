@@ -199,6 +199,10 @@ BOOL CGXODBCGrid::OpenBoundRecordset() {
             // A statement that changes rows worked: that is news, not a warning.
             AfxMessageBox(nullptr, RowsChangedText(error.m_nRowsChanged), "Quillmar",
                           MB_OK | MB_ICONINFORMATION);
+        } else if (error.m_strStateNativeOrigin.rfind("State:HY008,", 0) == 0) {
+            // Esc stopped the statement before its first row: the user asked for that.
+            AfxMessageBox(nullptr, "Running the statement was cancelled.", "Quillmar",
+                          MB_OK | MB_ICONINFORMATION);
         } else {
             ShowDatabaseError(error);
         }

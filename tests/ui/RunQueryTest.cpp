@@ -490,6 +490,41 @@ TEST_F(RunQueryTest, EscStopsASlowReadAndTheRecordsReadBeforeStay) {
     EXPECT_EQ(Grid().CurrentRowCount(), 3u);
 }
 
+// Esc before a result's first row (a sort of rows the driver takes minutes to make) stops the
+// statement: the user is told it was cancelled, no results window opens, and the session goes on.
+TEST_F(RunQueryTest, EscBeforeTheFirstRowCancelsTheStatement) {
+    ConnectNwind();
+    int escapes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (LongCall::InProgress() && cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
+            ++escapes;
+            QTest::keyClick(Editor(), Qt::Key_Escape);
+        }
+    });
+    watch.start(static_cast<int>(LongCall::kMoment.count()) * 2);
+    {
+        HangGuard guard("Esc before the first row", std::chrono::seconds(60));
+        Run("SELECT a.OrderID, b.OrderID AS b, c.OrderID AS c FROM [Order Details] AS a, [Order "
+            "Details] AS b, [Order Details] AS c ORDER BY a.OrderID * b.ProductID - c.Quantity");
+        QTest::qWait(50);
+    }
+    watch.stop();
+    EXPECT_GE(escapes, 1) << "no wait cursor";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Running the statement was cancelled."});
+    ASSERT_FALSE(m_prompts->messages.empty());
+    EXPECT_EQ(m_prompts->messages[0].style & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_FALSE(Results().IsWindowVisible());
+    EXPECT_FALSE(g_resultRecordset.IsOpen());
+
+    m_prompts->messages.clear();
+    Run("SELECT * FROM Shippers");
+    EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
+    EXPECT_EQ(Grid().CurrentRowCount(), 3u);
+}
+
 // Run says why it runs nothing: no database, or a text of blanks, semicolons and comments alone.
 TEST_F(RunQueryTest, RunWithoutADatabaseOrWithNothingToRunSaysSo) {
     Run("SELECT * FROM Orders");
