@@ -153,9 +153,28 @@ void CRecordset::Fail(SQLRETURN code, const char* text) const {
 }
 
 void CRecordset::CheckStatement(SQLRETURN rc) {
-    if (OdbcFailed(rc)) {
+    if (!OdbcFailed(rc)) {
+        return;
+    }
+    if (!m_bCancelSent.load()) {
         ThrowDBException(rc);
     }
+    try {
+        ThrowDBException(rc);
+    } catch (const CDBException& error) {
+        // unixODBC takes a cancel that finds no call running for a close of the cursor, so the
+        // calls after it fail out of sequence: that is the cancel the user asked for.
+        const std::string& state = error.m_strStateNativeOrigin;
+        if (state.rfind("State:HY010,", 0) == 0 || state.rfind("State:24000,", 0) == 0) {
+            throw CDBException(SQL_ERROR, "[HY008] Operation canceled", "State:HY008,Native:0");
+        }
+        throw;
+    }
+}
+
+void CRecordset::Cancel() {
+    m_bCancelSent.store(true);
+    SQLCancel(GetHstmt());
 }
 
 BOOL CRecordset::Check(SQLRETURN rc) const {
@@ -276,14 +295,15 @@ void CRecordset::Execute() {
     // statement that returns no rows is known only once it has run.
     SQLRETURN rc = SQL_ERROR;
     try {
-        rc = RunAbandonable(statement, [statement, text] {
-            auto* sql = reinterpret_cast<SQLCHAR*>(text->data());
-            SQLRETURN executed = SQLExecDirect(statement, sql, SQL_NTS);
-            while (executed == SQL_STILL_EXECUTING) {
-                executed = SQLExecDirect(statement, sql, SQL_NTS);
-            }
-            return executed;
-        });
+        rc = RunAbandonable([this] { Cancel(); },
+                            [statement, text] {
+                                auto* sql = reinterpret_cast<SQLCHAR*>(text->data());
+                                SQLRETURN executed = SQLExecDirect(statement, sql, SQL_NTS);
+                                while (executed == SQL_STILL_EXECUTING) {
+                                    executed = SQLExecDirect(statement, sql, SQL_NTS);
+                                }
+                                return executed;
+                            });
     } catch (const LongCall::Abandoned& abandoned) {
         m_pDatabase->Abandon(*abandoned.remains);
         throw CDBException(CDBException::kNoAnswer,
@@ -585,6 +605,7 @@ void CRecordset::Close() {
 }
 
 void CRecordset::ResetPosition() {
+    m_bCancelSent.store(false);
     m_lCurrentRecord = -1;
     m_lRecordCount = 0;
     m_lDriverRow = -1;
@@ -672,15 +693,14 @@ void CRecordset::Move(long rows, WORD fetchType) {
         std::atomic<bool>& requested;
         ~CancelScope() { requested.store(false); }
     } scope{m_bCancelRequested};
-    const SQLHSTMT statement = GetHstmt();
     LongCall::Run(
         [this, to] {
             MoveTo(to);
             return 0;
         },
-        [this, statement] {
+        [this] {
             m_bCancelRequested.store(true);
-            SQLCancel(statement);
+            Cancel();
         });
 }
 

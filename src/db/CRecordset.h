@@ -83,6 +83,11 @@ class CRecordset {
     // fetches from the driver runs as one long call (LongCall): after a moment the wait cursor
     // shows, and Esc asks the driver to cancel; a move within the rows at hand does not.
     virtual void Move(long rows, WORD fetchType = SQL_FETCH_RELATIVE);
+    // Asks the driver to cancel the call running on the statement (from the window's thread,
+    // while a worker waits in it). One that lands after that call ended makes the driver
+    // manager close the cursor: the next read then fails as cancelled (HY008), not out of
+    // sequence, and the records read before stay.
+    void Cancel();
 
     BOOL IsBOF() const { return m_bBOF; }
     BOOL IsEOF() const { return m_bEOF; }
@@ -314,4 +319,6 @@ class CRecordset {
     std::vector<char> m_readBuffer;
     // Esc asked to cancel the move running beside the window.
     std::atomic<bool> m_bCancelRequested{false};
+    // A cancel went to the driver since the statement last ran.
+    std::atomic<bool> m_bCancelSent{false};
 };

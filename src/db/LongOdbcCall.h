@@ -19,12 +19,11 @@ SQLRETURN RunLongOnConnection(SQLHDBC connection, Call call) {
                       [connection] { SQLCancelHandle(SQL_HANDLE_DBC, connection); }));
 }
 
-// As RunLong, for a call that owns what it uses (it captures by value): one that the driver does
-// not end after Esc is abandoned, and LongCall::Abandoned is thrown; the statement's session must
-// then be given up (CDatabase::Abandon).
-template <class Call>
-SQLRETURN RunAbandonable(SQLHSTMT statement, Call call) {
-    return static_cast<SQLRETURN>(
-        LongCall::Run([call]() mutable { return static_cast<int>(call()); },
-                      [statement] { SQLCancel(statement); }, true));
+// As RunLong, for a call that owns what it uses (it captures by value), with Esc running
+// `cancel`: a call that the driver does not end after Esc is abandoned, and LongCall::Abandoned
+// is thrown; the statement's session must then be given up (CDatabase::Abandon).
+template <class Cancel, class Call>
+SQLRETURN RunAbandonable(Cancel cancel, Call call) {
+    return static_cast<SQLRETURN>(LongCall::Run(
+        [call]() mutable { return static_cast<int>(call()); }, [cancel] { cancel(); }, true));
 }

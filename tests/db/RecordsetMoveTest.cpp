@@ -163,6 +163,34 @@ TEST_P(RecordsetMoveTest, RequeryStartsOverAtTheFirstRecord) {
     ExpectAt(set, 1);
 }
 
+// A cancel that reaches the driver when no call runs (Esc as a fetch ends) closes the cursor in
+// the driver manager: a read that reaches the driver after it fails as cancelled, never out of
+// sequence, and the records the recordset holds stay.
+TEST_P(RecordsetMoveTest, ACancelAfterTheCallEndedStopsTheReadingAsCancelled) {
+    PairSet set(&m_database);
+    set.Open(CRecordset::snapshot, GetParam().sql);
+    set.Move(5, SQL_FETCH_RELATIVE);
+    ExpectAt(set, 5);
+    set.Cancel();
+    auto movesOrIsCancelled = [&](long rows) {
+        try {
+            set.Move(rows, SQL_FETCH_RELATIVE);
+            return true;
+        } catch (const CDBException& error) {
+            EXPECT_EQ(error.m_strStateNativeOrigin, "State:HY008,Native:0") << error.m_strError;
+            return false;
+        }
+    };
+    EXPECT_FALSE(movesOrIsCancelled(1500)) << "the read went on after the cancel";
+    if (movesOrIsCancelled(-5)) {
+        ExpectAt(set, 0);
+    }
+    // Running it again starts over.
+    ASSERT_TRUE(set.Requery());
+    set.Move(1500, SQL_FETCH_RELATIVE);
+    ExpectAt(set, 1500);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, RecordsetMoveTest, ::testing::ValuesIn(kSources),
                          [](const auto& suite) { return std::string(suite.param.name); });
 
