@@ -23,6 +23,7 @@
 
 #include "bench/support/BlockFetchLoop.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
@@ -41,11 +42,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void PrintRatio(const char* name, double ratio, double limit, const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  %s%s\n", name, ratio, limit, detail.c_str(),
-                FigureBounds::Mark(name, ratio, limit));
-}
-
 // Runs the two sides in turn for the rounds, each side first in every other round, and prints
 // the median of their ratios, with the smallest and the largest.
 void CompareInRounds(const char* name, double limit, int rounds, const std::function<void()>& ours,
@@ -55,12 +51,7 @@ void CompareInRounds(const char* name, double limit, int rounds, const std::func
         pairs.Measure(
             round, [&] { return Seconds(ours); }, [&] { return Seconds(bare); });
     }
-    char detail[200];
-    std::snprintf(detail, sizeof detail,
-                  "[median of %d rounds, min %.2f, max %.2f; recordset %.3f s, bare loop %.3f s]",
-                  rounds, pairs.SmallestRatio(), pairs.LargestRatio(),
-                  RoundPairs::Median(pairs.Ours()), RoundPairs::Median(pairs.Theirs()));
-    PrintRatio(name, pairs.MedianRatio(), limit, detail);
+    PrintRoundPairs(name, pairs, limit, "recordset", "bare loop", "s");
 }
 
 // A side that read nothing measured no work: the figure would mean nothing.
@@ -140,7 +131,7 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
     const std::string prefix = path;
     char detail[200];
     std::snprintf(detail, sizeof detail,
-                  "[heap held %.1f MB (recordset cache %.1f MB), values %.1f MB, %ld rows]",
+                  "heap held %.1f MB (recordset cache %.1f MB), values %.1f MB, %ld rows",
                   held / 1e6, static_cast<double>(set.GetClientCacheBytes()) / 1e6,
                   static_cast<double>(valueBytes) / 1e6, set.GetRecordCount());
     if (heapAfter == 0) {
@@ -151,17 +142,16 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
             path, static_cast<double>(set.GetClientCacheBytes()) / 1e6,
             static_cast<double>(valueBytes) / 1e6);
     } else {
-        PrintRatio((prefix + "_memory_vs_value_bytes").c_str(),
-                   held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
+        PrintFigure(prefix + "_memory_vs_value_bytes",
+                    held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
     }
     std::snprintf(detail, sizeof detail, "[records fetched by Open]");
     std::printf("%s_open_records_fetched: %ld (at most 1)  %s%s\n", path, fetchedAtOpen, detail,
                 FigureBounds::Mark(prefix + "_open_records_fetched",
                                    static_cast<double>(fetchedAtOpen), 1));
-    std::snprintf(detail, sizeof detail, "[Open %.6f s, Open and moving through all %.3f s]",
+    std::snprintf(detail, sizeof detail, "Open %.6f s, Open and moving through all %.3f s",
                   openTime, moveTime + openTime);
-    PrintRatio((prefix + "_open_time_vs_fetch_all").c_str(), openTime / (moveTime + openTime), 0.1,
-               detail);
+    PrintFigure(prefix + "_open_time_vs_fetch_all", openTime / (moveTime + openTime), 0.1, detail);
 }
 
 }  // namespace

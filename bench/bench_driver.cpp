@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
@@ -58,24 +59,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void PrintRatio(const std::string& name, double ratio, double bound, const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  %s%s\n", name.c_str(), ratio, bound, detail.c_str(),
-                FigureBounds::Mark(name, ratio, bound));
-    std::fflush(stdout);
-}
-
-void PrintRounds(const std::string& name, double bound, const std::vector<double>& ratios,
-                 const char* oursLabel, const std::vector<double>& ours, const char* theirsLabel,
-                 const std::vector<double>& theirs, const char* unit) {
-    char detail[300];
-    std::snprintf(detail, sizeof detail,
-                  "[median of %zu rounds, min %.2f, max %.2f; %s %.4g %s, %s %.4g %s]",
-                  ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
-                  *std::max_element(ratios.begin(), ratios.end()), oursLabel,
-                  RoundPairs::Median(ours), unit, theirsLabel, RoundPairs::Median(theirs), unit);
-    PrintRatio(name, RoundPairs::Median(ratios), bound, detail);
-}
-
 // Runs the two sides in turn for the rounds, each side first in every other round, and prints the
 // median of their time ratios, with the smallest and the largest.
 void CompareInRounds(const std::string& name, double bound, int rounds, const char* oursLabel,
@@ -86,8 +69,7 @@ void CompareInRounds(const std::string& name, double bound, int rounds, const ch
         pairs.Measure(
             round, [&] { return Seconds(ours); }, [&] { return Seconds(theirs); });
     }
-    PrintRounds(name, bound, pairs.Ratios(), oursLabel, pairs.Ours(), theirsLabel, pairs.Theirs(),
-                "s");
+    PrintRoundPairs(name, pairs, bound, oursLabel, theirsLabel, "s");
 }
 
 // A side that read nothing measured no work: the figure would mean nothing.
@@ -269,14 +251,12 @@ void CompareMemoryInRounds(const std::string& name, double bound, int rounds,
         times.push_back(ours.seconds);
         ratios.push_back(ours.growthKb / std::max(single.growthKb, 1.0));
     }
-    char detail[300];
+    char detail[160];
     std::snprintf(detail, sizeof detail,
-                  "[median of %d rounds, min %.2f, max %.2f; peak growth %.1f MB against %.1f MB "
-                  "for the table; read whole in %.1f s]",
-                  rounds, *std::min_element(ratios.begin(), ratios.end()),
-                  *std::max_element(ratios.begin(), ratios.end()), RoundPairs::Median(oursKb),
-                  RoundPairs::Median(singleKb), RoundPairs::Median(times));
-    PrintRatio(name, RoundPairs::Median(ratios), bound, detail);
+                  "peak growth %.1f MB against %.1f MB for the table; read whole in %.1f s",
+                  RoundPairs::Median(oursKb), RoundPairs::Median(singleKb),
+                  RoundPairs::Median(times));
+    PrintRatios(name, ratios, bound, detail);
 }
 
 std::string SelfPath() {

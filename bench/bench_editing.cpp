@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "db/CDatabase.h"
 #include "db/Odbc.h"
@@ -202,15 +203,12 @@ int main(int argc, char** argv) {
                 });
             deleteTimes.push_back(deletes);
         }
-        const double ratio = pairs.MedianRatio();
-        std::printf(
-            "delete_selected_rows_vs_prepared_deletes: %.2f (at most 1.5)  [median of %zu rounds, "
-            "min %.2f, max %.2f; grid to its repaint %.3f s, bare loop %.3f s of which deletes "
-            "%.3f s]%s\n",
-            ratio, pairs.Rounds(), pairs.SmallestRatio(), pairs.LargestRatio(),
-            RoundPairs::Median(pairs.Ours()), RoundPairs::Median(pairs.Theirs()),
-            RoundPairs::Median(deleteTimes),
-            FigureBounds::Mark("delete_selected_rows_vs_prepared_deletes", ratio, 1.5));
+        char detail[160];
+        std::snprintf(detail, sizeof detail,
+                      "grid to its repaint %.3f s, bare loop %.3f s of which deletes %.3f s",
+                      RoundPairs::Median(pairs.Ours()), RoundPairs::Median(pairs.Theirs()),
+                      RoundPairs::Median(deleteTimes));
+        PrintRatios("delete_selected_rows_vs_prepared_deletes", pairs.Ratios(), 1.5, detail);
     } catch (const std::exception& error) {
         const auto* failure = dynamic_cast<const CException*>(&error);
         std::fprintf(stderr, "bench_editing: %s\n",

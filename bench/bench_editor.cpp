@@ -39,6 +39,7 @@
 
 #include "app/Globals.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "bench/support/SqlScriptGenerator.h"
 #include "ui/CMainDialog.h"
@@ -305,21 +306,6 @@ void KeepWorst(std::map<std::string, double>& worst, const std::vector<Timed>& t
     }
 }
 
-std::string Spread(const std::vector<double>& ratios) {
-    char text[96];
-    std::snprintf(text, sizeof text, "median of %zu rounds, min %.2f, max %.2f", ratios.size(),
-                  *std::min_element(ratios.begin(), ratios.end()),
-                  *std::max_element(ratios.begin(), ratios.end()));
-    return text;
-}
-
-void PrintRatio(const std::string& name, const std::vector<double>& ratios, double limit,
-                const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  [%s; %s]%s\n", name.c_str(), RoundPairs::Median(ratios),
-                limit, Spread(ratios).c_str(), detail.c_str(),
-                FigureBounds::Mark(name, RoundPairs::Median(ratios), limit));
-}
-
 void BenchKeystrokes(bool quick) {
     const std::size_t smallBytes = 20 * 1024;
     const std::size_t largeBytes = quick ? 200 * 1024 : 20 * 1024 * 1024;
@@ -379,21 +365,21 @@ void BenchKeystrokes(bool quick) {
     for (const auto& [what, ratios] : kindRatios) {
         std::snprintf(detail, sizeof detail, "worst %.2f ms at %s, %.2f ms at 20 KB",
                       largeWorst[what], large.c_str(), smallWorst[what]);
-        PrintRatio("editor worst " + what + " at " + large + " / worst at 20 KB", ratios, 1.5,
-                   detail);
+        PrintRatios("editor worst " + what + " at " + large + " / worst at 20 KB", ratios, 1.5,
+                    detail);
     }
     std::printf("  worst keystroke %.2f ms (%s); %zu keystrokes a round on each side\n",
                 worstKey.time, worstKey.what.c_str(), keystrokes);
     std::snprintf(detail, sizeof detail, "median %.2f ms at %s, %.2f ms at 20 KB",
                   RoundPairs::Median(largeMedians), large.c_str(),
                   RoundPairs::Median(smallMedians));
-    PrintRatio("editor median keystroke at " + large + " / at 20 KB", medianRatios, 1.2, detail);
+    PrintRatios("editor median keystroke at " + large + " / at 20 KB", medianRatios, 1.2, detail);
     std::printf(
         "  the machine's timing spread: the same fixed work after each keystroke, worst / median: "
         "%.2f at %s [%s], %.2f at 20 KB [%s]; median %.2f ms\n",
         RoundPairs::Median(largeFixedWorkSpreads), large.c_str(),
-        Spread(largeFixedWorkSpreads).c_str(), RoundPairs::Median(smallFixedWorkSpreads),
-        Spread(smallFixedWorkSpreads).c_str(), RoundPairs::Median(fixedWorkMedians));
+        RatioSpread(largeFixedWorkSpreads).c_str(), RoundPairs::Median(smallFixedWorkSpreads),
+        RatioSpread(smallFixedWorkSpreads).c_str(), RoundPairs::Median(fixedWorkMedians));
     std::string kinds;
     for (const auto& [what, time] : largeWorst) {
         char one[160];
@@ -429,9 +415,9 @@ void BenchRecolorAll(bool quick) {
     char detail[96];
     std::snprintf(detail, sizeof detail, "load %.1f ms, RecolorAll %.1f ms (medians)",
                   RoundPairs::Median(loads), RoundPairs::Median(recolors));
-    PrintRatio(std::string("editor RecolorAll / uncoloured load, ") + (quick ? "500 KB" : "10 MB") +
-                   " script",
-               ratios, 2.0, detail);
+    PrintRatios(std::string("editor RecolorAll / uncoloured load, ") +
+                    (quick ? "500 KB" : "10 MB") + " script",
+                ratios, 2.0, detail);
 }
 
 // The script's lines joined into one, as a generated script is written: each line comment becomes
@@ -546,19 +532,19 @@ void BenchLongLine(bool quick) {
     char detail[128];
     std::snprintf(detail, sizeof detail, "median %.2f ms in the %s line, %.2f ms at 20 KB",
                   RoundPairs::Median(longKeys), lineSize.c_str(), RoundPairs::Median(shortKeys));
-    PrintRatio("editor keystroke in the middle of a " + lineSize +
-                   " line / in a 20 KB script of short lines",
-               keyRatios, 2.0, detail);
+    PrintRatios("editor keystroke in the middle of a " + lineSize +
+                    " line / in a 20 KB script of short lines",
+                keyRatios, 2.0, detail);
     std::snprintf(detail, sizeof detail, "median %.2f ms in the %s line, %.2f ms at 20 KB",
                   RoundPairs::Median(longMoves), lineSize.c_str(), RoundPairs::Median(shortMoves));
-    PrintRatio("editor click, Right and Left after a keystroke in a " + lineSize +
-                   " line / in a 20 KB script of short lines",
-               moveRatios, 2.0, detail);
+    PrintRatios("editor click, Right and Left after a keystroke in a " + lineSize +
+                    " line / in a 20 KB script of short lines",
+                moveRatios, 2.0, detail);
     std::snprintf(detail, sizeof detail, "%.1f ms for one line, %.1f ms for short lines (medians)",
                   RoundPairs::Median(longOpens), RoundPairs::Median(shortOpens));
-    PrintRatio("editor opening a " + openSize + " one-line script / a " + openSize +
-                   " script of short lines",
-               openRatios, 2.0, detail);
+    PrintRatios("editor opening a " + openSize + " one-line script / a " + openSize +
+                    " script of short lines",
+                openRatios, 2.0, detail);
 }
 
 }  // namespace

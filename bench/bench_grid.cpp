@@ -41,6 +41,7 @@
 #include "app/Globals.h"
 #include "bench/support/BlockFetchLoop.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "db/Odbc.h"
 #include "db/OdbcCheck.h"
@@ -59,18 +60,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
     return std::chrono::duration<double>(end - start).count();
-}
-
-void PrintRatio(const char* name, const RoundPairs& pairs, double limit, const char* ourSide,
-                const char* theirSide) {
-    const double ratio = pairs.MedianRatio();
-    std::printf(
-        "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.4f s, "
-        "%s %.4f s]%s\n",
-        name, ratio, limit, pairs.Rounds(), pairs.SmallestRatio(), pairs.LargestRatio(), ourSide,
-        RoundPairs::Median(pairs.Ours()), theirSide, RoundPairs::Median(pairs.Theirs()),
-        FigureBounds::Mark(name, ratio, limit));
-    std::fflush(stdout);
 }
 
 // Runs the events that are waiting, the paints among them, until none are left.
@@ -332,14 +321,12 @@ void MakeTable(const std::string& connect, long rows) {
 }
 
 void PrintMemory(long rows, double ratio, std::size_t addedBytes, std::size_t valueBytes) {
-    std::printf(
-        "ctrl_end_memory_vs_value_bytes_%ldk: %.2f (at most 1.5)  [resident memory added "
-        "%.2f MB, values %.2f MB, first round]%s\n",
-        rows / 1000, ratio, static_cast<double>(addedBytes) / 1e6,
-        static_cast<double>(valueBytes) / 1e6,
-        FigureBounds::Mark("ctrl_end_memory_vs_value_bytes_" + std::to_string(rows / 1000) + "k",
-                           ratio, 1.5));
-    std::fflush(stdout);
+    char detail[160];
+    std::snprintf(detail, sizeof detail,
+                  "resident memory added %.2f MB, values %.2f MB, first round",
+                  static_cast<double>(addedBytes) / 1e6, static_cast<double>(valueBytes) / 1e6);
+    PrintFigure("ctrl_end_memory_vs_value_bytes_" + std::to_string(rows / 1000) + "k", ratio, 1.5,
+                detail);
 }
 
 // The figures on the SQLite driver made to step rows as asked: the recordset takes its client
@@ -425,9 +412,9 @@ void MeasureForwardOnly(ResultsWindow& window, const std::string& bigConnect,
     }
     window.Hide();
 
-    PrintRatio("open_first_screen_1m_vs_1k", opening, 1.2, "big", "small");
-    PrintRatio("ctrl_end_vs_block_fetch", ctrlEnd, 1.2, "Ctrl+End", "block loop");
-    PrintRatio("repaint_bottom_vs_top", repaint, 1.2, "bottom", "top");
+    PrintRoundPairs("open_first_screen_1m_vs_1k", opening, 1.2, "big", "small", "s");
+    PrintRoundPairs("ctrl_end_vs_block_fetch", ctrlEnd, 1.2, "Ctrl+End", "block loop", "s");
+    PrintRoundPairs("repaint_bottom_vs_top", repaint, 1.2, "bottom", "top", "s");
     PrintMemory(bigRows, memoryRatio, addedBytes, valueBytes);
 }
 
@@ -454,14 +441,11 @@ void MeasureMemory(ResultsWindow& window, const std::string& connect, long rows)
     window.Hide();
     const std::size_t added = after > before ? after - before : 0;
     const double heapRatio = static_cast<double>(added) / static_cast<double>(values.valueBytes);
-    std::printf(
-        "ctrl_end_heap_vs_value_bytes_%ldk: %.2f (at most 1.5)  [heap added %.2f MB, values "
-        "%.2f MB]%s\n",
-        rows / 1000, heapRatio, static_cast<double>(added) / 1e6,
-        static_cast<double>(values.valueBytes) / 1e6,
-        FigureBounds::Mark("ctrl_end_heap_vs_value_bytes_" + std::to_string(rows / 1000) + "k",
-                           heapRatio, 1.5));
-    std::fflush(stdout);
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "heap added %.2f MB, values %.2f MB",
+                  static_cast<double>(added) / 1e6, static_cast<double>(values.valueBytes) / 1e6);
+    PrintFigure("ctrl_end_heap_vs_value_bytes_" + std::to_string(rows / 1000) + "k", heapRatio, 1.5,
+                detail);
 }
 
 // The grid's own figures where the peer has nothing to set against them.
@@ -539,8 +523,8 @@ void MeasureAgainstPeer(ResultsWindow& window, const char* name, const std::stri
         first.Add(ourFirst, theirFirst);
         last.Add(ourLast, theirLast);
     }
-    PrintRatio(firstName.c_str(), first, 1.0, "grid", "QTableView");
-    PrintRatio(lastName.c_str(), last, 1.0, "grid", "QTableView");
+    PrintRoundPairs(firstName, first, 1.0, "grid", "QTableView", "s");
+    PrintRoundPairs(lastName, last, 1.0, "grid", "QTableView", "s");
 }
 
 // The grid's first screen and Ctrl+End on the forward-only path, the one every Access result
@@ -579,8 +563,8 @@ void MeasureForwardOnlyAgainstPeer(ResultsWindow& window, const std::string& con
         }
         both.Add(ourSeconds, theirSeconds);
     }
-    PrintRatio("sqlite_forward_only_first_screen_plus_ctrl_end_vs_qt", both, 1.0,
-               "grid forward-only", "QTableView scrollable");
+    PrintRoundPairs("sqlite_forward_only_first_screen_plus_ctrl_end_vs_qt", both, 1.0,
+                    "grid forward-only", "QTableView scrollable", "s");
 }
 
 // The offscreen platform says on every showing of a window that it cannot raise it.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "platform/grid/CGXGridCore.h"
 
@@ -130,20 +131,6 @@ double ReplaceAllMilliseconds(ROWCOL rows) {
     return time;
 }
 
-// Prints the median of the rounds' ratios, with the smallest and the largest; `scale` turns a
-// ratio of times into the figure (the per-line or per-row ratio).
-void PrintRatio(const std::string& name, const RoundPairs& pairs, double scale, double limit,
-                const std::string& ourSide, const std::string& theirSide) {
-    const double ratio = pairs.MedianRatio(scale);
-    std::printf(
-        "%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s %.1f ms, %s "
-        "%.1f ms (medians)]%s\n",
-        name.c_str(), ratio, limit, pairs.Rounds(), pairs.SmallestRatio(scale),
-        pairs.LargestRatio(scale), ourSide.c_str(), RoundPairs::Median(pairs.Ours()),
-        theirSide.c_str(), RoundPairs::Median(pairs.Theirs()),
-        FigureBounds::Mark(name, ratio, limit));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,13 +160,14 @@ int main(int argc, char** argv) {
     }
     const std::string largeLines = std::to_string(large) + " lines";
     const std::string smallLines = std::to_string(small) + " lines";
-    PrintRatio("grid paste per line, " + largeLines + " / " + smallLines, perLine,
-               static_cast<double>(small) / large, 1.3, largeLines, smallLines);
-    PrintRatio("grid paste of " + largeLines + " / the same cells set one by one", cellByCell, 1, 2,
-               "paste", "one by one");
+    // The per-line and per-row figures scale the ratio of the times by the ratio of the sizes.
+    PrintRoundPairs("grid paste per line, " + largeLines + " / " + smallLines, perLine, 1.3,
+                    largeLines, smallLines, "ms", static_cast<double>(small) / large);
+    PrintRoundPairs("grid paste of " + largeLines + " / the same cells set one by one", cellByCell,
+                    2, "paste", "one by one", "ms");
     const std::string manyText = std::to_string(manyRows) + " rows";
     const std::string fewText = std::to_string(fewRows) + " rows";
-    PrintRatio("grid replace-all per row, " + manyText + " / " + fewText, perRow,
-               static_cast<double>(fewRows) / manyRows, 1.5, manyText, fewText);
+    PrintRoundPairs("grid replace-all per row, " + manyText + " / " + fewText, perRow, 1.5,
+                    manyText, fewText, "ms", static_cast<double>(fewRows) / manyRows);
     return FigureBounds::ExitCode("bench_grid_edit", quick);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "platform/grid/CGXGridCore.h"
 #include "platform/grid/CGXPainter.h"
@@ -124,18 +125,6 @@ double RowHeightsMilliseconds(ROWCOL rows, BOOL fromArray) {
     return time;
 }
 
-void PrintRatio(const std::string& name, const RoundPairs& pairs, double scale, double limit,
-                const std::string& ourSide, const std::string& theirSide) {
-    const double ratio = pairs.MedianRatio(scale);
-    std::printf(
-        "%s: %.2f (at most %.2g)  [median of %zu rounds, min %.2f, max %.2f; %s %.1f ms, %s "
-        "%.1f ms (medians)]%s\n",
-        name.c_str(), ratio, limit, pairs.Rounds(), pairs.SmallestRatio(scale),
-        pairs.LargestRatio(scale), ourSide.c_str(), RoundPairs::Median(pairs.Ours()),
-        theirSide.c_str(), RoundPairs::Median(pairs.Theirs()),
-        FigureBounds::Mark(name, ratio, limit));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,11 +157,12 @@ int main(int argc, char** argv) {
             round, [&] { return RowHeightsMilliseconds(rows, TRUE); },
             [&] { return RowHeightsMilliseconds(rows, FALSE); });
     }
-    PrintRatio("grid repaint of one cell / of the whole view (row, column and table styles " +
-                   std::to_string(oneCellStyles) + " / " + std::to_string(wholeViewStyles) + ")",
-               repaint, 1, 0.03, "one cell", "whole view");
-    PrintRatio("grid heights of " + std::to_string(rows) +
-                   " rows from an array / the same rows set to one height",
-               heights, 1, 2, "array", "one height");
+    PrintRoundPairs("grid repaint of one cell / of the whole view (row, column and table styles " +
+                        std::to_string(oneCellStyles) + " / " + std::to_string(wholeViewStyles) +
+                        ")",
+                    repaint, 0.03, "one cell", "whole view", "ms");
+    PrintRoundPairs("grid heights of " + std::to_string(rows) +
+                        " rows from an array / the same rows set to one height",
+                    heights, 2, "array", "one height", "ms");
     return FigureBounds::ExitCode("bench_grid_view", quick);
 }

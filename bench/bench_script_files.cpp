@@ -36,6 +36,7 @@
 
 #include "app/Globals.h"
 #include "bench/support/FigureBounds.h"
+#include "bench/support/FigureLine.h"
 #include "bench/support/RoundPairs.h"
 #include "bench/support/SqlScriptGenerator.h"
 #include "db/Odbc.h"
@@ -80,21 +81,8 @@ double Milliseconds(Clock::duration duration) {
 // A figure with no bound: printed for information, never over.
 void PrintInformation(const char* name, const std::vector<double>& ratios,
                       const std::string& detail) {
-    std::printf(
-        "%s: %.2f (for information, no bound)  [median of %zu rounds, min %.2f, max %.2f; "
-        "%s]\n",
-        name, RoundPairs::Median(ratios), ratios.size(),
-        *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()), detail.c_str());
-}
-
-void PrintRatio(const char* name, const std::vector<double>& ratios, double limit,
-                const std::string& detail) {
-    std::printf("%s: %.2f (at most %.1f)  [median of %zu rounds, min %.2f, max %.2f; %s]%s\n", name,
-                RoundPairs::Median(ratios), limit, ratios.size(),
-                *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), detail.c_str(),
-                FigureBounds::Mark(name, RoundPairs::Median(ratios), limit));
+    std::printf("%s: %.2f (for information, no bound)  [%s; %s]\n", name,
+                RoundPairs::Median(ratios), RatioSpread(ratios).c_str(), detail.c_str());
 }
 
 // Notes when a file choice is asked for, and answers it with the path it was given, or cancels.
@@ -305,13 +293,13 @@ int main(int argc, char** argv) {
     char detail[160];
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
                   RoundPairs::Median(openLarge), large, RoundPairs::Median(openSmall));
-    PrintRatio(
+    PrintRatios(
         (std::string("main window Ctrl+O to its dialog after a key, ") + large + " / 20 KB script")
             .c_str(),
         openRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
                   RoundPairs::Median(saveLarge), large, RoundPairs::Median(saveSmall));
-    PrintRatio(
+    PrintRatios(
         (std::string("main window Ctrl+S to its dialog after a key, ") + large + " / 20 KB script")
             .c_str(),
         saveRatios, 1.5, detail);
@@ -324,17 +312,17 @@ int main(int argc, char** argv) {
         runRatios, detail);
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, toPlainText and toUtf8 %.3f ms (medians)",
                   RoundPairs::Median(runLarge), large, RoundPairs::Median(floors));
-    PrintRatio((std::string("main window Ctrl+F5 to the statement reaching the driver after a "
-                            "key, ") +
-                large + " script / QPlainTextEdit toPlainText and toUtf8 of it")
-                   .c_str(),
-               runFloorRatios, 1.5, detail);
+    PrintRatios((std::string("main window Ctrl+F5 to the statement reaching the driver after a "
+                             "key, ") +
+                 large + " script / QPlainTextEdit toPlainText and toUtf8 of it")
+                    .c_str(),
+                runFloorRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "Open %.1f ms, setPlainText %.1f ms (medians)",
                   RoundPairs::Median(loads), RoundPairs::Median(plains));
-    PrintRatio((std::string("main window Open of a ") + large +
-                " script / QPlainTextEdit setPlainText of it")
-                   .c_str(),
-               loadRatios, 1.3, detail);
+    PrintRatios((std::string("main window Open of a ") + large +
+                 " script / QPlainTextEdit setPlainText of it")
+                    .c_str(),
+                loadRatios, 1.3, detail);
     g_database.Close();
     PromptService::Install(std::move(previous));
     return FigureBounds::ExitCode("bench_script_files", quick);

@@ -3,16 +3,10 @@
 # only; the unit tests cover other letters), Enter: the caption says
 # connected; Ctrl+Space then opens the name popup with the table names.
 source "$(dirname "$0")/lib.sh"
-start_display
-dir="$WORK/run"
-prepare_settings "$dir"
-testdata="$SOURCE_DIR/../shared/testdata/access"
-[ -e "$testdata/nwind.mdb" ] || testdata="$SOURCE_DIR/tests/data/access"
-cp "$testdata/nwind.mdb" "$WORK/Northwind copy.mdb"
-chmod u+w "$WORK/Northwind copy.mdb"
-export ODBCINI="$WORK/odbc.ini"
+start_session
+copy_test_file nwind.mdb "$WORK/Northwind copy.mdb"
 
-start_program "$dir"
+start_program "$RUN_DIR"
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
 press "$window" alt+c
 dialog=$(wait_for_window "Open MDB file")

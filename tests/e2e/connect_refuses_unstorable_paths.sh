@@ -4,26 +4,21 @@
 # DataBase conected" and the ODBC configuration keeps its bytes. Connect to "tr.mdb" itself then
 # connects, and only the lines of the entry dbTest change.
 source "$(dirname "$0")/lib.sh"
-start_display
-dir="$WORK/run"
-prepare_settings "$dir"
-testdata="$SOURCE_DIR/../shared/testdata/access"
-[ -e "$testdata/nwind.mdb" ] || testdata="$SOURCE_DIR/tests/data/access"
+start_session
 files="$WORK/files"
 mkdir -p "$files"
-cp "$testdata/nwind.mdb" "$files/tr.mdb"
-cp "$testdata/testV1997.mdb" "$files/tr.mdb "
+cp "$TESTDATA/nwind.mdb" "$files/tr.mdb"
+cp "$TESTDATA/testV1997.mdb" "$files/tr.mdb "
 deep="$files"
 while [ ${#deep} -lt 740 ]; do deep="$deep/$(printf 'd%.0s' $(seq 100))"; done
 deep="$deep/[evil/PWD=x/$(printf 'e%.0s' $(seq 240))"
 mkdir -p "$deep"
-cp "$testdata/nwind.mdb" "$deep/tr.mdb"
+cp "$TESTDATA/nwind.mdb" "$deep/tr.mdb"
 chmod -R u+w "$files"
-export ODBCINI="$WORK/odbc.ini"
 printf '# my own notes\n[Reports]\nDriver   =   SQLite3\nDatabase = /srv/reports.db\n' >"$ODBCINI"
 cp "$ODBCINI" "$WORK/odbc.ini.before"
 
-start_program "$dir"
+start_program "$RUN_DIR"
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
 
 # connect_to PATH: Alt+C, the path typed into the file dialog, Return.

@@ -67,6 +67,35 @@ prepare_settings() {
   cp "$SOURCE_DIR/res/settings/color/color.ini" "$1/color/"
 }
 
+# start_session: the opening of a test that connects the program to data: a private display, the
+# shipped settings in the program's working folder RUN_DIR ($WORK/run), and ODBC data sources of
+# the test's own ($WORK/odbc.ini), where the program writes its connections.
+start_session() {
+  start_display
+  RUN_DIR="$WORK/run"
+  prepare_settings "$RUN_DIR"
+  export ODBCINI="$WORK/odbc.ini"
+}
+
+# The folder of the Access test files: the shared set beside the source folder when it is there,
+# else the repository's own.
+TESTDATA="$SOURCE_DIR/../shared/testdata/access"
+[ -e "$TESTDATA/nwind.mdb" ] || TESTDATA="$SOURCE_DIR/tests/data/access"
+
+# copy_test_file NAME DEST: a writable copy of the Access test file NAME at DEST.
+copy_test_file() {
+  cp "$TESTDATA/$1" "$2"
+  chmod u+w "$2"
+}
+
+# map_access_driver MODULE: a driver list of the test's own in which the name the program connects
+# with, "Microsoft Access Driver (*.mdb)", stands for the driver module MODULE.
+map_access_driver() {
+  mkdir -p "$WORK/odbc-system"
+  printf '[Microsoft Access Driver (*.mdb)]\nDriver=%s\n' "$1" >"$WORK/odbc-system/odbcinst.ini"
+  export ODBCSYSINI="$WORK/odbc-system"
+}
+
 # start_program DIR: runs the program with DIR as its working directory; sets PROGRAM_PID.
 start_program() {
   (cd "$1" && exec "$QUILLMAR_BIN") >"$WORK/program.log" 2>&1 &

@@ -7,19 +7,11 @@
 # SIGPIPE is ignored. Then the same with a reader that has gone away: the program ends normally,
 # not of SIGPIPE (status 141).
 source "$(dirname "$0")/lib.sh"
-start_display
-dir="$WORK/run"
-prepare_settings "$dir"
-testdata="$SOURCE_DIR/../shared/testdata/access"
-[ -e "$testdata/nwind.mdb" ] || testdata="$SOURCE_DIR/tests/data/access"
-cp "$testdata/nwind.mdb" "$WORK/nwind.mdb"
-chmod u+w "$WORK/nwind.mdb"
-export ODBCINI="$WORK/odbc.ini"
+start_session
+copy_test_file nwind.mdb "$WORK/nwind.mdb"
 mdb_driver=$(find /usr/lib /usr/local/lib -name 'libmdbodbc.so*' 2>/dev/null | sort | head -n 1)
 [ -n "$mdb_driver" ] || fail "the MDB Tools ODBC driver is not installed"
-mkdir -p "$WORK/odbc-system"
-printf '[Microsoft Access Driver (*.mdb)]\nDriver=%s\n' "$mdb_driver" >"$WORK/odbc-system/odbcinst.ini"
-export ODBCSYSINI="$WORK/odbc-system"
+map_access_driver "$mdb_driver"
 
 # close_unsaved WINDOW: Alt+F4, and No when the program asks to save the typed text.
 close_unsaved() {
@@ -32,7 +24,7 @@ mkfifo "$WORK/unread"
 exec 7<>"$WORK/unread"
 dd if=/dev/zero of="$WORK/unread" bs=4096 count=1024 oflag=nonblock status=none 2>/dev/null || true
 
-(cd "$dir" && exec "$QUILLMAR_BIN") >"$WORK/unread" 2>&1 &
+(cd "$RUN_DIR" && exec "$QUILLMAR_BIN") >"$WORK/unread" 2>&1 &
 PROGRAM_PID=$!
 PIDS+=("$PROGRAM_PID")
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
@@ -61,7 +53,7 @@ wait_for_exit
 exec 7<&-
 
 # A reader that is gone: every write to either stream would fail with EPIPE.
-(cd "$dir" && "$QUILLMAR_BIN" 2>&1; echo $? >"$WORK/status") | true &
+(cd "$RUN_DIR" && "$QUILLMAR_BIN" 2>&1; echo $? >"$WORK/status") | true &
 PIDS+=($!)
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
 press "$window" alt+c

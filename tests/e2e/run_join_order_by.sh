@@ -7,14 +7,8 @@
 # through the clipboard (Ctrl+C in the grid and in the message box), which xclip reads while the
 # program owns it.
 source "$(dirname "$0")/lib.sh"
-start_display
-dir="$WORK/run"
-prepare_settings "$dir"
-testdata="$SOURCE_DIR/../shared/testdata/access"
-[ -e "$testdata/nwind.mdb" ] || testdata="$SOURCE_DIR/tests/data/access"
-cp "$testdata/nwind.mdb" "$WORK/nwind.mdb"
-chmod u+w "$WORK/nwind.mdb"
-export ODBCINI="$WORK/odbc.ini"
+start_session
+copy_test_file nwind.mdb "$WORK/nwind.mdb"
 
 # clipboard_after WINDOW KEYS...: presses the keys in the window and prints the clipboard's text.
 clipboard_after() {
@@ -55,7 +49,7 @@ IFS=$'\t' read -r last_id last_name < <(tail -n 1 "$WORK/expected.tsv")
   fail "worked out $first_id $first_name as the first row"
 
 query="SELECT o.OrderID, c.CompanyName FROM Orders o INNER JOIN Customers c ON o.CustomerID = c.CustomerID ORDER BY o.OrderID DESC"
-start_program "$dir"
+start_program "$RUN_DIR"
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
 press "$window" alt+c
 wait_for_window "Open MDB file" >/dev/null

@@ -6,14 +6,8 @@
 # through the clipboard (Ctrl+C copies the current cell or the selection), which xclip reads while
 # the program owns it.
 source "$(dirname "$0")/lib.sh"
-start_display
-dir="$WORK/run"
-prepare_settings "$dir"
-testdata="$SOURCE_DIR/../shared/testdata/access"
-[ -e "$testdata/nwind.mdb" ] || testdata="$SOURCE_DIR/tests/data/access"
-cp "$testdata/nwind.mdb" "$WORK/nwind.mdb"
-chmod u+w "$WORK/nwind.mdb"
-export ODBCINI="$WORK/odbc.ini"
+start_session
+copy_test_file nwind.mdb "$WORK/nwind.mdb"
 
 # clipboard_after WINDOW KEYS...: presses the keys in the window and prints the clipboard's text.
 clipboard_after() {
@@ -36,7 +30,7 @@ last_id=${order_ids##*$'\n'}
 [ "$first_id" = 10330 ] && [ "$last_id" = 11077 ] || fail "mdb-export gives $first_id ... $last_id"
 
 query="SELECT * FROM Orders"
-start_program "$dir"
+start_program "$RUN_DIR"
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
 press "$window" alt+c
 wait_for_window "Open MDB file" >/dev/null

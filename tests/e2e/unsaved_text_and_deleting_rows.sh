@@ -7,18 +7,13 @@
 # program ends).
 source "$(dirname "$0")/lib.sh"
 command -v sqlite3 >/dev/null || { echo "SKIP: no sqlite3" >&2; exit 77; }
-start_display
-dir="$WORK/run"
-prepare_settings "$dir"
+start_session
 driver=""
 for candidate in /usr/lib/*/odbc/libsqlite3odbc.so /usr/lib/odbc/libsqlite3odbc.so; do
   [ -e "$candidate" ] && driver=$candidate && break
 done
 [ -n "$driver" ] || { echo "SKIP: no SQLite ODBC driver" >&2; exit 77; }
-mkdir -p "$WORK/odbcsys"
-printf '[Microsoft Access Driver (*.mdb)]\nDriver=%s\n' "$driver" >"$WORK/odbcsys/odbcinst.ini"
-export ODBCSYSINI="$WORK/odbcsys"
-export ODBCINI="$WORK/odbc.ini"
+map_access_driver "$driver"
 db="$WORK/shop.db"
 sqlite3 "$db" "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);
   INSERT INTO t VALUES (1,'one'),(2,'two'),(3,'three'),(4,'four'),(5,'five');
@@ -100,7 +95,7 @@ run_query() {
   sleep 0.5
 }
 
-start_program "$dir"
+start_program "$RUN_DIR"
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
 press "$window" alt+c
 wait_for_window "Open MDB file" >/dev/null

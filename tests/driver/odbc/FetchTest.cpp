@@ -102,14 +102,9 @@ TEST_F(FetchTest, BoundRowArraysGiveWhatSqlGetDataGives) {
     std::vector<std::vector<SQLLEN>> lengths(columns, std::vector<SQLLEN>(kRows));
     std::vector<SQLUSMALLINT> status(kRows);
     SQLULEN fetched = 0;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
-                                             reinterpret_cast<SQLPOINTER>(kRows), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SetRowArray(m_statement, kRows, status.data(), &fetched)));
     ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE,
                                              reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)));
-    ASSERT_TRUE(SQL_SUCCEEDED(
-        SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)));
-    ASSERT_TRUE(
-        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
     for (std::size_t c = 0; c < columns; ++c) {
         ASSERT_TRUE(
             SQL_SUCCEEDED(SQLBindCol(m_statement.Get(), static_cast<SQLUSMALLINT>(c + 1),
@@ -159,8 +154,7 @@ TEST_F(FetchTest, RowWiseBindingWritesEachRowsStruct) {
         SQLLEN freightLength;
     };
     Row rows[4] = {};
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
-                                             reinterpret_cast<SQLPOINTER>(4), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SetRowArray(m_statement, 4)));
     ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_BIND_TYPE,
                                              reinterpret_cast<SQLPOINTER>(sizeof(Row)), 0)));
     SQLBindCol(m_statement.Get(), 1, SQL_C_SLONG, &rows[0].id, 0, &rows[0].idLength);
@@ -509,12 +503,7 @@ TEST_F(FetchTest, CancelDuringARowsetHandsOverTheRowsBeforeIt) {
     SQLLEN lengths[kRows] = {};
     SQLUSMALLINT status[kRows] = {};
     SQLULEN fetched = 0;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
-                                             reinterpret_cast<SQLPOINTER>(kRows), 0)));
-    ASSERT_TRUE(
-        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status, 0)));
-    ASSERT_TRUE(
-        SQL_SUCCEEDED(SQLSetStmtAttr(m_statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SetRowArray(m_statement, kRows, status, &fetched)));
     SQLBindCol(m_statement.Get(), 1, SQL_C_SLONG, ids, 0, lengths);
     Execute(m_statement,
             "SELECT a.OrderID FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS "

@@ -133,6 +133,19 @@ void Execute(const OdbcHandle& statement, const std::string& sql) {
     }
 }
 
+SQLRETURN SetRowArray(const OdbcHandle& statement, SQLULEN rows, SQLUSMALLINT* status,
+                      SQLULEN* fetched) {
+    SQLRETURN rc = SQLSetStmtAttr(statement.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(rows), 0);
+    if (SQL_SUCCEEDED(rc) && status != nullptr) {
+        rc = SQLSetStmtAttr(statement.Get(), SQL_ATTR_ROW_STATUS_PTR, status, 0);
+    }
+    if (SQL_SUCCEEDED(rc) && fetched != nullptr) {
+        rc = SQLSetStmtAttr(statement.Get(), SQL_ATTR_ROWS_FETCHED_PTR, fetched, 0);
+    }
+    return SQL_SUCCEEDED(rc) ? SQL_SUCCESS : rc;
+}
+
 std::vector<TextRow> FetchTexts(const OdbcHandle& statement, std::size_t pieceSize) {
     SQLSMALLINT columns = 0;
     SQLNumResultCols(statement.Get(), &columns);

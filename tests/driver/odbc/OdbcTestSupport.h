@@ -75,6 +75,11 @@ using TextRow = std::vector<std::optional<std::string>>;
 
 // Runs a statement; throws std::runtime_error with the diagnostic when it fails.
 void Execute(const OdbcHandle& statement, const std::string& sql);
+// Makes the statement's rowset `rows` rows, with its row status array at `status` and the count
+// of rows fetched at `fetched` where they are given; answers the first call that fails, else
+// SQL_SUCCESS.
+SQLRETURN SetRowArray(const OdbcHandle& statement, SQLULEN rows, SQLUSMALLINT* status = nullptr,
+                      SQLULEN* fetched = nullptr);
 // Every row's values read with SQLGetData as SQL_C_CHAR, each in pieces of `pieceSize` bytes.
 std::vector<TextRow> FetchTexts(const OdbcHandle& statement, std::size_t pieceSize = 64);
 std::vector<TextRow> QueryTexts(const TestConnection& connection, const std::string& sql);
