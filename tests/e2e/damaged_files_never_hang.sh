@@ -4,14 +4,9 @@
 # MSP_PROJECTS: each ends within seconds, with a message or with rows, while the program's
 # memory stays bounded; the program still works afterwards and ends normally.
 source "$(dirname "$0")/lib.sh"
-start_display
-dir="$WORK/run"
-prepare_settings "$dir"
-testdata="$SOURCE_DIR/../shared/testdata/access"
-[ -e "$testdata/test2V2003.mdb" ] || testdata="$SOURCE_DIR/tests/data/access"
-good="$testdata/test2V2003.mdb"
+start_session
+good="$TESTDATA/test2V2003.mdb"
 [ -e "$good" ] || fail "test2V2003.mdb is missing"
-export ODBCINI="$WORK/odbc.ini"
 
 head -c 135168 "$good" >"$WORK/cut.mdb"
 python3 - "$good" "$WORK/flipped.mdb" <<'EOF'
@@ -22,8 +17,7 @@ for bit in range(64):
     data[33 * page + 8 + bit * 61 % (page - 8)] ^= 1 << (bit % 8)
 open(sys.argv[2], "wb").write(data)
 EOF
-cp "$testdata/nwind.mdb" "$WORK/nwind.mdb"
-chmod u+w "$WORK"/*.mdb
+copy_test_file nwind.mdb "$WORK/nwind.mdb"
 
 # The most the program may hold: far below what a runaway statement reached (750 MB in 20 s).
 limit_kb=$((600 * 1024))
@@ -78,7 +72,7 @@ connect() {
   fail "Connect to $1 did not end"
 }
 
-start_program "$dir"
+start_program "$RUN_DIR"
 window=$(wait_for_window "Quillmar   :::  No DataBase conected")
 xdotool type --delay 5 "SELECT * FROM MSP_PROJECTS"
 for file in cut flipped; do
