@@ -78,13 +78,6 @@ double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// A figure with no bound: printed for information, never over.
-void PrintInformation(const char* name, const std::vector<double>& ratios,
-                      const std::string& detail) {
-    std::printf("%s: %.2f (for information, no bound)  [%s; %s]\n", name,
-                RoundPairs::Median(ratios), RatioSpread(ratios).c_str(), detail.c_str());
-}
-
 // Notes when a file choice is asked for, and answers it with the path it was given, or cancels.
 class TimingPrompts : public PromptService {
   public:
@@ -305,7 +298,7 @@ int main(int argc, char** argv) {
         saveRatios, 1.5, detail);
     std::snprintf(detail, sizeof detail, "%.3f ms at %s, %.3f ms at 20 KB (medians)",
                   RoundPairs::Median(runLarge), large, RoundPairs::Median(runSmall));
-    PrintInformation(
+    PrintRatiosForInformation(
         (std::string("main window Ctrl+F5 to the statement reaching the driver after a key, ") +
          large + " / 20 KB script")
             .c_str(),

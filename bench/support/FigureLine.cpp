@@ -42,6 +42,13 @@ void PrintRatios(const std::string& name, const std::vector<double>& ratios, dou
     PrintFigure(name, RoundPairs::Median(ratios), bound, RatioSpread(ratios) + "; " + detail);
 }
 
+void PrintRatiosForInformation(const std::string& name, const std::vector<double>& ratios,
+                               const std::string& detail) {
+    std::printf("%s: %.2f (for information, no bound)  [%s; %s]\n", name.c_str(),
+                RoundPairs::Median(ratios), RatioSpread(ratios).c_str(), detail.c_str());
+    std::fflush(stdout);
+}
+
 void PrintRoundPairs(const std::string& name, const RoundPairs& pairs, double bound,
                      const std::string& ourSide, const std::string& theirSide, const char* unit,
                      double scale) {

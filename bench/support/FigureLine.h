@@ -17,6 +17,11 @@ std::string RatioSpread(const std::vector<double>& ratios);
 void PrintRatios(const std::string& name, const std::vector<double>& ratios, double bound,
                  const std::string& detail);
 
+// The median of the rounds' ratios with no bound, printed for information and never over:
+// "name: 1.23 (for information, no bound)  [median of 5 rounds, ...; detail]".
+void PrintRatiosForInformation(const std::string& name, const std::vector<double>& ratios,
+                               const std::string& detail);
+
 // The median of the rounds' ratios of our side to theirs, each times `scale`, after it their
 // spread and each side's median sample under its label, in `unit`: "[median of 7 rounds, min
 // 1.02, max 1.35; grid 12.5 ms, peer 10.3 ms (medians)]".
