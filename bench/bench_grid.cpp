@@ -528,17 +528,31 @@ void MeasureAgainstPeer(ResultsWindow& window, const char* name, const std::stri
 }
 
 // The grid's first screen and Ctrl+End on the forward-only path, the one every Access result
-// takes, against the peer's on its own scrollable path over the same table.
+// takes, against the peer's on its own scrollable path over the same table. Beside it, for
+// information, the floor of that figure: the bare block-cursor loop over the same forward-only
+// cursor against the same peer. Reaching the last record on that path means having the driver
+// step through every row, which the peer's static cursor did once, in its execute.
 void MeasureForwardOnlyAgainstPeer(ResultsWindow& window, const std::string& connect,
                                    const std::string& sql, int rounds) {
     window.Connect(connect, 0);
     PeerTable peer(window.WindowSize(), window.GridGeometry(), connect);
     window.Connect(connect + ";StepAPI=1", CDatabase::useCursorLib);
     RoundPairs both;
+    RoundPairs floor;
     for (int round = 0; round < rounds; ++round) {
         double ourSeconds = 0;
         double theirSeconds = 0;
+        double bareSeconds = 0;
         long ourRecords = 0;
+        auto bare = [&] {
+            const auto start = Clock::now();
+            const BlockFetchResult result = BlockFetchLoop(g_database.GetConnection(), sql);
+            bareSeconds = SecondsSince(start);
+            if (result.rows != ourRecords) {
+                throw std::runtime_error("the bare loop read " + std::to_string(result.rows) +
+                                         " rows, the grid " + std::to_string(ourRecords));
+            }
+        };
         auto ours = [&] {
             ourSeconds = window.FirstScreen(sql);
             ourSeconds += window.CtrlEnd();
@@ -552,19 +566,28 @@ void MeasureForwardOnlyAgainstPeer(ResultsWindow& window, const std::string& con
         };
         if (round % 2 == 0) {
             ours();
+            bare();
             theirs();
         } else {
             theirs();
             ours();
+            bare();
         }
         if (peer.Rows() != ourRecords) {
             throw std::runtime_error("the peer shows " + std::to_string(peer.Rows()) +
                                      " rows, the grid " + std::to_string(ourRecords));
         }
         both.Add(ourSeconds, theirSeconds);
+        floor.Add(bareSeconds, theirSeconds);
     }
     PrintRoundPairs("sqlite_forward_only_first_screen_plus_ctrl_end_vs_qt", both, 1.0,
                     "grid forward-only", "QTableView scrollable", "s");
+    char detail[160];
+    std::snprintf(detail, sizeof detail,
+                  "bare loop forward-only %.4g s, QTableView scrollable %.4g s (medians); the "
+                  "least any reader of every row on this path takes",
+                  RoundPairs::Median(floor.Ours()), RoundPairs::Median(floor.Theirs()));
+    PrintRatiosForInformation("sqlite_forward_only_bare_block_loop_vs_qt", floor.Ratios(), detail);
 }
 
 // The offscreen platform says on every showing of a window that it cannot raise it.
