@@ -248,8 +248,9 @@ int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
         if (length == 0 || static_cast<unsigned char>(entry.text[0]) != first) {
             break;
         }
-        if (length <= size - index && std::memcmp(entry.text.data(), text + index, length) == 0 &&
-            m_pDelimiterTable[text[index + length]] != 0) {
+        // The delimiter after it first: it rules out most keywords without a comparison.
+        if (length <= size - index && m_pDelimiterTable[text[index + length]] != 0 &&
+            std::memcmp(entry.text.data(), text + index, length) == 0) {
             return k;
         }
     }
@@ -288,6 +289,15 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
             onlyActing[m] = kOnlyNone;
         }
     }
+    // In normal text a keyword's first byte does something only where a keyword may start: at
+    // the start of the text or after a delimiter. The bytes inside words are passed over in bulk.
+    const BYTE* const normal = m_pNormalTable.get();
+    const BYTE* const delimiters = m_pDelimiterTable.get();
+    std::array<bool, 256> actsInWords{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        actsInWords[c] = acts[0][c] && normal[c] != kKeywordStart;
+    }
+    const bool wordsApart = m_matchKeywords;
     auto mode = point.mode;
     std::size_t start = point.start;
     std::size_t i = point.index;
@@ -306,6 +316,16 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
                 i = next != nullptr
                         ? static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes)
                         : skipEnd;
+            } else if (mode == ScanMode::normal && wordsApart) {
+                const bool* act = actsInWords.data();
+                while (i < skipEnd) {
+                    const unsigned char c = bytes[i];
+                    if (act[c] ||
+                        (normal[c] == kKeywordStart && (i == 0 || delimiters[bytes[i - 1]] != 0))) {
+                        break;
+                    }
+                    ++i;
+                }
             } else {
                 const bool* act = acts[m].data();
                 while (i < skipEnd && !act[bytes[i]]) {
