@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -582,6 +583,18 @@ void RichEditWidget::changeEvent(QEvent* event) {
         m_runs.MarkAllDirty();
         ScheduleFlush();
     }
+}
+
+void RichEditWidget::resizeEvent(QResizeEvent* event) {
+    if (event->oldSize().width() == event->size().width()) {
+        QPlainTextEdit::resizeEvent(event);
+        return;
+    }
+    // Qt's handling of a new width relays the whole document out; it is given the new height
+    // alone, so that it only sets the scroll bars.
+    static_cast<RichEditLayout*>(document()->documentLayout())->SetViewWidth(viewport()->width());
+    QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    QPlainTextEdit::resizeEvent(&heightOnly);
 }
 
 std::string RichEditWidget::Text() const {

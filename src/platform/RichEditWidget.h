@@ -127,6 +127,8 @@ class RichEditWidget : public QPlainTextEdit {
     // Qt's would itemize the whole line.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void changeEvent(QEvent* event) override;
+    // A new width of the view goes to the layout, which keeps the lines as they are laid out.
+    void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
