@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -702,6 +703,33 @@ TEST_F(RichEditCtrlTest, EmptyLinesTakeTheHeightOfTheFormattedText) {
     qreal emptyHeight = layout->blockBoundingRect(document->findBlockByNumber(1)).height();
     EXPECT_GT(textHeight, 30);
     EXPECT_EQ(emptyHeight, textHeight);
+}
+
+// A new width of the view lays no line out again: the scroll range still spans the widest line
+// from the view's left, whichever width the view had when the line was laid out.
+TEST_F(RichEditCtrlTest, TheScrollRangeFollowsTheWidthOfTheView) {
+    QScrollBar* bar = Widget()->horizontalScrollBar();
+    control.SetWindowText("short\r\n" + std::string(60, 'w') + "\r\nshort");
+    const int lineWidth = QFontMetrics(Widget()->font()).horizontalAdvance(QString(60, u'w'));
+    auto resizeTo = [&](int width) {
+        Widget()->resize(width, Widget()->height());
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+    };
+    resizeTo(lineWidth * 2);
+    EXPECT_EQ(bar->maximum(), 0);
+    // The text's width is the same at either narrower width: the range takes up what the view
+    // leaves.
+    resizeTo(lineWidth / 2);
+    const int narrow = bar->maximum() + Widget()->viewport()->width();
+    EXPECT_GT(bar->maximum(), 0);
+    resizeTo(lineWidth / 3);
+    EXPECT_EQ(bar->maximum() + Widget()->viewport()->width(), narrow);
+    EXPECT_GE(narrow, lineWidth);
+    EXPECT_LT(narrow, lineWidth + 40);
+    resizeTo(lineWidth * 2);
+    EXPECT_EQ(bar->maximum(), 0);
 }
 
 TEST_F(RichEditCtrlTest, TheScrollRangeSpansTheWidestLineShownUntilTheTextIsReplaced) {
