@@ -623,19 +623,14 @@ void RichEditWidget::ReplaceText(const std::string& text) {
 }
 
 bool RichEditWidget::ReadsBackAsGiven(const std::string& text) {
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        char c = text[i];
-        // A CR LF is a line break and a lone CR a character of its line: both read back.
-        if (c == '\r') {
-            if (i + 1 < size && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else if (c == '\n' || (c == '\xe2' && text.compare(i, 3, "\xe2\x80\xa9") == 0)) {
+    // A CR LF is a line break and a lone CR a character of its line: both read back. Every LF
+    // must follow a CR, and no paragraph separator may stand anywhere.
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r') {
             return false;
         }
     }
-    return true;
+    return text.find("\xe2\x80\xa9") == std::string::npos;
 }
 
 int RichEditWidget::TextLength() const {

@@ -500,6 +500,9 @@ TEST_F(RichEditCtrlTest, AReplacedTextSaysWhetherItReadsBackAsGiven) {
         {std::string("a\0b\r\n\xe9", 7), true},
         {"a\rb", true},
         {"a\nb", false},
+        {"\na", false},
+        {"a\r\n\n", false},
+        {"a\r\r\nb", true},
         {"a\r\n\r", true},
         {"a\xe2\x80\xa8"
          "b",
