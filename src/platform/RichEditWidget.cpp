@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -882,13 +883,34 @@ void RichEditWidget::SetRangeFormats(const std::vector<CHARFORMATRANGE>& ranges)
         }
         return;
     }
-    // The translation of the last change looked up: a colorizer gives the same few formats.
+    // The translations of the changes looked up, by the formats' addresses: a colorizer gives
+    // the same few formats over and over. They stand while no translation is added.
+    struct Known {
+        const CHARFORMAT* format;
+        std::vector<int>* translation;
+    };
+    std::array<Known, 8> known{};
+    std::size_t knownCount = 0;
+    std::uint64_t knownAdded = m_translationsAdded;
     const CHARFORMAT* lastChange = nullptr;
     std::vector<int>* translation = nullptr;
     auto map = [&](int change, int old) {
         const CHARFORMAT* format = m_rangeScratch[static_cast<std::size_t>(change)].format;
         if (format != lastChange) {
-            translation = &TranslationOf(*format);
+            auto found = std::find_if(known.begin(), known.begin() + knownCount,
+                                      [&](const Known& each) { return each.format == format; });
+            if (found != known.begin() + knownCount) {
+                translation = found->translation;
+            } else {
+                translation = &TranslationOf(*format);
+                if (knownAdded != m_translationsAdded) {
+                    knownAdded = m_translationsAdded;
+                    knownCount = 0;
+                }
+                if (knownCount < known.size()) {
+                    known[knownCount++] = {format, translation};
+                }
+            }
             lastChange = format;
         }
         if (static_cast<std::size_t>(old) >= translation->size()) {
@@ -974,6 +996,7 @@ std::vector<int>& RichEditWidget::TranslationOf(const CHARFORMAT& change) {
         m_translations.erase(m_translations.begin());
     }
     m_translations.push_back({change, {}});
+    ++m_translationsAdded;
     m_lastTranslation = m_translations.size() - 1;
     return m_translations.back().formats;
 }

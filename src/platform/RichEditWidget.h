@@ -249,6 +249,9 @@ class RichEditWidget : public QPlainTextEdit {
     };
     std::vector<Translation> m_translations;
     std::size_t m_lastTranslation = 0;
+    // How many translations were ever added: a translation found before stays where it is while
+    // this stays the same.
+    std::uint64_t m_translationsAdded = 0;
     std::vector<FormatRuns::Run> m_runScratch;
     std::vector<FormatRuns::Piece> m_pieceScratch;
     std::vector<CHARFORMATRANGE> m_rangeScratch;

@@ -218,7 +218,7 @@ TEST_F(RichEditCtrlTest, RangesGivenTogetherFormatAsGivenOneByOne) {
         const char* text;
         std::vector<CHARFORMATRANGE> ranges;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"in order on one line",
          "select x from y",
          {{0, 6, &red}, {9, 13, &bold}, {14, 15, &blue}}},
@@ -231,6 +231,23 @@ TEST_F(RichEditCtrlTest, RangesGivenTogetherFormatAsGivenOneByOne) {
         {"backwards and beyond", "abc\r\ndef", {{4, 1, &red}, {-3, 1, &blue}, {6, -1, &bold}}},
         {"again over a format", "abc abc", {{0, 3, &red}, {0, 3, &bold}, {4, 7, &blue}}},
     };
+    // More formats than the control keeps the changes of, in order, each coming back after the
+    // others.
+    std::vector<CHARFORMAT> colours;
+    for (int i = 0; i < 24; ++i) {
+        colours.push_back(ColourFormat(RGB(i * 10, 255 - i * 10, i)));
+    }
+    Case many{"more formats than are kept, again and again", "", {}};
+    std::string manyText;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const long at = static_cast<long>(manyText.size());
+            manyText += "ab ";
+            many.ranges.push_back({at, at + 2, &colours[(i * 7 + round) % colours.size()]});
+        }
+    }
+    many.text = manyText.c_str();
+    cases.push_back(many);
     auto formats = [](CRichEditCtrl& target) {
         std::vector<std::string> all;
         const long length = target.GetTextLength();
