@@ -883,33 +883,31 @@ void RichEditWidget::SetRangeFormats(const std::vector<CHARFORMATRANGE>& ranges)
         }
         return;
     }
-    // The translations of the changes looked up, by the formats' addresses: a colorizer gives
-    // the same few formats over and over. They stand while no translation is added.
-    struct Known {
-        const CHARFORMAT* format;
-        std::vector<int>* translation;
-    };
-    std::array<Known, 8> known{};
-    std::size_t knownCount = 0;
+    // The translations of the changes looked up, by the formats' addresses in ascending order:
+    // a colorizer gives the same formats over and over (a keyword list one for each word). They
+    // stand while no translation is added.
+    std::vector<KnownTranslation>& known = m_knownScratch;
+    known.clear();
     std::uint64_t knownAdded = m_translationsAdded;
     const CHARFORMAT* lastChange = nullptr;
     std::vector<int>* translation = nullptr;
     auto map = [&](int change, int old) {
         const CHARFORMAT* format = m_rangeScratch[static_cast<std::size_t>(change)].format;
         if (format != lastChange) {
-            auto found = std::find_if(known.begin(), known.begin() + knownCount,
-                                      [&](const Known& each) { return each.format == format; });
-            if (found != known.begin() + knownCount) {
-                translation = found->translation;
+            auto place = std::lower_bound(known.begin(), known.end(), format,
+                                          [](const KnownTranslation& each, const CHARFORMAT* key) {
+                                              return std::less<>()(each.format, key);
+                                          });
+            if (place != known.end() && place->format == format) {
+                translation = place->translation;
             } else {
                 translation = &TranslationOf(*format);
                 if (knownAdded != m_translationsAdded) {
                     knownAdded = m_translationsAdded;
-                    knownCount = 0;
+                    known.clear();
+                    place = known.end();
                 }
-                if (knownCount < known.size()) {
-                    known[knownCount++] = {format, translation};
-                }
+                known.insert(place, {format, translation});
             }
             lastChange = format;
         }

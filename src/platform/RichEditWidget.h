@@ -252,6 +252,11 @@ class RichEditWidget : public QPlainTextEdit {
     // How many translations were ever added: a translation found before stays where it is while
     // this stays the same.
     std::uint64_t m_translationsAdded = 0;
+    struct KnownTranslation {
+        const CHARFORMAT* format;
+        std::vector<int>* translation;
+    };
+    std::vector<KnownTranslation> m_knownScratch;
     std::vector<FormatRuns::Run> m_runScratch;
     std::vector<FormatRuns::Piece> m_pieceScratch;
     std::vector<CHARFORMATRANGE> m_rangeScratch;
