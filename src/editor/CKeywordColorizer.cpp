@@ -181,7 +181,7 @@ void CKeywordColorizer::InsertKeyword(const char* word, const CHARFORMAT& format
     } else {
         m_keywords.insert(place, std::move(entry));
     }
-    m_firstOfByteValid = false;
+    m_candidatesValid = false;
 }
 
 void CKeywordColorizer::RemoveAllKeywords() {
@@ -192,7 +192,7 @@ void CKeywordColorizer::RemoveAllKeywords() {
         }
     }
     m_keywords.clear();
-    m_firstOfByteValid = false;
+    m_candidatesValid = false;
 }
 
 void CKeywordColorizer::SetCommentColor(COLORREF color) {
@@ -223,13 +223,24 @@ void CKeywordColorizer::GetGroupFormat(int group, CHARFORMAT& format) const {
     format = m_defaultFormat;
 }
 
-void CKeywordColorizer::IndexFirstBytes() {
-    m_firstOfByte.fill(-1);
-    for (std::size_t i = m_keywords.size(); i-- > 0;) {
-        m_firstOfByte[static_cast<unsigned char>(m_keywords[i].text.c_str()[0])] =
-            static_cast<int>(i);
+void CKeywordColorizer::IndexCandidates() {
+    for (std::vector<Candidate>& candidates : m_candidates) {
+        candidates.clear();
     }
-    m_firstOfByteValid = true;
+    m_longest = 0;
+    for (std::size_t k = 0; k < m_keywords.size(); ++k) {
+        const std::string& text = m_keywords[k].text;
+        if (text.empty()) {
+            continue;
+        }
+        const bool holdsDelimiter = std::any_of(text.begin() + 1, text.end(), [&](char c) {
+            return m_pDelimiterTable[static_cast<unsigned char>(c)] != 0;
+        });
+        m_candidates[static_cast<unsigned char>(text[0])].push_back(
+            {text.size(), static_cast<int>(k), holdsDelimiter});
+        m_longest = std::max(m_longest, text.size());
+    }
+    m_candidatesValid = true;
 }
 
 int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
@@ -238,20 +249,29 @@ int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
     if (index > 0 && m_pDelimiterTable[text[index - 1]] == 0) {
         return -1;
     }
-    if (!m_firstOfByteValid) {
-        IndexFirstBytes();
+    if (!m_candidatesValid) {
+        IndexCandidates();
     }
-    unsigned char first = text[index];
-    for (int k = m_firstOfByte[first]; k >= 0 && k < static_cast<int>(m_keywords.size()); ++k) {
-        const KeywordEntry& entry = m_keywords[static_cast<std::size_t>(k)];
-        auto length = static_cast<std::size_t>(entry.length);
-        if (length == 0 || static_cast<unsigned char>(entry.text[0]) != first) {
-            break;
+    const std::vector<Candidate>& candidates = m_candidates[text[index]];
+    if (candidates.empty()) {
+        return -1;
+    }
+    // The word's length, to the first delimiter after its first byte; a word longer than every
+    // keyword counts as long as the longest.
+    const std::size_t limit = std::min(size - index, m_longest);
+    std::size_t word = 1;
+    while (word < limit && m_pDelimiterTable[text[index + word]] == 0) {
+        ++word;
+    }
+    for (const Candidate& candidate : candidates) {
+        const std::size_t length = candidate.length;
+        if ((candidate.holdsDelimiter ? length <= word : length != word) || length > size - index ||
+            m_pDelimiterTable[text[index + length]] == 0) {
+            continue;
         }
-        // The delimiter after it first: it rules out most keywords without a comparison.
-        if (length <= size - index && m_pDelimiterTable[text[index + length]] != 0 &&
-            std::memcmp(entry.text.data(), text + index, length) == 0) {
-            return k;
+        if (std::memcmp(m_keywords[static_cast<std::size_t>(candidate.keyword)].text.data(),
+                        text + index, length) == 0) {
+            return candidate.keyword;
         }
     }
     return -1;
