@@ -1,6 +1,7 @@
 #include "editor/CKeywordColorizer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -69,6 +70,19 @@ class PositionMap {
             // A stretch of ASCII other than CR: a position a byte.
             const std::size_t stretchEnd = std::min(index, m_size);
             std::size_t stretch = m_byte;
+            // Eight bytes at a time while none is a CR or has its high bit set.
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+            constexpr std::uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0DULL;
+            while (stretch + 8 <= stretchEnd) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, m_text + stretch, sizeof word);
+                const std::uint64_t returns = word ^ kCarriageReturns;
+                if (((word | ((returns - kOnes) & ~returns)) & kHighs) != 0) {
+                    break;
+                }
+                stretch += 8;
+            }
             while (stretch < stretchEnd && m_text[stretch] < 0x80 && m_text[stretch] != '\r') {
                 ++stretch;
             }

@@ -302,6 +302,48 @@ TEST(KeywordColorizer, BulkScanFindsWhatAByteByByteScanFinds) {
     EXPECT_EQ(scan(colorizer, texts[1], false).size(), 4u);
 }
 
+// Positions are counted in stretches of ASCII between what is not: a construct after any mix of
+// long and short ASCII runs, line breaks, characters of two and four bytes and bytes that are not
+// UTF-8 stands where the editor's text has it.
+TEST(KeywordColorizer, PositionsAfterAnyMixOfCharacters) {
+    struct Piece {
+        const char* bytes;
+        long positions;
+    };
+    const Piece pieces[] = {{"abcdefghijklmnopq", 17},
+                            {"ab", 2},
+                            {"\r\n", 1},
+                            {"\xc3\xa9", 1},
+                            {"😀", 2},
+                            {"\xff", 1},
+                            {"\r", 1},
+                            {"        ", 8},
+                            {"\xe2\x82\xac", 1}};
+    CKeywordColorizer colorizer;
+    Configure(colorizer, {{"select"}});
+    std::mt19937 random(11);
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        long positions = 0;
+        const int count = std::uniform_int_distribution<int>(0, 12)(random);
+        for (int k = 0; k < count; ++k) {
+            const Piece& piece = pieces[std::uniform_int_distribution<std::size_t>(
+                0, std::size(pieces) - 1)(random)];
+            text += piece.bytes;
+            positions += piece.positions;
+        }
+        // A CR just before the line break that follows is one position with it.
+        if (!text.empty() && text.back() == '\r') {
+            text += "\n";
+        }
+        text += " select";
+        RecordingSink sink;
+        colorizer.ColorizeText(text.c_str(), sink, 5);
+        const std::vector<RecordingSink::Applied> expected = {{5 + positions + 1, 6, kBlue, false}};
+        EXPECT_EQ(sink.applied, expected) << text;
+    }
+}
+
 // Whether each line of a text is coloured as it would be alone: no quoted text or comment holds
 // a line break before its end.
 TEST(KeywordColorizer, SaysWhetherEveryLineStartsOutsideEveryConstruct) {
