@@ -591,8 +591,8 @@ void RichEditWidget::resizeEvent(QResizeEvent* event) {
         QPlainTextEdit::resizeEvent(event);
         return;
     }
-    // Qt's handling of a new width relays the whole document out; it is given the new height
-    // alone, so that it only sets the scroll bars.
+    // Qt's handling of a new width relays the whole document out: it hears of the height alone
+    // and only sets the scroll bars, the layout taking the width.
     static_cast<RichEditLayout*>(document()->documentLayout())->SetViewWidth(viewport()->width());
     QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
     QPlainTextEdit::resizeEvent(&heightOnly);
