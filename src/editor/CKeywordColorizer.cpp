@@ -1,6 +1,7 @@
 #include "editor/CKeywordColorizer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -69,6 +70,19 @@ class PositionMap {
             // A stretch of ASCII other than CR: a position a byte.
             const std::size_t stretchEnd = std::min(index, m_size);
             std::size_t stretch = m_byte;
+            // Eight bytes at a time while none is a CR or has its high bit set.
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+            constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+            constexpr std::uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0DULL;
+            while (stretch + 8 <= stretchEnd) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, m_text + stretch, sizeof word);
+                const std::uint64_t returns = word ^ kCarriageReturns;
+                if (((word | ((returns - kOnes) & ~returns)) & kHighs) != 0) {
+                    break;
+                }
+                stretch += 8;
+            }
             while (stretch < stretchEnd && m_text[stretch] < 0x80 && m_text[stretch] != '\r') {
                 ++stretch;
             }
@@ -181,7 +195,7 @@ void CKeywordColorizer::InsertKeyword(const char* word, const CHARFORMAT& format
     } else {
         m_keywords.insert(place, std::move(entry));
     }
-    m_firstOfByteValid = false;
+    m_candidatesValid = false;
 }
 
 void CKeywordColorizer::RemoveAllKeywords() {
@@ -192,7 +206,7 @@ void CKeywordColorizer::RemoveAllKeywords() {
         }
     }
     m_keywords.clear();
-    m_firstOfByteValid = false;
+    m_candidatesValid = false;
 }
 
 void CKeywordColorizer::SetCommentColor(COLORREF color) {
@@ -223,13 +237,24 @@ void CKeywordColorizer::GetGroupFormat(int group, CHARFORMAT& format) const {
     format = m_defaultFormat;
 }
 
-void CKeywordColorizer::IndexFirstBytes() {
-    m_firstOfByte.fill(-1);
-    for (std::size_t i = m_keywords.size(); i-- > 0;) {
-        m_firstOfByte[static_cast<unsigned char>(m_keywords[i].text.c_str()[0])] =
-            static_cast<int>(i);
+void CKeywordColorizer::IndexCandidates() {
+    for (std::vector<Candidate>& candidates : m_candidates) {
+        candidates.clear();
     }
-    m_firstOfByteValid = true;
+    m_longest = 0;
+    for (std::size_t k = 0; k < m_keywords.size(); ++k) {
+        const std::string& text = m_keywords[k].text;
+        if (text.empty()) {
+            continue;
+        }
+        const bool holdsDelimiter = std::any_of(text.begin() + 1, text.end(), [&](char c) {
+            return m_pDelimiterTable[static_cast<unsigned char>(c)] != 0;
+        });
+        m_candidates[static_cast<unsigned char>(text[0])].push_back(
+            {text.size(), static_cast<int>(k), holdsDelimiter});
+        m_longest = std::max(m_longest, text.size());
+    }
+    m_candidatesValid = true;
 }
 
 int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
@@ -238,19 +263,29 @@ int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
     if (index > 0 && m_pDelimiterTable[text[index - 1]] == 0) {
         return -1;
     }
-    if (!m_firstOfByteValid) {
-        IndexFirstBytes();
+    if (!m_candidatesValid) {
+        IndexCandidates();
     }
-    unsigned char first = text[index];
-    for (int k = m_firstOfByte[first]; k >= 0 && k < static_cast<int>(m_keywords.size()); ++k) {
-        const KeywordEntry& entry = m_keywords[static_cast<std::size_t>(k)];
-        auto length = static_cast<std::size_t>(entry.length);
-        if (length == 0 || static_cast<unsigned char>(entry.text[0]) != first) {
-            break;
+    const std::vector<Candidate>& candidates = m_candidates[text[index]];
+    if (candidates.empty()) {
+        return -1;
+    }
+    // The word's length, to the first delimiter after its first byte; a word longer than every
+    // keyword counts as long as the longest.
+    const std::size_t limit = std::min(size - index, m_longest);
+    std::size_t word = 1;
+    while (word < limit && m_pDelimiterTable[text[index + word]] == 0) {
+        ++word;
+    }
+    for (const Candidate& candidate : candidates) {
+        const std::size_t length = candidate.length;
+        if ((candidate.holdsDelimiter ? length <= word : length != word) || length > size - index ||
+            m_pDelimiterTable[text[index + length]] == 0) {
+            continue;
         }
-        if (length <= size - index && std::memcmp(entry.text.data(), text + index, length) == 0 &&
-            m_pDelimiterTable[text[index + length]] != 0) {
-            return k;
+        if (std::memcmp(m_keywords[static_cast<std::size_t>(candidate.keyword)].text.data(),
+                        text + index, length) == 0) {
+            return candidate.keyword;
         }
     }
     return -1;
@@ -288,6 +323,15 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
             onlyActing[m] = kOnlyNone;
         }
     }
+    // In normal text a keyword's first byte does something only where a keyword may start: at
+    // the start of the text or after a delimiter. The bytes inside words are passed over in bulk.
+    const BYTE* const normal = m_pNormalTable.get();
+    const BYTE* const delimiters = m_pDelimiterTable.get();
+    std::array<bool, 256> actsInWords{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        actsInWords[c] = acts[0][c] && normal[c] != kKeywordStart;
+    }
+    const bool wordsApart = m_matchKeywords;
     auto mode = point.mode;
     std::size_t start = point.start;
     std::size_t i = point.index;
@@ -306,6 +350,16 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
                 i = next != nullptr
                         ? static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes)
                         : skipEnd;
+            } else if (mode == ScanMode::normal && wordsApart) {
+                const bool* act = actsInWords.data();
+                while (i < skipEnd) {
+                    const unsigned char c = bytes[i];
+                    if (act[c] ||
+                        (normal[c] == kKeywordStart && (i == 0 || delimiters[bytes[i - 1]] != 0))) {
+                        break;
+                    }
+                    ++i;
+                }
             } else {
                 const bool* act = acts[m].data();
                 while (i < skipEnd && !act[bytes[i]]) {

@@ -99,7 +99,7 @@ class CKeywordColorizer {
                                const ConstructFound& found);
     // Index of the first keyword that matches at `index`, or -1.
     int MatchKeyword(const unsigned char* text, std::size_t size, std::size_t index);
-    void IndexFirstBytes();
+    void IndexCandidates();
 
     std::unique_ptr<BYTE[]> m_pNormalTable;
     std::unique_ptr<BYTE[]> m_pQuotedTable;
@@ -113,10 +113,17 @@ class CKeywordColorizer {
     CHARFORMAT m_stringFormat;
     CHARFORMAT m_defaultFormat;
 
-    // Where the keywords of each first byte begin in the list (they stand together there), so
-    // that a match is looked for only among them; -1 when none begins with the byte.
-    std::array<int, 256> m_firstOfByte{};
-    bool m_firstOfByteValid = false;
+    // The keywords of each first byte in list order, so that a match is looked for only among
+    // them, and first among those as long as the word: a keyword that holds no delimiter after
+    // its first byte matches only a word of its length, one that holds one only a shorter word.
+    struct Candidate {
+        std::size_t length;
+        int keyword;
+        bool holdsDelimiter;
+    };
+    std::array<std::vector<Candidate>, 256> m_candidates;
+    std::size_t m_longest = 0;
+    bool m_candidatesValid = false;
     // Off while a scan looks for quoted texts and comments alone.
     bool m_matchKeywords = true;
 };

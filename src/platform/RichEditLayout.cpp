@@ -39,7 +39,7 @@ QSizeF RichEditLayout::documentSize() const {
     // Qt's own figure is the width the view last gave the layout, as Qt's layout never measures a
     // line here.
     QSizeF size = QPlainTextDocumentLayout::documentSize();
-    return {std::max(size.width(), m_widest), size.height()};
+    return {std::max(m_viewWidth.value_or(size.width()), m_widest), size.height()};
 }
 
 void RichEditLayout::SetCellFont(const QFont& font) {
@@ -108,7 +108,7 @@ bool RichEditLayout::LayOut(const QTextBlock& block) {
     // The view paints a line right after laying it out and places the caret in it: the shaped
     // glyphs are kept for that rather than shaped again. (A painted line keeps them anyway.)
     layout->setCacheEnabled(true);
-    qreal viewWidth = QPlainTextDocumentLayout::documentSize().width();
+    qreal viewWidth = m_viewWidth.value_or(QPlainTextDocumentLayout::documentSize().width());
     qreal available = (viewWidth > 0 ? viewWidth : qreal(INT_MAX)) - 2 * margin;
     qreal height = 0;
     qreal widest = 0;

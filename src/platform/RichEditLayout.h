@@ -47,6 +47,11 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     qreal CellWidth() const;
     qreal LongLineHeight() const;
 
+    // The width of the view the lines stand in. Lines never wrap, so a new width changes no line's
+    // layout: it is taken without Qt's relayout, which gives every line of the text a layout
+    // object of its own and lays it out again.
+    void SetViewWidth(qreal width) { m_viewWidth = width; }
+
     QRectF blockBoundingRect(const QTextBlock& block) const override;
     QSizeF documentSize() const override;
 
@@ -73,5 +78,6 @@ class RichEditLayout : public QPlainTextDocumentLayout {
     int m_nextChangeEnd = -1;
     int m_blockCount;
     qreal m_widest = 0;
+    std::optional<qreal> m_viewWidth;
     bool m_sizeChangeScheduled = false;
 };

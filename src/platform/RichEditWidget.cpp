@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -584,6 +586,18 @@ void RichEditWidget::changeEvent(QEvent* event) {
     }
 }
 
+void RichEditWidget::resizeEvent(QResizeEvent* event) {
+    if (event->oldSize().width() == event->size().width()) {
+        QPlainTextEdit::resizeEvent(event);
+        return;
+    }
+    // Qt's handling of a new width relays the whole document out: it hears of the height alone
+    // and only sets the scroll bars, the layout taking the width.
+    static_cast<RichEditLayout*>(document()->documentLayout())->SetViewWidth(viewport()->width());
+    QResizeEvent heightOnly(event->size(), QSize(event->size().width(), event->oldSize().height()));
+    QPlainTextEdit::resizeEvent(&heightOnly);
+}
+
 std::string RichEditWidget::Text() const {
     // The text in one piece, its lines apart by paragraph separators, encoded in one pass.
     return Utf8Escape::EncodeLines(document()->toRawText());
@@ -610,19 +624,14 @@ void RichEditWidget::ReplaceText(const std::string& text) {
 }
 
 bool RichEditWidget::ReadsBackAsGiven(const std::string& text) {
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        char c = text[i];
-        // A CR LF is a line break and a lone CR a character of its line: both read back.
-        if (c == '\r') {
-            if (i + 1 < size && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else if (c == '\n' || (c == '\xe2' && text.compare(i, 3, "\xe2\x80\xa9") == 0)) {
+    // A CR LF is a line break and a lone CR a character of its line: both read back. Every LF
+    // must follow a CR, and no paragraph separator may stand anywhere.
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r') {
             return false;
         }
     }
-    return true;
+    return text.find("\xe2\x80\xa9") == std::string::npos;
 }
 
 int RichEditWidget::TextLength() const {
@@ -874,13 +883,32 @@ void RichEditWidget::SetRangeFormats(const std::vector<CHARFORMATRANGE>& ranges)
         }
         return;
     }
-    // The translation of the last change looked up: a colorizer gives the same few formats.
+    // The translations of the changes looked up, by the formats' addresses in ascending order:
+    // a colorizer gives the same formats over and over (a keyword list one for each word). They
+    // stand while no translation is added.
+    std::vector<KnownTranslation>& known = m_knownScratch;
+    known.clear();
+    std::uint64_t knownAdded = m_translationsAdded;
     const CHARFORMAT* lastChange = nullptr;
     std::vector<int>* translation = nullptr;
     auto map = [&](int change, int old) {
         const CHARFORMAT* format = m_rangeScratch[static_cast<std::size_t>(change)].format;
         if (format != lastChange) {
-            translation = &TranslationOf(*format);
+            auto place = std::lower_bound(known.begin(), known.end(), format,
+                                          [](const KnownTranslation& each, const CHARFORMAT* key) {
+                                              return std::less<>()(each.format, key);
+                                          });
+            if (place != known.end() && place->format == format) {
+                translation = place->translation;
+            } else {
+                translation = &TranslationOf(*format);
+                if (knownAdded != m_translationsAdded) {
+                    knownAdded = m_translationsAdded;
+                    known.clear();
+                    place = known.end();
+                }
+                known.insert(place, {format, translation});
+            }
             lastChange = format;
         }
         if (static_cast<std::size_t>(old) >= translation->size()) {
@@ -966,6 +994,7 @@ std::vector<int>& RichEditWidget::TranslationOf(const CHARFORMAT& change) {
         m_translations.erase(m_translations.begin());
     }
     m_translations.push_back({change, {}});
+    ++m_translationsAdded;
     m_lastTranslation = m_translations.size() - 1;
     return m_translations.back().formats;
 }

@@ -127,6 +127,8 @@ class RichEditWidget : public QPlainTextEdit {
     // Qt's would itemize the whole line.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void changeEvent(QEvent* event) override;
+    // A new width of the view goes to the layout, which keeps the lines as they are laid out.
+    void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -247,6 +249,14 @@ class RichEditWidget : public QPlainTextEdit {
     };
     std::vector<Translation> m_translations;
     std::size_t m_lastTranslation = 0;
+    // How many translations were ever added: a translation found before stays where it is while
+    // this stays the same.
+    std::uint64_t m_translationsAdded = 0;
+    struct KnownTranslation {
+        const CHARFORMAT* format;
+        std::vector<int>* translation;
+    };
+    std::vector<KnownTranslation> m_knownScratch;
     std::vector<FormatRuns::Run> m_runScratch;
     std::vector<FormatRuns::Piece> m_pieceScratch;
     std::vector<CHARFORMATRANGE> m_rangeScratch;

@@ -18,29 +18,41 @@ bool AsciiBlock(const char16_t* units) {
     return any < 0x80;
 }
 
+bool AsciiBytes(const unsigned char* bytes) {
+    unsigned char any = 0;
+    for (qsizetype k = 0; k < kBlock; ++k) {
+        any |= bytes[k];
+    }
+    return any < 0x80;
+}
+
 }  // namespace
 
 QString Utf8Escape::Decode(const std::string& bytes) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
+    // At most one code unit a byte: the text is written in place and cut to its length.
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t size = bytes.size();
+    const std::size_t size = bytes.size();
+    constexpr auto kBytes = static_cast<std::size_t>(kBlock);
     std::size_t i = 0;
     while (i < size) {
-        // Runs of ASCII are by far the most common: copy them in one go.
-        std::size_t asciiEnd = i;
-        while (asciiEnd < size && data[asciiEnd] < 0x80) {
-            ++asciiEnd;
+        // Runs of ASCII are by far the most common: they are widened a block at a time.
+        if (i + kBytes <= size && AsciiBytes(data + i)) {
+            for (std::size_t k = 0; k < kBytes; ++k) {
+                out[k] = data[i + k];
+            }
+            out += kBytes;
+            i += kBytes;
+            continue;
         }
-        if (asciiEnd > i) {
-            text.append(QLatin1StringView(reinterpret_cast<const char*>(data + i),
-                                          static_cast<qsizetype>(asciiEnd - i)));
-            i = asciiEnd;
+        if (data[i] < 0x80) {
+            *out++ = data[i++];
             continue;
         }
         std::size_t length = Utf8Sequence::Length(data + i, size - i);
         if (length == 0) {
-            text.append(QChar(static_cast<char16_t>(kEscapeBase + data[i])));
+            *out++ = static_cast<char16_t>(kEscapeBase + data[i]);
             ++i;
         } else {
             // Decoded here: Qt's UTF-8 and UTF-32 decoders drop a byte-order mark.
@@ -49,14 +61,16 @@ QString Utf8Escape::Decode(const std::string& bytes) {
                 code = (code << 6) | (data[i + k] & 0x3F);
             }
             if (code < 0x10000) {
-                text.append(QChar(static_cast<char16_t>(code)));
+                *out++ = static_cast<char16_t>(code);
             } else {
-                text.append(QChar(QChar::highSurrogate(code)));
-                text.append(QChar(QChar::lowSurrogate(code)));
+                *out++ = QChar::highSurrogate(code);
+                *out++ = QChar::lowSurrogate(code);
             }
             i += length;
         }
     }
+    text.truncate(
+        static_cast<qsizetype>(out - reinterpret_cast<const char16_t*>(text.constData())));
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -166,13 +167,15 @@ CString ReadTextFile(CString path) {
     if (S_ISDIR(info.st_mode)) {
         throw CFileException(EISDIR, path);
     }
+    // The file is read straight into the buffer, which grows only when the file does.
     std::string bytes;
-    if (S_ISREG(info.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    std::vector<char> chunk(1 << 16);
+    std::size_t filled = 0;
+    bytes.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 1 << 16);
     for (;;) {
-        ssize_t count = ::read(file.Get(), chunk.data(), chunk.size());
+        if (filled == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
+        }
+        ssize_t count = ::read(file.Get(), bytes.data() + filled, bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -182,31 +185,35 @@ CString ReadTextFile(CString path) {
         if (count == 0) {
             break;
         }
-        bytes.append(chunk.data(), static_cast<std::size_t>(count));
+        filled += static_cast<std::size_t>(count);
     }
+    bytes.resize(filled);
 
     std::size_t end = bytes.find(kEndOfFile);
     if (end == std::string::npos) {
         end = bytes.size();
     }
+    // Line by line: each line's bytes go over in one piece, without the CR of a CR LF, and
+    // the line ends with CR LF; a CR that ends no line stays.
     CString text;
     text.reserve(end + end / 16 + 2);
-    bool atLineStart = true;
-    for (std::size_t i = 0; i < end; ++i) {
-        char c = bytes[i];
-        if (c == '\r' && i + 1 < end && bytes[i + 1] == '\n') {
-            continue;
-        }
-        if (c == '\n') {
+    const char* data = bytes.data();
+    std::size_t lineStart = 0;
+    while (lineStart < end) {
+        const void* found = std::memchr(data + lineStart, '\n', end - lineStart);
+        if (found == nullptr) {
+            text.append(data + lineStart, end - lineStart);
             text += "\r\n";
-            atLineStart = true;
-        } else {
-            text.push_back(c);
-            atLineStart = false;
+            break;
         }
-    }
-    if (!atLineStart) {
+        const auto lineFeed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        std::size_t lineEnd = lineFeed;
+        if (lineEnd > lineStart && data[lineEnd - 1] == '\r') {
+            --lineEnd;
+        }
+        text.append(data + lineStart, lineEnd - lineStart);
         text += "\r\n";
+        lineStart = lineFeed + 1;
     }
     return text;
 }

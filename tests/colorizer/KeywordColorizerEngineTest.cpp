@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/CKeywordColorizer.h"
@@ -225,6 +227,120 @@ TEST(KeywordColorizer, StrippingKeepsTheBoundsOfNestedAndOpenConstructs) {
         colorizer.AddKeywordList(c.keywords, kBlue, 0);
         EXPECT_EQ(colorizer.WithoutComments(c.text), c.kept)
             << (c.keywords != nullptr ? c.keywords : "") << ": " << c.text;
+    }
+}
+
+// The scan passes over runs of bytes that do nothing in bulk (inside words, quoted texts and
+// comments); examining every byte instead must find the same constructs at the same bounds, for
+// texts where constructs nest, stay open, or meet keywords at their edges.
+TEST(KeywordColorizer, BulkScanFindsWhatAByteByByteScanFinds) {
+    using Found = std::tuple<CKeywordColorizer::Construct, std::size_t, std::size_t, int>;
+    auto scan = [](CKeywordColorizer& colorizer, const std::string& text, bool everyByte) {
+        std::vector<Found> found;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+        colorizer.ScanFrom(
+            bytes, text.size(), {}, everyByte ? 0 : text.size(),
+            [&](CKeywordColorizer::Construct construct, std::size_t from, std::size_t to,
+                int keyword) { found.emplace_back(construct, from, to, keyword); },
+            [](const CKeywordColorizer::ScanPoint&) { return false; });
+        return found;
+    };
+    const char* const lists[] = {
+        "select,from,order by,(b,a",
+        "REM,select,x'",
+        "a--b,it's,x/*,/x,'y",
+        "ВЫБРАТЬ,из,é,select",
+    };
+    const char* const texts[] = {
+        "select from",
+        "xselect selectx select(from)select;from",
+        "(b a(b x (b a a\r\na",
+        "order by order  by orderby",
+        "'select' \"from\" `a\"b` 'it\\'' x",
+        "'open select\r\nfrom",
+        "\"open /* select",
+        "/* a 'b */ select /*/ x */ from /**/select",
+        "-- select\r\nselect // from\\\r\nfrom\r\n",
+        "REM x\r\n'rem\r\nselect REMx",
+        "x' 'y' ax' x'y",
+        "a--b ba--b it's its -- c' x/*y ax/* /x //x",
+        "ВЫБРАТЬ изВЫБРАТЬ из(é) éselect select\xff \xffselect",
+        "😀select 😀 select\tfrom\r\n",
+        "select",
+        "",
+    };
+    // Pieces the random texts are made of: delimiters, keywords, their neighbours and the bytes
+    // that open and close constructs.
+    const char* const pieces[] = {"select", "from", "a",    "(b",      "x'",   "'",  "\"",
+                                  "`",      "/",    "*",    "-",       "\r\n", "\n", " ",
+                                  "(",      ";",    "\\",   "é",       "из",   "q",  "REM",
+                                  "rem",    "it's", "\xff", "order by"};
+    std::mt19937 random(7);
+    std::vector<std::string> inputs(std::begin(texts), std::end(texts));
+    for (int n = 0; n < 400; ++n) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(1, 24)(random);
+        for (int k = 0; k < count; ++k) {
+            text += pieces[std::uniform_int_distribution<std::size_t>(
+                0, std::size(pieces) - 1)(random)];
+        }
+        inputs.push_back(text);
+    }
+    for (const char* list : lists) {
+        CKeywordColorizer colorizer;
+        colorizer.RemoveAllKeywords();
+        colorizer.AddKeywordList(list, kBlue, 0);
+        for (const std::string& text : inputs) {
+            EXPECT_EQ(scan(colorizer, text, false), scan(colorizer, text, true))
+                << list << ": " << text;
+        }
+    }
+    // The fixed texts do find constructs: the comparison is not one of empty lists.
+    CKeywordColorizer colorizer;
+    colorizer.RemoveAllKeywords();
+    colorizer.AddKeywordList(lists[0], kBlue, 0);
+    EXPECT_EQ(scan(colorizer, texts[1], false).size(), 4u);
+}
+
+// Positions are counted in stretches of ASCII between what is not: a construct after any mix of
+// long and short ASCII runs, line breaks, characters of two and four bytes and bytes that are not
+// UTF-8 stands where the editor's text has it.
+TEST(KeywordColorizer, PositionsAfterAnyMixOfCharacters) {
+    struct Piece {
+        const char* bytes;
+        long positions;
+    };
+    const Piece pieces[] = {{"abcdefghijklmnopq", 17},
+                            {"ab", 2},
+                            {"\r\n", 1},
+                            {"\xc3\xa9", 1},
+                            {"😀", 2},
+                            {"\xff", 1},
+                            {"\r", 1},
+                            {"        ", 8},
+                            {"\xe2\x82\xac", 1}};
+    CKeywordColorizer colorizer;
+    Configure(colorizer, {{"select"}});
+    std::mt19937 random(11);
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        long positions = 0;
+        const int count = std::uniform_int_distribution<int>(0, 12)(random);
+        for (int k = 0; k < count; ++k) {
+            const Piece& piece = pieces[std::uniform_int_distribution<std::size_t>(
+                0, std::size(pieces) - 1)(random)];
+            text += piece.bytes;
+            positions += piece.positions;
+        }
+        // A CR just before the line break that follows is one position with it.
+        if (!text.empty() && text.back() == '\r') {
+            text += "\n";
+        }
+        text += " select";
+        RecordingSink sink;
+        colorizer.ColorizeText(text.c_str(), sink, 5);
+        const std::vector<RecordingSink::Applied> expected = {{5 + positions + 1, 6, kBlue, false}};
+        EXPECT_EQ(sink.applied, expected) << text;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -217,7 +218,7 @@ TEST_F(RichEditCtrlTest, RangesGivenTogetherFormatAsGivenOneByOne) {
         const char* text;
         std::vector<CHARFORMATRANGE> ranges;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"in order on one line",
          "select x from y",
          {{0, 6, &red}, {9, 13, &bold}, {14, 15, &blue}}},
@@ -230,6 +231,23 @@ TEST_F(RichEditCtrlTest, RangesGivenTogetherFormatAsGivenOneByOne) {
         {"backwards and beyond", "abc\r\ndef", {{4, 1, &red}, {-3, 1, &blue}, {6, -1, &bold}}},
         {"again over a format", "abc abc", {{0, 3, &red}, {0, 3, &bold}, {4, 7, &blue}}},
     };
+    // More formats than the control keeps the changes of, in order, each coming back after the
+    // others.
+    std::vector<CHARFORMAT> colours;
+    for (int i = 0; i < 24; ++i) {
+        colours.push_back(ColourFormat(RGB(i * 10, 255 - i * 10, i)));
+    }
+    Case many{"more formats than are kept, again and again", "", {}};
+    std::string manyText;
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const long at = static_cast<long>(manyText.size());
+            manyText += "ab ";
+            many.ranges.push_back({at, at + 2, &colours[(i * 7 + round) % colours.size()]});
+        }
+    }
+    many.text = manyText.c_str();
+    cases.push_back(many);
     auto formats = [](CRichEditCtrl& target) {
         std::vector<std::string> all;
         const long length = target.GetTextLength();
@@ -499,6 +517,9 @@ TEST_F(RichEditCtrlTest, AReplacedTextSaysWhetherItReadsBackAsGiven) {
         {std::string("a\0b\r\n\xe9", 7), true},
         {"a\rb", true},
         {"a\nb", false},
+        {"\na", false},
+        {"a\r\n\n", false},
+        {"a\r\r\nb", true},
         {"a\r\n\r", true},
         {"a\xe2\x80\xa8"
          "b",
@@ -702,6 +723,33 @@ TEST_F(RichEditCtrlTest, EmptyLinesTakeTheHeightOfTheFormattedText) {
     qreal emptyHeight = layout->blockBoundingRect(document->findBlockByNumber(1)).height();
     EXPECT_GT(textHeight, 30);
     EXPECT_EQ(emptyHeight, textHeight);
+}
+
+// A new width of the view lays no line out again: the scroll range still spans the widest line
+// from the view's left, whichever width the view had when the line was laid out.
+TEST_F(RichEditCtrlTest, TheScrollRangeFollowsTheWidthOfTheView) {
+    QScrollBar* bar = Widget()->horizontalScrollBar();
+    control.SetWindowText("short\r\n" + std::string(60, 'w') + "\r\nshort");
+    const int lineWidth = QFontMetrics(Widget()->font()).horizontalAdvance(QString(60, u'w'));
+    auto resizeTo = [&](int width) {
+        Widget()->resize(width, Widget()->height());
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+    };
+    resizeTo(lineWidth * 2);
+    EXPECT_EQ(bar->maximum(), 0);
+    // The text's width is the same at either narrower width: the range takes up what the view
+    // leaves.
+    resizeTo(lineWidth / 2);
+    const int narrow = bar->maximum() + Widget()->viewport()->width();
+    EXPECT_GT(bar->maximum(), 0);
+    resizeTo(lineWidth / 3);
+    EXPECT_EQ(bar->maximum() + Widget()->viewport()->width(), narrow);
+    EXPECT_GE(narrow, lineWidth);
+    EXPECT_LT(narrow, lineWidth + 40);
+    resizeTo(lineWidth * 2);
+    EXPECT_EQ(bar->maximum(), 0);
 }
 
 TEST_F(RichEditCtrlTest, TheScrollRangeSpansTheWidestLineShownUntilTheTextIsReplaced) {

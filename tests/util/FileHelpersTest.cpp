@@ -66,6 +66,15 @@ TEST_F(FileHelpersTest, ReadTextFileEndsEveryLineWithCrLf) {
         {"two empty lines", "\n\n", "\r\n\r\n"},
         {"empty file", "", ""},
         {"lone cr stays in its line", "a\rb\n", "a\rb\r\n"},
+        {"only the cr before a lf goes", "a\r\r\nb\r\n", "a\r\r\nb\r\n"},
+        {"cr at the end of the file stays", "a\r", "a\r\r\n"},
+        {"cr before ctrl-z stays",
+         "a\r\x1A"
+         "\n",
+         "a\r\r\n"},
+        {"lines beyond the first read of the file",
+         std::string(100000, 'x') + "\n" + std::string(100000, 'y') + "\r\nz",
+         std::string(100000, 'x') + "\r\n" + std::string(100000, 'y') + "\r\nz\r\n"},
         {"ctrl-z ends the file",
          "a\nb\x1A"
          "c\n",
