@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <cctype>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -17,12 +18,19 @@ bool IsWordByte(char c) {
     return std::isalnum(byte) != 0 || c == '_' || c == '$' || byte >= 0x80;
 }
 
-// Splits the text into tokens; none when a quote or a comment is not closed.
+// Splits the text into tokens; none when a quote or a comment is not closed, nor when a token
+// other than a semicolon follows a semicolon (a script of several statements, which is no single
+// SELECT: a big script is not split to its end).
 std::optional<std::vector<Token>> Tokenize(const std::string& sql) {
     std::vector<Token> tokens;
     std::size_t at = 0;
     const std::size_t size = sql.size();
     while (at < size) {
+        if (tokens.size() >= 2 && tokens[tokens.size() - 2].kind == Token::Kind::symbol &&
+            tokens[tokens.size() - 2].text == ";" &&
+            !(tokens.back().kind == Token::Kind::symbol && tokens.back().text == ";")) {
+            return std::nullopt;
+        }
         const char c = sql[at];
         if (std::isspace(static_cast<unsigned char>(c)) != 0) {
             ++at;
@@ -146,11 +154,11 @@ SingleTableSelect::Item ParseItem(const std::vector<Token>& tokens, std::size_t 
 }  // namespace
 
 std::optional<SingleTableSelect> SingleTableSelect::Parse(const std::string& sql) {
-    const std::optional<std::vector<Token>> scanned = Tokenize(sql);
+    std::optional<std::vector<Token>> scanned = Tokenize(sql);
     if (!scanned) {
         return std::nullopt;
     }
-    std::vector<Token> tokens = *scanned;
+    std::vector<Token> tokens = std::move(*scanned);
     // One statement: a closing semicolon is allowed, nothing after it.
     while (!tokens.empty() && IsSymbol(tokens.back(), ';')) {
         tokens.pop_back();

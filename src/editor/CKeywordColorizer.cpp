@@ -1,9 +1,14 @@
 #include "editor/CKeywordColorizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/FormatSink.h"
 #include "platform/Utf8Sequence.h"
@@ -291,6 +296,46 @@ int CKeywordColorizer::MatchKeyword(const unsigned char* text, std::size_t size,
     return -1;
 }
 
+namespace {
+
+// The most bytes a state may act on for the scan to look for them sixteen bytes at a time.
+constexpr std::size_t kFewActing = 8;
+
+// The first index in [from, to) whose byte is one of the `count` acting bytes (count at most
+// kFewActing), or `to`.
+std::size_t FindActing(const unsigned char* bytes, std::size_t from, std::size_t to,
+                       const std::array<unsigned char, kFewActing>& acting, std::size_t count) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    __m128i wanted[kFewActing];
+    for (std::size_t k = 0; k < count; ++k) {
+        wanted[k] = _mm_set1_epi8(static_cast<char>(acting[k]));
+    }
+    constexpr std::size_t kBlock = 16;
+    for (; i + kBlock <= to; i += kBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        __m128i any = _mm_setzero_si128();
+        for (std::size_t k = 0; k < count; ++k) {
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(block, wanted[k]));
+        }
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(any));
+        if (hits != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+    }
+#endif
+    for (; i < to; ++i) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (bytes[i] == acting[k]) {
+                return i;
+            }
+        }
+    }
+    return to;
+}
+
+}  // namespace
+
 void CKeywordColorizer::Scan(const unsigned char* bytes, std::size_t size,
                              const ConstructFound& found) {
     ScanFrom(bytes, size, ScanPoint{}, size, found, {});
@@ -304,21 +349,28 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
                                   m_pBlockCommentTable.get()};
     constexpr std::size_t kModes = std::size(tables);
     // The bytes that do something in each state; the scan passes over the others in bulk, with
-    // memchr where a state has one such byte (kOnlyNone when it has none or several).
+    // memchr where a state has one such byte (kOnlyNone when it has none or several), comparing
+    // sixteen bytes at a time with each where it has a few, by table otherwise.
     constexpr int kOnlyNone = -1;
     std::array<std::array<bool, 256>, kModes> acts{};
     std::array<int, kModes> onlyActing{};
+    std::array<std::array<unsigned char, kFewActing>, kModes> fewActing{};
+    std::array<std::size_t, kModes> actingCount{};
     for (std::size_t m = 0; m < kModes; ++m) {
-        int count = 0;
+        std::size_t count = 0;
         for (int c = 0; c < 256; ++c) {
             const BYTE action = tables[m][c];
             acts[m][static_cast<std::size_t>(c)] =
                 action != kNone && (action != kKeywordStart || m_matchKeywords);
             if (acts[m][static_cast<std::size_t>(c)]) {
+                if (count < kFewActing) {
+                    fewActing[m][count] = static_cast<unsigned char>(c);
+                }
                 ++count;
                 onlyActing[m] = c;
             }
         }
+        actingCount[m] = count;
         if (count != 1) {
             onlyActing[m] = kOnlyNone;
         }
@@ -360,6 +412,8 @@ CKeywordColorizer::ScanPoint CKeywordColorizer::ScanFrom(
                     }
                     ++i;
                 }
+            } else if (actingCount[m] <= kFewActing) {
+                i = FindActing(bytes, i, skipEnd, fewActing[m], actingCount[m]);
             } else {
                 const bool* act = acts[m].data();
                 while (i < skipEnd && !act[bytes[i]]) {

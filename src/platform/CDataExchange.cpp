@@ -22,7 +22,8 @@ void DDX_Text(CDataExchange* pDX, CRichEditCtrl& control, CString& value, std::u
         return;
     }
     if (pDX->m_bSaveAndValidate) {
-        value = control.GetWindowText();
+        // Read into the old text's memory: a big script's bytes need no new pages.
+        control.GetWindowText(value);
         revision = control.GetTextRevision();
     } else {
         bool readsBack = control.ReplaceWindowText(value);

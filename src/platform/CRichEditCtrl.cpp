@@ -62,6 +62,10 @@ CString CRichEditCtrl::GetWindowText() const {
     return Widget()->Text();
 }
 
+void CRichEditCtrl::GetWindowText(CString& text) const {
+    Widget()->ReadText(text);
+}
+
 void CRichEditCtrl::SetWindowText(const CString& text) {
     Widget()->SetText(text);
 }

@@ -36,6 +36,8 @@ class CRichEditCtrl : public CWnd {
 
     // The whole text; setting the same text again changes nothing.
     CString GetWindowText() const;
+    // The same into `text`, whose memory is kept where it has room.
+    void GetWindowText(CString& text) const;
     void SetWindowText(const CString& text);
     // Replaces the whole text without comparing it with the present one; answers whether
     // GetWindowText now gives the same bytes back (not when they hold lone CRs or LFs, which the

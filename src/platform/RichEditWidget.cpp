@@ -599,8 +599,14 @@ void RichEditWidget::resizeEvent(QResizeEvent* event) {
 }
 
 std::string RichEditWidget::Text() const {
-    // The text in one piece, its lines apart by paragraph separators, encoded in one pass.
-    return Utf8Escape::EncodeLines(document()->toRawText());
+    std::string text;
+    ReadText(text);
+    return text;
+}
+
+void RichEditWidget::ReadText(std::string& text) const {
+    // The text in one piece, its lines apart by paragraph separators, then encoded.
+    Utf8Escape::EncodeLines(document()->toRawText(), text);
 }
 
 void RichEditWidget::SetText(const std::string& text) {

@@ -49,6 +49,8 @@ class RichEditWidget : public QPlainTextEdit {
     // The whole text with CR LF line ends, and its replacement (which keeps everything as it is
     // when the text is the same).
     std::string Text() const;
+    // The same into `text`, whose memory is kept where it has room.
+    void ReadText(std::string& text) const;
     void SetText(const std::string& text);
     // Replaces the whole text without comparing it with the present one.
     void ReplaceText(const std::string& text);

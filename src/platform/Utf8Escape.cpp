@@ -2,21 +2,18 @@
 
 #include "platform/Utf8Sequence.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-// Code units taken at a time where all are ASCII, in loops of fixed length the compiler
-// vectorizes.
+// Code units looked at together for a run of ASCII.
 constexpr qsizetype kBlock = 16;
-
-bool AsciiBlock(const char16_t* units) {
-    char16_t any = 0;
-    for (qsizetype k = 0; k < kBlock; ++k) {
-        any |= units[k];
-    }
-    return any < 0x80;
-}
 
 bool AsciiBytes(const unsigned char* bytes) {
     unsigned char any = 0;
@@ -76,100 +73,135 @@ QString Utf8Escape::Decode(const std::string& bytes) {
 
 namespace {
 
-// Writes the UTF-8 of the text into `bytes`, which has room for it (EncodedSize); answers the
-// end.
-char* EncodeInto(const QString& text, bool lines, char* bytes) {
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype size = text.size();
-    auto put = [&bytes](unsigned value) { *bytes++ = static_cast<char>(value); };
-    for (qsizetype i = 0; i < size; ++i) {
-        if (i + kBlock <= size && AsciiBlock(units + i)) {
-            for (qsizetype k = 0; k < kBlock; ++k) {
-                bytes[k] = static_cast<char>(units[i + k]);
-            }
-            bytes += kBlock;
-            i += kBlock - 1;
-            continue;
-        }
-        char32_t unit = units[i];
-        if (unit < 0x80) {
-            put(unit);
-        } else if (unit < 0x800) {
-            put(0xC0 | (unit >> 6));
-            put(0x80 | (unit & 0x3F));
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 &&
-                   units[i + 1] <= 0xDFFF) {
-            char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-            put(0xF0 | (code >> 18));
-            put(0x80 | ((code >> 12) & 0x3F));
-            put(0x80 | ((code >> 6) & 0x3F));
-            put(0x80 | (code & 0x3F));
-        } else if ((unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) ||
-                   unit == Utf8Escape::kLoneCarriageReturn) {
-            put(unit - kEscapeBase);
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            // A lone surrogate that no decoding made has no UTF-8 form.
-            put(0xEF);
-            put(0xBF);
-            put(0xBD);
-        } else if (lines && unit == 0x2029) {
-            put('\r');
-            put('\n');
-        } else {
-            put(0xE0 | (unit >> 12));
-            put(0x80 | ((unit >> 6) & 0x3F));
-            put(0x80 | (unit & 0x3F));
-        }
+// The bytes of one code unit (or of the surrogate pair it starts) that is not ASCII; answers how
+// many code units it took. `put` is called with each byte.
+template <typename Put>
+qsizetype EncodeUnit(const char16_t* units, qsizetype i, qsizetype size, bool lines, Put&& put) {
+    const char32_t unit = units[i];
+    if (unit < 0x80) {
+        put(unit);
+    } else if (unit < 0x800) {
+        put(0xC0 | (unit >> 6));
+        put(0x80 | (unit & 0x3F));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 &&
+               units[i + 1] <= 0xDFFF) {
+        const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+        return 2;
+    } else if ((unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) ||
+               unit == Utf8Escape::kLoneCarriageReturn) {
+        put(unit - kEscapeBase);
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+        // A lone surrogate that no decoding made has no UTF-8 form.
+        put(0xEF);
+        put(0xBF);
+        put(0xBD);
+    } else if (lines && unit == 0x2029) {
+        put('\r');
+        put('\n');
+    } else {
+        put(0xE0 | (unit >> 12));
+        put(0x80 | ((unit >> 6) & 0x3F));
+        put(0x80 | (unit & 0x3F));
     }
-    return bytes;
+    return 1;
 }
 
-// The number of bytes EncodeInto writes for the text: the string is then allocated once at its
-// exact size, not at three bytes a code unit.
+// The leading code units of units[0, kBlock) that are ASCII, kBlock when all are. When `out` is
+// given, their bytes are written there (kBlock bytes are written in any case: the caller has room
+// for them).
+qsizetype AsciiPrefix(const char16_t* units, char* out) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+    if (out != nullptr) {
+        // The ASCII units' bytes; the others' are written over by the caller.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    }
+    // A byte of all ones for each ASCII unit, of zeros for each other.
+    const __m128i notAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, notAscii), zero),
+                                          _mm_cmpeq_epi16(_mm_and_si128(high, notAscii), zero));
+    const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFFu;
+    return others == 0 ? kBlock : std::countr_zero(others);
+#else
+    qsizetype n = 0;
+    while (n < kBlock && units[n] < 0x80) {
+        if (out != nullptr) {
+            out[n] = static_cast<char>(units[n]);
+        }
+        ++n;
+    }
+    return n;
+#endif
+}
+
+// The number of bytes EncodeInto writes for the text: the string is then sized once, exactly,
+// not at three bytes a code unit.
 std::size_t EncodedSize(const QString& text, bool lines) {
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
     std::size_t bytes = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (i + kBlock <= size && AsciiBlock(units + i)) {
-            bytes += kBlock;
-            i += kBlock - 1;
-            continue;
+    auto count = [&bytes](unsigned) { ++bytes; };
+    qsizetype i = 0;
+    while (i < size) {
+        if (i + kBlock <= size) {
+            const qsizetype ascii = AsciiPrefix(units + i, nullptr);
+            bytes += static_cast<std::size_t>(ascii);
+            i += ascii;
+            if (ascii == kBlock) {
+                continue;
+            }
         }
-        char32_t unit = units[i];
-        if (unit < 0x80) {
-            bytes += 1;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < size && units[i + 1] >= 0xDC00 &&
-                   units[i + 1] <= 0xDFFF) {
-            ++i;
-            bytes += 4;
-        } else if ((unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) ||
-                   unit == Utf8Escape::kLoneCarriageReturn) {
-            bytes += 1;
-        } else if (lines && unit == 0x2029) {
-            bytes += 2;
-        } else {
-            bytes += 3;
-        }
+        i += EncodeUnit(units, i, size, lines, count);
     }
     return bytes;
 }
 
-std::string EncodeText(const QString& text, bool lines) {
-    std::string bytes(EncodedSize(text, lines), '\0');
+// Writes the UTF-8 of the text into `bytes`, which has room for exactly its EncodedSize.
+void EncodeInto(const QString& text, bool lines, char* bytes) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    auto put = [&bytes](unsigned value) { *bytes++ = static_cast<char>(value); };
+    qsizetype i = 0;
+    while (i < size) {
+        // Every code unit gives at least one byte, so the kBlock bytes written fit.
+        if (i + kBlock <= size) {
+            const qsizetype ascii = AsciiPrefix(units + i, bytes);
+            bytes += ascii;
+            i += ascii;
+            if (ascii == kBlock) {
+                continue;
+            }
+        }
+        i += EncodeUnit(units, i, size, lines, put);
+    }
+}
+
+void EncodeText(const QString& text, bool lines, std::string& bytes) {
+    // Resized in place: a string that held as many bytes before keeps its memory.
+    bytes.resize(EncodedSize(text, lines));
     EncodeInto(text, lines, bytes.data());
-    return bytes;
 }
 
 }  // namespace
 
 std::string Utf8Escape::Encode(const QString& text) {
-    return EncodeText(text, false);
+    std::string bytes;
+    EncodeText(text, false, bytes);
+    return bytes;
 }
 
 std::string Utf8Escape::EncodeLines(const QString& text) {
-    return EncodeText(text, true);
+    std::string bytes;
+    EncodeText(text, true, bytes);
+    return bytes;
+}
+
+void Utf8Escape::EncodeLines(const QString& text, std::string& bytes) {
+    EncodeText(text, true, bytes);
 }

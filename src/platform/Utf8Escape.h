@@ -19,4 +19,6 @@ class Utf8Escape {
     // Encode of a document's text as Qt gives it whole: each paragraph separator (U+2029, which
     // stands between its lines) becomes a CR LF.
     static std::string EncodeLines(const QString& text);
+    // The same into `bytes`, whose memory is kept where it has room.
+    static void EncodeLines(const QString& text, std::string& bytes);
 };

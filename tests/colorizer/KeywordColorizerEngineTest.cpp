@@ -344,6 +344,41 @@ TEST(KeywordColorizer, PositionsAfterAnyMixOfCharacters) {
     }
 }
 
+// The scan passes over plain text many bytes at a time: each construct is found wherever it
+// starts in such a run and at the end of the text, whether the keywords shape the scan (REM
+// listed) or not.
+TEST(KeywordColorizer, StrippingFindsAConstructAtEveryPlaceInARun) {
+    struct Piece {
+        const char* text;
+        const char* kept;
+    } pieces[] = {
+        {"/* c */", " "},         {"/* a\r\nb */", " \r\n"},
+        {"-- c\r\n", " \r\n"},    {"// c\n", " \n"},
+        {"'x -- y'", "'x -- y'"}, {"\"a /* b\"", "\"a /* b\""},
+        {"`q // r`", "`q // r`"}, {"5-1", "5-1"},
+        {"a/b", "a/b"},
+    };
+    const std::string plain = "select a, b from c where d = 1 order by e, f;";
+    for (const char* keywords : {static_cast<const char*>(nullptr), "REM"}) {
+        CKeywordColorizer colorizer;
+        colorizer.AddKeywordList(keywords, kBlue, 0);
+        for (const Piece& piece : pieces) {
+            for (std::size_t at = 0; at <= plain.size(); ++at) {
+                const std::string text = plain.substr(0, at) + piece.text + plain.substr(at);
+                const std::string kept = plain.substr(0, at) + piece.kept + plain.substr(at);
+                EXPECT_EQ(colorizer.WithoutComments(text), kept)
+                    << (keywords != nullptr ? keywords : "") << ": " << text;
+            }
+        }
+        // A comment still open at the end, after runs of every length.
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            EXPECT_EQ(colorizer.WithoutComments(plain.substr(0, at) + "-- open"),
+                      plain.substr(0, at) + " ")
+                << at;
+        }
+    }
+}
+
 // Whether each line of a text is coloured as it would be alone: no quoted text or comment holds
 // a line break before its end.
 TEST(KeywordColorizer, SaysWhetherEveryLineStartsOutsideEveryConstruct) {

@@ -207,6 +207,44 @@ TEST_F(RichEditCtrlTest, TheTextKeepsItsBytesAndComesBackWithCrLf) {
     }
 }
 
+// The text is read out in runs of ASCII: whatever is not ASCII, at each place in and around a run
+// and at the end of the text, comes back as its bytes, read whole or into a string that held a
+// longer or a shorter text before.
+TEST_F(RichEditCtrlTest, WhatIsNotAsciiComesBackAtEveryPlaceInARun) {
+    struct Piece {
+        const char* name;
+        std::string bytes;
+    };
+    const Piece pieces[] = {
+        {"line break", "\r\n"},
+        {"two line breaks", "\r\n\r\n"},
+        {"lone CR", "\r"},
+        {"lone CR before a line break", "\r\r\n"},
+        {"NUL", std::string(1, '\0')},
+        {"two bytes", "\xc3\xa9"},
+        {"three bytes", "\xe2\x82\xac"},
+        {"byte-order mark", "\xef\xbb\xbf"},
+        {"surrogate pair", "\xf0\x9f\x98\x80"},
+        {"byte that is not UTF-8", "\xe9"},
+        {"cut-short sequence", "\xf0\x9f\x98"},
+        {"line separator", "\xe2\x80\xa8"},
+    };
+    const std::string ascii = "select a, b from c where d = 'e' order by f;";
+    for (const Piece& piece : pieces) {
+        for (std::size_t at = 0; at <= ascii.size(); ++at) {
+            const std::string text = ascii.substr(0, at) + piece.bytes + ascii.substr(at);
+            control.SetWindowText(text);
+            EXPECT_EQ(control.GetWindowText(), text) << piece.name << " at " << at;
+            std::string longer(text.size() + 40, 'x');
+            control.GetWindowText(longer);
+            EXPECT_EQ(longer, text) << piece.name << " at " << at;
+            std::string shorter = "x";
+            control.GetWindowText(shorter);
+            EXPECT_EQ(shorter, text) << piece.name << " at " << at;
+        }
+    }
+}
+
 // Ranges given together format every position as the same ranges given one by one: in order or
 // not, overlapping, backwards, beyond the text, across lines, empty at the end of the text.
 TEST_F(RichEditCtrlTest, RangesGivenTogetherFormatAsGivenOneByOne) {
