@@ -5,8 +5,9 @@
 // - the same through the Access driver on Order Details of nwind.mdb, repeated;
 // - the memory a result of 10,000, 100,000 and 1,000,000 rows holds once it has been moved
 //   through, against the bytes of its values, and how long opening it takes against moving
-//   through all of it: on the default connection (the driver's static cursor) and on a connection
-//   that takes the client-side cache.
+//   through all of it: on a connection that takes the client-side cache, with bounds, and for
+//   information on the default connection, whose driver's static cursor builds the whole result
+//   at execute (no user path takes that cursor: Access results are forward-only).
 // The two sides of a ratio run in turn, round after round; the figure is the median ratio.
 // --quick runs at small sizes (a smoke run; the timings then mean little).
 
@@ -44,6 +45,12 @@ double Seconds(const std::function<void()>& work) {
 void PrintRatio(const char* name, double ratio, double limit, const std::string& detail) {
     std::printf("%s: %.2f (at most %.1f)  %s%s\n", name, ratio, limit, detail.c_str(),
                 FigureBounds::Mark(name, ratio, limit));
+}
+
+// A figure printed for information, without a bound, with the reason it has none.
+void PrintInformation(const char* name, double ratio, const std::string& detail,
+                      const char* reason) {
+    std::printf("%s: %.2f  %s  (for information: %s)\n", name, ratio, detail.c_str(), reason);
 }
 
 // Runs the two sides in turn for the rounds, each side first in every other round, and prints
@@ -122,7 +129,8 @@ std::size_t HeapInUse() {
 // Opens the result on the session, moves through all of it and prints what that took: the
 // records Open fetched, Open's share of the time, and the memory held at the end against the
 // values' bytes.
-void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::string& sql) {
+void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::string& sql,
+                          const char* unboundReason) {
     const std::size_t heapBefore = HeapInUse();
     CGXDynamicRecordset set(&database);
     set.SetSqlText(sql.c_str());
@@ -150,6 +158,10 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
             "report its heap; recordset cache %.1f MB, values %.1f MB]\n",
             path, static_cast<double>(set.GetClientCacheBytes()) / 1e6,
             static_cast<double>(valueBytes) / 1e6);
+    } else if (unboundReason != nullptr) {
+        PrintInformation((prefix + "_memory_vs_value_bytes").c_str(),
+                         held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), detail,
+                         unboundReason);
     } else {
         PrintRatio((prefix + "_memory_vs_value_bytes").c_str(),
                    held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
@@ -160,8 +172,13 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
                                    static_cast<double>(fetchedAtOpen), 1));
     std::snprintf(detail, sizeof detail, "[Open %.6f s, Open and moving through all %.3f s]",
                   openTime, moveTime + openTime);
-    PrintRatio((prefix + "_open_time_vs_fetch_all").c_str(), openTime / (moveTime + openTime), 0.1,
-               detail);
+    if (unboundReason != nullptr) {
+        PrintInformation((prefix + "_open_time_vs_fetch_all").c_str(),
+                         openTime / (moveTime + openTime), detail, unboundReason);
+    } else {
+        PrintRatio((prefix + "_open_time_vs_fetch_all").c_str(), openTime / (moveTime + openTime),
+                   0.1, detail);
+    }
 }
 
 }  // namespace
@@ -266,12 +283,14 @@ int main(int argc, char** argv) {
             {
                 CDatabase database;
                 database.OpenEx(connect.c_str());
-                MeasureOpenAndMemory(defaultName.c_str(), database, sqlOf(size));
+                MeasureOpenAndMemory(defaultName.c_str(), database, sqlOf(size),
+                                     "the SQLite driver's static cursor builds the whole result "
+                                     "at execute, before the recordset sees a row");
             }
             {
                 CDatabase database;
                 database.OpenEx((connect + ";StepAPI=1").c_str(), CDatabase::useCursorLib);
-                MeasureOpenAndMemory(cacheName.c_str(), database, sqlOf(size));
+                MeasureOpenAndMemory(cacheName.c_str(), database, sqlOf(size), nullptr);
             }
         }
     } catch (const std::exception& error) {
