@@ -5,8 +5,9 @@
 // - the same through the Access driver on Order Details of nwind.mdb, repeated;
 // - the memory a result of 10,000, 100,000 and 1,000,000 rows holds once it has been moved
 //   through, against the bytes of its values, and how long opening it takes against moving
-//   through all of it: on the default connection (the driver's static cursor) and on a connection
-//   that takes the client-side cache.
+//   through all of it: on a connection that takes the client-side cache, with bounds, and for
+//   information on the default connection, whose driver's static cursor builds the whole result
+//   at execute (no user path takes that cursor: Access results are forward-only).
 // The two sides of a ratio run in turn, round after round; the figure is the median ratio.
 // --quick runs at small sizes (a smoke run; the timings then mean little).
 
@@ -112,8 +113,19 @@ std::size_t HeapInUse() {
 
 // Opens the result on the session, moves through all of it and prints what that took: the
 // records Open fetched, Open's share of the time, and the memory held at the end against the
-// values' bytes.
-void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::string& sql) {
+// values' bytes. The session has read the result once before, untimed: the database's page
+// cache, which the connection keeps (up to about 2 MB) whatever reads it, is then counted on
+// neither side.
+void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::string& sql,
+                          const char* unboundReason) {
+    {
+        CGXDynamicRecordset warm(&database);
+        warm.SetSqlText(sql.c_str());
+        warm.Open();
+        while (!warm.IsEOF()) {
+            warm.Move(1, SQL_FETCH_NEXT);
+        }
+    }
     const std::size_t heapBefore = HeapInUse();
     CGXDynamicRecordset set(&database);
     set.SetSqlText(sql.c_str());
@@ -141,6 +153,10 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
             "report its heap; recordset cache %.1f MB, values %.1f MB]\n",
             path, static_cast<double>(set.GetClientCacheBytes()) / 1e6,
             static_cast<double>(valueBytes) / 1e6);
+    } else if (unboundReason != nullptr) {
+        PrintFigureForInformation(prefix + "_memory_vs_value_bytes",
+                                  held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)),
+                                  detail + std::string("; ") + unboundReason);
     } else {
         PrintFigure(prefix + "_memory_vs_value_bytes",
                     held / static_cast<double>(std::max<std::size_t>(valueBytes, 1)), 1.5, detail);
@@ -151,7 +167,14 @@ void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::stri
                                    static_cast<double>(fetchedAtOpen), 1));
     std::snprintf(detail, sizeof detail, "Open %.6f s, Open and moving through all %.3f s",
                   openTime, moveTime + openTime);
-    PrintFigure(prefix + "_open_time_vs_fetch_all", openTime / (moveTime + openTime), 0.1, detail);
+    if (unboundReason != nullptr) {
+        PrintFigureForInformation(prefix + "_open_time_vs_fetch_all",
+                                  openTime / (moveTime + openTime),
+                                  detail + std::string("; ") + unboundReason);
+    } else {
+        PrintFigure(prefix + "_open_time_vs_fetch_all", openTime / (moveTime + openTime), 0.1,
+                    detail);
+    }
 }
 
 }  // namespace
@@ -256,12 +279,14 @@ int main(int argc, char** argv) {
             {
                 CDatabase database;
                 database.OpenEx(connect.c_str());
-                MeasureOpenAndMemory(defaultName.c_str(), database, sqlOf(size));
+                MeasureOpenAndMemory(defaultName.c_str(), database, sqlOf(size),
+                                     "the SQLite driver's static cursor builds the whole result "
+                                     "at execute, before the recordset sees a row");
             }
             {
                 CDatabase database;
                 database.OpenEx((connect + ";StepAPI=1").c_str(), CDatabase::useCursorLib);
-                MeasureOpenAndMemory(cacheName.c_str(), database, sqlOf(size));
+                MeasureOpenAndMemory(cacheName.c_str(), database, sqlOf(size), nullptr);
             }
         }
     } catch (const std::exception& error) {

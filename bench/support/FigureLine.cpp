@@ -42,11 +42,16 @@ void PrintRatios(const std::string& name, const std::vector<double>& ratios, dou
     PrintFigure(name, RoundPairs::Median(ratios), bound, RatioSpread(ratios) + "; " + detail);
 }
 
+void PrintFigureForInformation(const std::string& name, double value, const std::string& detail) {
+    std::printf("%s: %.2f (for information, no bound)  [%s]\n", name.c_str(), value,
+                detail.c_str());
+    std::fflush(stdout);
+}
+
 void PrintRatiosForInformation(const std::string& name, const std::vector<double>& ratios,
                                const std::string& detail) {
-    std::printf("%s: %.2f (for information, no bound)  [%s; %s]\n", name.c_str(),
-                RoundPairs::Median(ratios), RatioSpread(ratios).c_str(), detail.c_str());
-    std::fflush(stdout);
+    PrintFigureForInformation(name, RoundPairs::Median(ratios),
+                              RatioSpread(ratios) + "; " + detail);
 }
 
 void PrintRoundPairs(const std::string& name, const RoundPairs& pairs, double bound,

@@ -17,6 +17,10 @@ std::string RatioSpread(const std::vector<double>& ratios);
 void PrintRatios(const std::string& name, const std::vector<double>& ratios, double bound,
                  const std::string& detail);
 
+// A figure with no bound, printed for information and never over:
+// "name: 1.23 (for information, no bound)  [detail]".
+void PrintFigureForInformation(const std::string& name, double value, const std::string& detail);
+
 // The median of the rounds' ratios with no bound, printed for information and never over:
 // "name: 1.23 (for information, no bound)  [median of 5 rounds, ...; detail]".
 void PrintRatiosForInformation(const std::string& name, const std::vector<double>& ratios,

@@ -97,6 +97,25 @@ std::size_t CutOffset(const std::string& text, std::size_t count) {
     return std::string::npos;
 }
 
+// An integer's text of a sign and at most nine digits, read straight: every such value fits and
+// none overflows. Any other text answers FALSE and is left to from_chars.
+bool ReadShortInteger(const char* text, std::size_t length, long long& value) {
+    const std::size_t sign = length != 0 && text[0] == '-' ? 1 : 0;
+    if (length == sign || length - sign > 9) {
+        return false;
+    }
+    long long digits = 0;
+    for (std::size_t at = sign; at < length; ++at) {
+        const unsigned digit = static_cast<unsigned char>(text[at]) - static_cast<unsigned>('0');
+        if (digit > 9) {
+            return false;
+        }
+        digits = digits * 10 + digit;
+    }
+    value = sign != 0 ? -digits : digits;
+    return true;
+}
+
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -841,8 +860,12 @@ void CRecordset::MoveTo(long target) {
             // A forward-only driver cannot come back: every row on the way goes into the cache.
             for (long row = m_lRecordCount; row <= target; ++row) {
                 if (!FetchDriverRow(row)) {
-                    // Every row is held now: the cache gives back the room it kept for more.
+                    // Every row is held now: the cache gives back the room it kept for more,
+                    // and the row block, which no move needs again, is freed.
                     m_cache.ShrinkToFit();
+                    const std::size_t taken = m_rowsPerFetchTaken;
+                    UnbindRowBlock();
+                    m_rowsPerFetchTaken = taken;
                     SetAfterLast();
                     return;
                 }
@@ -935,10 +958,13 @@ void CRecordset::BindRowBlock() {
     if (!m_block.Bind(GetHstmt(), m_fields, m_rowsPerFetch)) {
         // The statement's status array is the recordset's own again.
         RestoreStatusArray();
+        return;
     }
+    m_rowsPerFetchTaken = m_block.Rows();
 }
 
 void CRecordset::UnbindRowBlock() {
+    m_rowsPerFetchTaken = 1;
     if (!m_block.IsBound()) {
         return;
     }
@@ -1240,9 +1266,15 @@ bool CRecordset::TakeInteger(BoundField& field, const char* first, SQLRETURN rc,
     const long long low = field.kind == FieldKind::Byte ? 0 : std::numeric_limits<int>::min();
     const long long high = field.kind == FieldKind::Byte ? 255 : std::numeric_limits<int>::max();
     long long value = 0;
-    const auto parsed = std::from_chars(first, first + length, value);
-    if (whole && length != 0 && parsed.ec == std::errc() && parsed.ptr == first + length &&
-        value >= low && value <= high) {
+    bool parsed = false;
+    if (whole) {
+        parsed = ReadShortInteger(first, length, value);
+        if (!parsed && length != 0) {
+            const auto read = std::from_chars(first, first + length, value);
+            parsed = read.ec == std::errc() && read.ptr == first + length;
+        }
+    }
+    if (parsed && value >= low && value <= high) {
         field.heldAsText = false;
         if (field.kind == FieldKind::Byte) {
             *static_cast<BYTE*>(field.value) = static_cast<BYTE>(value);

@@ -147,7 +147,7 @@ class CRecordset {
     // SQLGetData. The open result's own figure is GetRowsPerFetch: 1 where the driver (or the
     // result) takes no row array.
     void SetRowsPerFetch(std::size_t rows) { m_rowsPerFetch = rows; }
-    std::size_t GetRowsPerFetch() const { return m_block.IsBound() ? m_block.Rows() : 1; }
+    std::size_t GetRowsPerFetch() const { return m_rowsPerFetchTaken; }
 
     virtual CString GetDefaultConnect();
     virtual CString GetDefaultSQL();
@@ -302,6 +302,9 @@ class CRecordset {
     RowCache m_cache;
     std::size_t m_rowsPerFetch = 256;
     RowBlock m_block;
+    // The rows the open result takes at once: the block's, kept when the block is freed once a
+    // cached result's last row is in; 1 without a block.
+    std::size_t m_rowsPerFetchTaken = 1;
     // Every field's values fit its slot in the block, by its column's size.
     bool m_bValuesFitSlots = false;
     long m_lBlockStart = 0;  // the driver's row that is the block's first

@@ -2,6 +2,7 @@
 
 #include "db/Odbc.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -56,7 +57,7 @@ struct FieldKindTraits {
 };
 
 // The table of kinds. A kind added to FieldKind and missing here is a -Wswitch warning.
-constexpr FieldKindTraits TraitsOf(FieldKind kind) {
+constexpr FieldKindTraits DescribeKind(FieldKind kind) {
     using enum FieldKind;
     constexpr auto kTimestampBytes = sizeof(TIMESTAMP_STRUCT);
     constexpr auto kColumn = kWidthOfColumnSize;
@@ -81,6 +82,22 @@ constexpr FieldKindTraits TraitsOf(FieldKind kind) {
     // clang-format on
     // A code that names no kind.
     return {};
+}
+
+// The kinds' traits by code, looked up once per value on every row read, cached and shown: a
+// table read, where the switch above would build its answer each time.
+inline constexpr std::size_t kFieldKindCodes = 17;
+inline constexpr std::array<FieldKindTraits, kFieldKindCodes> kFieldKindTraits = [] {
+    std::array<FieldKindTraits, kFieldKindCodes> table{};
+    for (std::size_t code = 0; code < kFieldKindCodes; ++code) {
+        table[code] = DescribeKind(static_cast<FieldKind>(code));
+    }
+    return table;
+}();
+
+constexpr const FieldKindTraits& TraitsOf(FieldKind kind) {
+    const auto code = static_cast<std::size_t>(kind);
+    return kFieldKindTraits[code < kFieldKindCodes ? code : 0];
 }
 
 constexpr bool IsDateKind(FieldKind kind) {

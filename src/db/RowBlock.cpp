@@ -1,7 +1,6 @@
 #include "db/RowBlock.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -124,20 +123,6 @@ void RowBlock::Unbind(SQLHSTMT statement) {
     m_storage.clear();
     m_storage.shrink_to_fit();
     m_status.clear();
-}
-
-const char* RowBlock::Slot(std::size_t row, std::size_t field) const {
-    return reinterpret_cast<const char*>(m_storage.data()) + row * m_rowBytes +
-           m_slotOffsets[field];
-}
-
-SQLLEN RowBlock::Indicator(std::size_t row, std::size_t field) const {
-    SQLLEN indicator = 0;
-    std::memcpy(&indicator,
-                reinterpret_cast<const char*>(m_storage.data()) + row * m_rowBytes +
-                    m_indicatorOffsets[field],
-                sizeof indicator);
-    return indicator;
 }
 
 void RowBlock::ForgetFetched() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "db/BoundField.h"
@@ -36,9 +37,16 @@ class RowBlock {
     void Aim(SQLHSTMT statement, std::size_t first, std::size_t rows);
     std::size_t AimedRows() const { return m_aimRows; }
 
-    // The bytes and the length indicator of one field's value in one row of the block.
-    const char* Slot(std::size_t row, std::size_t field) const;
-    SQLLEN Indicator(std::size_t row, std::size_t field) const;
+    // The bytes and the length indicator of one field's value in one row of the block; read for
+    // every value of every row, so defined here to be inlined.
+    const char* Slot(std::size_t row, std::size_t field) const {
+        return RowStart(row) + m_slotOffsets[field];
+    }
+    SQLLEN Indicator(std::size_t row, std::size_t field) const {
+        SQLLEN indicator = 0;
+        std::memcpy(&indicator, RowStart(row) + m_indicatorOffsets[field], sizeof indicator);
+        return indicator;
+    }
     std::size_t SlotBytes(std::size_t field) const { return m_slotBytes[field]; }
     SQLUSMALLINT Status(std::size_t row) const { return m_status[row]; }
 
@@ -53,6 +61,9 @@ class RowBlock {
     static constexpr std::size_t kMostBytes = 8 * 1024 * 1024;
 
   private:
+    const char* RowStart(std::size_t row) const {
+        return reinterpret_cast<const char*>(m_storage.data()) + row * m_rowBytes;
+    }
     SQLRETURN BindColumns(SQLHSTMT statement, const std::vector<BoundField>& fields);
 
     std::vector<std::uint64_t> m_storage;  // the rows and the spare row, 8-byte aligned

@@ -297,8 +297,12 @@ std::uint8_t* RowCache::Write(const std::vector<BoundField>& fields, std::uint8_
 void RowCache::Append(const std::vector<BoundField>& fields) {
     const std::size_t size = EncodedSize(fields);
     if (m_blocks.empty() || m_blockUsed.back() + size > m_blockSizes.back()) {
-        // A row larger than a block gets a block of its own.
-        const std::size_t blockSize = std::max(kBlockBytes, size);
+        // Blocks start small and double up to kBlockBytes, so that a small result keeps little
+        // room it does not fill; a row larger than the block gets a block of its own.
+        const std::size_t grown = m_blocks.empty()
+                                      ? kFirstBlockBytes
+                                      : std::max(kFirstBlockBytes, 2 * m_blockSizes.back());
+        const std::size_t blockSize = std::max(std::min(grown, kBlockBytes), size);
         // Rows are written before they are read: the block needs no zeroing.
         m_blocks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(blockSize));
         m_blockSizes.push_back(blockSize);

@@ -8,7 +8,8 @@
 #include "db/BoundField.h"
 
 // The rows a recordset has fetched from a driver that cannot scroll, kept so that it can move
-// back to them. Rows are packed one after another into large blocks: a NULL bitmap and a bitmap of
+// back to them. Rows are packed one after another into blocks (growing from small ones to large
+// ones): a NULL bitmap and a bitmap of
 // the values held as text, then each non-NULL value: integers as varints, timestamps of whole
 // seconds in 8 bytes, other fixed-size kinds as their bytes, and texts and binaries as a length
 // (with the mark of a value cut on reading) and their bytes. Every 64th row's place is indexed; a
@@ -44,6 +45,7 @@ class RowCache {
     static std::uint8_t* Write(const std::vector<BoundField>& fields, std::uint8_t* out);
     const std::uint8_t* Skip(const std::uint8_t* row) const;
 
+    static constexpr std::size_t kFirstBlockBytes = 16 * 1024;
     static constexpr std::size_t kBlockBytes = 256 * 1024;
     static constexpr long kIndexStep = 64;
 

@@ -83,6 +83,15 @@ void AppendNumber(CString& out, Number value) {
 // value shows no zeros in place of digits it does not have.
 void AppendSingle(CString& out, float value) {
     char buffer[32];
+    // From 1e-3 up to 1e6 the shortest digits' exponent lies within the plain range whatever
+    // their rounding: the value is written plainly without first finding the exponent.
+    const float magnitude = std::fabs(value);
+    if (magnitude == 0 || (magnitude >= 1e-3f && magnitude < 1e6f)) {
+        const auto plain =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        out.assign(buffer, plain.ptr);
+        return;
+    }
     auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const char* exponent = std::find(buffer, result.ptr, 'e');

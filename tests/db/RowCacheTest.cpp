@@ -92,9 +92,10 @@ void ExpectRow(const RowCache& cache, long index) {
     EXPECT_EQ(read.amount, expected.amount) << index;
 }
 
-// Once the last row is in, the cache holds its packed rows and little more, for a handful of rows
-// as for rows over several blocks; the rows read back as they were, and rows appended later go
-// on after them.
+// Before the last row the room kept for more grows with the rows (a handful of rows keeps a small
+// block, not a large one); once the last row is in, the cache holds its packed rows and little
+// more, for a handful of rows as for rows over several blocks; the rows read back as they were,
+// and rows appended later go on after them.
 TEST(RowCacheTest, ShrinksToItsRowsAfterTheLast) {
     for (long count : {1L, 10L, 3000L}) {
         SCOPED_TRACE(count);
@@ -109,7 +110,9 @@ TEST(RowCacheTest, ShrinksToItsRowsAfterTheLast) {
             RowCache::Encode(row.fields, packed);
             packedBytes += packed.size();
         }
-        ASSERT_GE(cache.MemoryBytes(), 256u * 1024);
+        ASSERT_GT(cache.MemoryBytes(), packedBytes) << "room is kept for more rows";
+        EXPECT_LE(static_cast<double>(cache.MemoryBytes()),
+                  2.0 * static_cast<double>(packedBytes) + 24 * 1024);
         cache.ShrinkToFit();
         // Full blocks end at most a row short; the index and the block lists take a few words.
         EXPECT_LE(static_cast<double>(cache.MemoryBytes()),
