@@ -429,6 +429,9 @@ std::size_t HeapInUse() {
 void MeasureMemory(ResultsWindow& window, const std::string& connect, long rows) {
     window.Connect(connect + ";StepAPI=1", CDatabase::useCursorLib);
     const std::string sql = "SELECT * FROM t";
+    // Read once before, untimed: the database's page cache, which the connection keeps (up to
+    // about 2 MB) whatever reads it, is then not counted as the grid's.
+    const BlockFetchResult values = BlockFetchLoop(g_database.GetConnection(), sql);
     window.FirstScreen(sql);
     const std::size_t before = HeapInUse();
     window.CtrlEnd();
@@ -437,7 +440,6 @@ void MeasureMemory(ResultsWindow& window, const std::string& connect, long rows)
         throw std::runtime_error("Ctrl+End reached " + std::to_string(window.Records()) +
                                  " records of " + std::to_string(rows));
     }
-    const BlockFetchResult values = BlockFetchLoop(g_database.GetConnection(), sql);
     window.Hide();
     const std::size_t added = after > before ? after - before : 0;
     const double heapRatio = static_cast<double>(added) / static_cast<double>(values.valueBytes);
