@@ -85,8 +85,9 @@ constexpr FieldKindTraits DescribeKind(FieldKind kind) {
 }
 
 // The kinds' traits by code, looked up once per value on every row read, cached and shown: a
-// table read, where the switch above would build its answer each time.
-inline constexpr std::size_t kFieldKindCodes = 17;
+// table read, where the switch above would build its answer each time. It runs to the largest
+// code, OleDate's; a code beyond it reads as None.
+inline constexpr std::size_t kFieldKindCodes = static_cast<std::size_t>(FieldKind::OleDate) + 1;
 inline constexpr std::array<FieldKindTraits, kFieldKindCodes> kFieldKindTraits = [] {
     std::array<FieldKindTraits, kFieldKindCodes> table{};
     for (std::size_t code = 0; code < kFieldKindCodes; ++code) {
