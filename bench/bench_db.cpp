@@ -118,14 +118,7 @@ std::size_t HeapInUse() {
 // neither side.
 void MeasureOpenAndMemory(const char* path, CDatabase& database, const std::string& sql,
                           const char* unboundReason) {
-    {
-        CGXDynamicRecordset warm(&database);
-        warm.SetSqlText(sql.c_str());
-        warm.Open();
-        while (!warm.IsEOF()) {
-            warm.Move(1, SQL_FETCH_NEXT);
-        }
-    }
+    BlockFetchLoop(database.GetConnection(), sql);
     const std::size_t heapBefore = HeapInUse();
     CGXDynamicRecordset set(&database);
     set.SetSqlText(sql.c_str());

@@ -104,9 +104,7 @@ answer=$(answer_within 30)
 press "${answer#* }" Escape
 sleep 0.5
 
-press "$window" alt+F4
-question=$(wait_for_window "Quillmar")
-press "$question" alt+n
+close_unsaved "$window"
 wait_for_exit
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 echo "PASS"

@@ -154,6 +154,12 @@ press() {
   xdotool key --clearmodifiers "$@"
 }
 
+# close_unsaved WINDOW: Alt+F4, and No when the program asks to save the typed text.
+close_unsaved() {
+  press "$1" alt+F4
+  press "$(wait_for_window "Quillmar")" alt+n
+}
+
 # install_into DESTDIR PREFIX: `cmake --install` of the build folder to PREFIX, staged under DESTDIR
 # unless that is empty. The driver names an install registers go to a driver list of the test's
 # own ($WORK/odbc-system/odbcinst.ini), never to the machine's.

@@ -13,12 +13,6 @@ mdb_driver=$(find /usr/lib /usr/local/lib -name 'libmdbodbc.so*' 2>/dev/null | s
 [ -n "$mdb_driver" ] || fail "the MDB Tools ODBC driver is not installed"
 map_access_driver "$mdb_driver"
 
-# close_unsaved WINDOW: Alt+F4, and No when the program asks to save the typed text.
-close_unsaved() {
-  press "$1" alt+F4
-  press "$(wait_for_window "Quillmar")" alt+n
-}
-
 # The read end stays open in this shell, unread; the pipe is filled to the brim.
 mkfifo "$WORK/unread"
 exec 7<>"$WORK/unread"

@@ -88,9 +88,7 @@ done
 xdotool search --onlyvisible --name '^Quillmar$' >/dev/null 2>&1 && fail "the message stayed"
 
 # The pasted statements were never saved: the system close asks first, and No ends the program.
-press "$window" alt+F4
-question=$(wait_for_window "Quillmar")
-press "$question" alt+n
+close_unsaved "$window"
 wait_for_exit
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 echo "PASS"

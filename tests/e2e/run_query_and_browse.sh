@@ -59,9 +59,7 @@ text=$(clipboard_after "$window" ctrl+a ctrl+c)
 [ "$text" = "$query" ] || fail "the editor holds \"$text\", not \"$query\""
 
 # The typed query was never saved: the system close asks first, and No ends the program.
-press "$window" alt+F4
-question=$(wait_for_window "Quillmar")
-press "$question" alt+n
+close_unsaved "$window"
 wait_for_exit
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 echo "PASS"

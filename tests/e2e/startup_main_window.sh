@@ -14,9 +14,7 @@ question=$(wait_for_window "Quillmar")
 press "$question" Escape
 sleep 0.5
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "Cancel on the question ended the program"
-press "$window" alt+F4
-question=$(wait_for_window "Quillmar")
-press "$question" alt+n
+close_unsaved "$window"
 wait_for_exit
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS after the system close"
 echo "PASS"

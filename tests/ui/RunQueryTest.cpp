@@ -120,6 +120,34 @@ class RunQueryTest : public ::testing::Test {
                         "INSERT INTO u VALUES (1, 'u1'), (2, 'u2'), (3, 'u3'), (4, 'u4')"});
         return connect;
     }
+    // Presses Esc in the editor, every `interval` once started, while a long call shows the wait
+    // cursor; counts the presses.
+    class EscWhileWaiting {
+      public:
+        EscWhileWaiting(RunQueryTest& test, std::chrono::milliseconds interval)
+            : m_interval(interval) {
+            QObject::connect(&m_timer, &QTimer::timeout, [this, &test] {
+                const QCursor* cursor = QApplication::overrideCursor();
+                if (LongCall::InProgress() && cursor != nullptr &&
+                    cursor->shape() == Qt::WaitCursor) {
+                    ++m_presses;
+                    QTest::keyClick(test.Editor(), Qt::Key_Escape);
+                }
+            });
+        }
+        void Start() {
+            m_presses = 0;
+            m_timer.start(static_cast<int>(m_interval.count()));
+        }
+        void Stop() { m_timer.stop(); }
+        int Presses() const { return m_presses; }
+
+      private:
+        QTimer m_timer;
+        std::chrono::milliseconds m_interval;
+        int m_presses = 0;
+    };
+
     std::vector<std::string> MessageTexts() {
         std::vector<std::string> texts;
         for (const auto& message : m_prompts->messages) {
@@ -361,21 +389,14 @@ TEST_F(RunQueryTest, EscOnALockedDatabaseGivesTheCallUpAndClosesTheSession) {
     SQLCHAR begin[] = "BEGIN EXCLUSIVE";
     ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(lockStatement.Get(), begin, SQL_NTS)));
 
-    int escapes = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (LongCall::InProgress() && QApplication::overrideCursor() != nullptr) {
-            ++escapes;
-            QTest::keyClick(Editor(), Qt::Key_Escape);
-        }
-    });
-    watch.start(static_cast<int>(LongCall::kMoment.count()));
+    EscWhileWaiting esc(*this, LongCall::kMoment);
+    esc.Start();
     {
         HangGuard guard("Esc on a locked database", std::chrono::seconds(15));
         Run("DELETE FROM t");
     }
-    watch.stop();
-    EXPECT_GE(escapes, 1);
+    esc.Stop();
+    EXPECT_GE(esc.Presses(), 1);
     EXPECT_EQ(LongCall::AbandonedRunning(), 1) << "the window went on before the driver's call";
     EXPECT_EQ(MessageTexts(),
               std::vector<std::string>{"The database did not answer; the connection was closed."});
@@ -425,25 +446,17 @@ TEST_F(RunQueryTest, EscStopsASlowReadAndTheRecordsReadBeforeStay) {
          true, 500},
     };
     ConnectNwind();
-    int escapes = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QCursor* cursor = QApplication::overrideCursor();
-        if (LongCall::InProgress() && cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
-            ++escapes;
-            QTest::keyClick(Editor(), Qt::Key_Escape);
-        }
-    });
+    EscWhileWaiting esc(*this, 2 * LongCall::kMoment);
+    EscWhileWaiting shortEsc(*this, LongCall::kMoment);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         m_prompts->messages.clear();
-        escapes = 0;
         if (c.ctrlEnd) {
             Run(c.sql);
             ASSERT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
             ASSERT_EQ(Grid().CurrentRowCount(), 500u) << "the first block, before the stall";
         }
-        watch.start(static_cast<int>(LongCall::kMoment.count()) * 2);
+        esc.Start();
         {
             HangGuard guard("Esc on a slow read", std::chrono::seconds(60));
             if (c.ctrlEnd) {
@@ -453,8 +466,8 @@ TEST_F(RunQueryTest, EscStopsASlowReadAndTheRecordsReadBeforeStay) {
             }
             QTest::qWait(50);
         }
-        watch.stop();
-        EXPECT_GE(escapes, 1) << "no wait cursor";
+        esc.Stop();
+        EXPECT_GE(esc.Presses(), 1) << "no wait cursor";
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(LongCall::AbandonedRunning(), 0);
         ASSERT_TRUE(Results().IsWindowVisible());
@@ -467,14 +480,13 @@ TEST_F(RunQueryTest, EscStopsASlowReadAndTheRecordsReadBeforeStay) {
         // The result ends there: Ctrl+End goes to its last record without reading on, and every
         // record read shows its values.
         m_prompts->messages.clear();
-        escapes = 0;
-        watch.start(static_cast<int>(LongCall::kMoment.count()));
+        shortEsc.Start();
         QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(GridWidget(), Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(GridWidget(), Qt::Key_End, Qt::ControlModifier);
         QTest::qWait(50);
-        watch.stop();
-        EXPECT_EQ(escapes, 0);
+        shortEsc.Stop();
+        EXPECT_EQ(shortEsc.Presses(), 0);
         EXPECT_EQ(CurrentRow(), records);
         EXPECT_EQ(Grid().CurrentRowCount(), records);
         EXPECT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
@@ -494,24 +506,16 @@ TEST_F(RunQueryTest, EscStopsASlowReadAndTheRecordsReadBeforeStay) {
 // statement: the user is told it was cancelled, no results window opens, and the session goes on.
 TEST_F(RunQueryTest, EscBeforeTheFirstRowCancelsTheStatement) {
     ConnectNwind();
-    int escapes = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QCursor* cursor = QApplication::overrideCursor();
-        if (LongCall::InProgress() && cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
-            ++escapes;
-            QTest::keyClick(Editor(), Qt::Key_Escape);
-        }
-    });
-    watch.start(static_cast<int>(LongCall::kMoment.count()) * 2);
+    EscWhileWaiting esc(*this, 2 * LongCall::kMoment);
+    esc.Start();
     {
         HangGuard guard("Esc before the first row", std::chrono::seconds(60));
         Run("SELECT a.OrderID, b.OrderID AS b, c.OrderID AS c FROM [Order Details] AS a, [Order "
             "Details] AS b, [Order Details] AS c ORDER BY a.OrderID * b.ProductID - c.Quantity");
         QTest::qWait(50);
     }
-    watch.stop();
-    EXPECT_GE(escapes, 1) << "no wait cursor";
+    esc.Stop();
+    EXPECT_GE(esc.Presses(), 1) << "no wait cursor";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Running the statement was cancelled."});
     ASSERT_FALSE(m_prompts->messages.empty());

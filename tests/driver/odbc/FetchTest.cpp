@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,36 @@ class FetchTest : public ::testing::Test {
     FetchTest()
         : m_connection(OdbcTestSupport::ConnectString(OdbcTestSupport::Shared().Nwind())),
           m_statement(SQL_HANDLE_STMT, m_connection.Get()) {}
+
+    // Runs `call` on a thread of its own and, from `wait` on, cancels the statement every 20 ms
+    // until the call returns; answers what it returned.
+    SQLRETURN CancelledWhileRunning(const std::function<SQLRETURN()>& call,
+                                    std::chrono::milliseconds wait = {}) {
+        std::atomic<bool> finished{false};
+        SQLRETURN result = SQL_SUCCESS;
+        std::thread runner([&] {
+            result = call();
+            finished = true;
+        });
+        std::this_thread::sleep_for(wait);
+        while (!finished) {
+            SQLCancel(m_statement.Get());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        runner.join();
+        return result;
+    }
+
+    // The count of a three-way cross join of Order Details: seconds of work, cancelled.
+    SQLRETURN CancelledCrossJoinCount() {
+        return CancelledWhileRunning([this] {
+            std::string sql =
+                "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] "
+                "AS c";
+            return SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()),
+                                 SQL_NTS);
+        });
+    }
 
     TestConnection m_connection;
     OdbcHandle m_statement;
@@ -473,20 +504,7 @@ TEST_F(FetchTest, TheSameTextRunAgainStartsAtItsFirstRow) {
 }
 
 TEST_F(FetchTest, CancelFromAnotherThreadStopsALongQuery) {
-    std::atomic<bool> finished{false};
-    SQLRETURN result = SQL_SUCCESS;
-    std::thread runner([&] {
-        std::string sql =
-            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] "
-            "AS c";
-        result = SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
-        finished = true;
-    });
-    while (!finished) {
-        SQLCancel(m_statement.Get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    runner.join();
+    const SQLRETURN result = CancelledCrossJoinCount();
     EXPECT_EQ(result, SQL_ERROR);
     EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
     // The connection goes on working.
@@ -508,18 +526,8 @@ TEST_F(FetchTest, CancelDuringARowsetHandsOverTheRowsBeforeIt) {
     Execute(m_statement,
             "SELECT a.OrderID FROM [Order Details] AS a, [Order Details] AS b, [Order Details] AS "
             "c, [Order Details] AS d WHERE a.OrderID + b.OrderID + c.OrderID + d.OrderID = 40992");
-    std::atomic<bool> finished{false};
-    SQLRETURN result = SQL_ERROR;
-    std::thread runner([&] {
-        result = SQLFetch(m_statement.Get());
-        finished = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    while (!finished) {
-        SQLCancel(m_statement.Get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    runner.join();
+    const SQLRETURN result = CancelledWhileRunning([this] { return SQLFetch(m_statement.Get()); },
+                                                   std::chrono::milliseconds(200));
     ASSERT_EQ(result, SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
     ASSERT_GE(fetched, 10u);
@@ -588,20 +596,7 @@ TEST_F(FetchTest, CancellingAQueryLeavesTheOtherOpenCursorsWorking) {
     ASSERT_EQ(SQLFetch(other.Get()), SQL_SUCCESS);
     std::vector<TextRow> gotShippers{{FirstColumnText(other)}};
 
-    std::atomic<bool> finished{false};
-    SQLRETURN result = SQL_SUCCESS;
-    std::thread runner([&] {
-        std::string sql =
-            "SELECT Count(*) FROM [Order Details] AS a, [Order Details] AS b, [Order Details] "
-            "AS c";
-        result = SQLExecDirect(m_statement.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
-        finished = true;
-    });
-    while (!finished) {
-        SQLCancel(m_statement.Get());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    runner.join();
+    const SQLRETURN result = CancelledCrossJoinCount();
     ASSERT_EQ(result, SQL_ERROR);
     EXPECT_EQ(FirstDiagnostic(m_statement).sqlState, "HY008");
 
